@@ -1,0 +1,131 @@
+// prismgun: the game. In a window when a display exists (or --headless to run without one).
+#include "engine/headless/Runner.h"
+#include "engine/headless/Script.h"
+#include "engine/headless/Trace.h"
+#include "engine/object/World.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/Log.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <regex>
+
+namespace {
+
+bool ParseSize(const std::string& s, engine::Vec2& out) {
+    static const std::regex re("^([1-9][0-9]{1,4})x([1-9][0-9]{1,4})$");
+    std::smatch m;
+    if (!std::regex_match(s, m, re)) {
+        return false;
+    }
+    out = engine::Vec2(std::stof(m[1].str()), std::stof(m[2].str()));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Prism Gun: shoot the balls of your gun's colour off the enemies before they reach you."};
+    bool headless = false;
+    std::string assets = engine::Resources::Root().string();
+    double seconds = -1.0;
+    long long frames = -1;
+    double dt = 1.0 / 60.0;
+    std::string size = "1280x720";
+    std::string scriptFile;
+    std::string traceFile;
+    std::string screenshot;
+    app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
+    app.add_option("--assets", assets, "Asset folder")->capture_default_str();
+    auto* secOpt = app.add_option("--seconds", seconds, "Stop after this many game seconds")->check(CLI::PositiveNumber);
+    auto* frameOpt = app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    secOpt->excludes(frameOpt);
+    app.add_option("--dt", dt, "Frame length in seconds in headless mode")->check(CLI::Range(0.0001, 1.0))->capture_default_str();
+    app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
+    app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
+    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
+    app.add_option("--screenshot", screenshot, "Window mode: write a PNG after --seconds and exit");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "prismgun: " << e.what() << "\n(see prismgun --help)\n";
+        return 2;
+    }
+
+    engine::RunOptions options;
+    options.seconds = seconds;
+    options.frames = frames;
+    options.dt = static_cast<float>(dt);
+    if (!ParseSize(size, options.size)) {
+        std::cerr << "prismgun: --size must look like 1280x720, not \"" << size << "\"\n";
+        return 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assets, ec)) {
+        std::cerr << "prismgun: the asset folder \"" << assets << "\" does not exist\n";
+        return 2;
+    }
+    engine::Resources::SetRoot(assets);
+    if (!scriptFile.empty()) {
+        std::string error;
+        options.script = engine::Script::Load(scriptFile, error);
+        if (!options.script) {
+            std::cerr << "prismgun: " << scriptFile << ": " << error << "\n";
+            return 2;
+        }
+    }
+    if (!screenshot.empty() && headless) {
+        std::cerr << "prismgun: --screenshot needs a window (no --headless)\n";
+        return 2;
+    }
+
+    std::unique_ptr<engine::Trace> trace;
+    if (!traceFile.empty()) {
+        trace = std::make_unique<engine::Trace>(traceFile);
+        if (!trace->ok()) {
+            std::cerr << "prismgun: cannot write the trace file \"" << traceFile << "\"\n";
+            return 2;
+        }
+        options.trace = trace.get();
+    }
+
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool haveDisplay = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+    engine::WindowRunner windowRunner = engine::GetWindowRunner();
+    if (!headless && (!haveDisplay || windowRunner == nullptr)) {
+        if (!screenshot.empty()) {
+            std::cerr << "prismgun: --screenshot needs a display (try xvfb-run)\n";
+            return 2;
+        }
+        std::cerr << "prismgun: no display found, running headless (use --headless to say so)\n";
+        headless = true;
+    }
+    if (headless) {
+        engine::Log::SetConsole(true);
+    }
+
+    engine::World world;
+    if (!engine::Boot(world)) {
+        std::cerr << "prismgun: the start scene cannot be loaded from " << assets << "\n";
+        return 1;
+    }
+    if (headless) {
+        if (options.seconds < 0 && options.frames < 0 && !options.script) {
+            options.seconds = 10.0;
+        }
+        return engine::RunHeadless(world, options);
+    }
+    options.screenshot = screenshot;
+    return windowRunner(world, options);
+}

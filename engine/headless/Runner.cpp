@@ -1,0 +1,49 @@
+#include "engine/headless/Runner.h"
+
+#include "engine/headless/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/object/World.h"
+
+namespace engine {
+
+namespace {
+WindowRunner g_windowRunner = nullptr;
+}
+
+void SetWindowRunner(WindowRunner runner) { g_windowRunner = runner; }
+WindowRunner GetWindowRunner() { return g_windowRunner; }
+
+bool Boot(World& world) { return world.LoadScene(0, LoadSceneMode::Single); }
+
+int RunHeadless(World& world, RunOptions& options) {
+    if (Input* in = world.GetSystem<Input>()) {
+        in->screen = options.size;
+    }
+    std::optional<ScriptPlayer> player;
+    if (options.script) {
+        player.emplace(*options.script, options.trace);
+    }
+    long long frames = 0;
+    while (true) {
+        if (options.frames >= 0 && frames >= options.frames) {
+            break;
+        }
+        if (options.seconds >= 0.0 && world.time() + 1e-9 >= options.seconds) {
+            break;
+        }
+        if (player) {
+            player->BeforeFrame(world.time() + options.dt);
+        }
+        world.Frame(options.dt);
+        ++frames;
+        if (player && !player->AfterFrame()) {
+            break;
+        }
+        if (options.afterFrame && !options.afterFrame()) {
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// Running the game: the boot (scene 0 of the build list) and the frame loop, headless or in a
+// window (the window runner is provided by the platform layer when it is linked in).
+#include "engine/headless/Script.h"
+#include "engine/math/Math.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class World;
+class Trace;
+
+struct RunOptions {
+    double seconds = -1.0;      // stop after this much game time (< 0: no limit)
+    long long frames = -1;      // stop after this many frames (< 0: no limit)
+    float dt = 1.0f / 60.0f;    // headless frame length
+    Vec2 size{1280.0f, 720.0f}; // screen size in pixels
+    std::optional<Script> script;
+    Trace* trace = nullptr;
+    std::string screenshot;     // window mode: write this PNG at the end and exit
+    /// Called after every frame; return false to stop.
+    std::function<bool()> afterFrame;
+};
+
+/// Loads scene 0 of the build list (which loads what it needs next). False when it cannot.
+bool Boot(World& world);
+/// Runs frames of options.dt until a limit, a quit step or afterFrame stops it. Returns the exit code.
+int RunHeadless(World& world, RunOptions& options);
+
+using WindowRunner = int (*)(World& world, RunOptions& options);
+void SetWindowRunner(WindowRunner runner);
+/// The window runner, or null when the build has no window support.
+WindowRunner GetWindowRunner();
+
+} // namespace engine

@@ -1,0 +1,191 @@
+#include "engine/headless/Script.h"
+
+#include "engine/headless/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/object/World.h"
+#include "engine/services/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+WorldToScreenFn g_worldToScreen = nullptr;
+
+bool ReadPoint(const json& v, int n, Vec3& out) {
+    if (!v.is_array() || static_cast<int>(v.size()) != n) {
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!v[static_cast<size_t>(i)].is_number()) {
+            return false;
+        }
+        out[i] = v[static_cast<size_t>(i)].get<float>();
+    }
+    return true;
+}
+} // namespace
+
+void SetWorldToScreen(WorldToScreenFn fn) { g_worldToScreen = fn; }
+std::optional<Vec2> WorldToScreen(const Vec3& p) {
+    return g_worldToScreen != nullptr ? g_worldToScreen(p) : std::nullopt;
+}
+
+std::optional<Script> Script::Parse(const std::string& text, std::string& error) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = std::string("not valid JSON (") + e.what() + ")";
+        return std::nullopt;
+    }
+    if (!doc.is_array()) {
+        error = "a script must be a JSON array of steps";
+        return std::nullopt;
+    }
+    Script s;
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const json& st = doc[i];
+        const std::string where = "step " + std::to_string(i + 1) + ": ";
+        if (!st.is_object()) {
+            error = where + "must be an object";
+            return std::nullopt;
+        }
+        if (!st.contains("t") || !st["t"].is_number() || st["t"].get<double>() < 0.0) {
+            error = where + "\"t\" must be a number of seconds >= 0";
+            return std::nullopt;
+        }
+        ScriptStep step;
+        step.t = st["t"].get<double>();
+        int actions = 0;
+        for (auto it = st.begin(); it != st.end(); ++it) {
+            const std::string& k = it.key();
+            const json& v = it.value();
+            if (k == "t") {
+                continue;
+            }
+            ++actions;
+            if (k == "tap" || k == "down" || k == "up") {
+                if (!ReadPoint(v, 2, step.point)) {
+                    error = where + "\"" + k + "\" must be [x, y]";
+                    return std::nullopt;
+                }
+                step.action = k == "tap" ? ScriptStep::Action::Tap
+                                         : (k == "down" ? ScriptStep::Action::Down : ScriptStep::Action::Up);
+            } else if (k == "tapWorld") {
+                if (!ReadPoint(v, 3, step.point)) {
+                    error = where + "\"tapWorld\" must be [x, y, z]";
+                    return std::nullopt;
+                }
+                step.action = ScriptStep::Action::TapWorld;
+            } else if (k == "key") {
+                if (!v.is_string() || v.get<std::string>().empty()) {
+                    error = where + "\"key\" must be a key name";
+                    return std::nullopt;
+                }
+                step.action = ScriptStep::Action::Key;
+                step.text = v.get<std::string>();
+            } else if (k == "dump") {
+                if (!v.is_string() || v.get<std::string>().empty()) {
+                    error = where + "\"dump\" must be a target (name, path, tag:TAG or /)";
+                    return std::nullopt;
+                }
+                step.action = ScriptStep::Action::Dump;
+                step.text = v.get<std::string>();
+            } else if (k == "quit") {
+                if (v != true) {
+                    error = where + "\"quit\" must be true";
+                    return std::nullopt;
+                }
+                step.action = ScriptStep::Action::Quit;
+            } else {
+                error = where + "unknown action \"" + k + "\"";
+                return std::nullopt;
+            }
+        }
+        if (actions != 1) {
+            error = where + "needs exactly one action besides \"t\"";
+            return std::nullopt;
+        }
+        s.steps.push_back(std::move(step));
+    }
+    // Steps run in time order; equal times keep their file order.
+    std::stable_sort(s.steps.begin(), s.steps.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.t < b.t; });
+    return s;
+}
+
+std::optional<Script> Script::Load(const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), error);
+}
+
+void ScriptPlayer::BeforeFrame(double frameTime) {
+    for (const Vec2& p : pendingUps_) {
+        Input::Feed({InputEvent::Kind::PointerUp, p, {}});
+    }
+    pendingUps_.clear();
+    while (next_ < script_.steps.size() && script_.steps[next_].t <= frameTime + 1e-9) {
+        const ScriptStep& s = script_.steps[next_++];
+        const Vec2 p(s.point.x, s.point.y);
+        switch (s.action) {
+        case ScriptStep::Action::Tap:
+            Input::Feed({InputEvent::Kind::PointerMove, p, {}});
+            Input::Feed({InputEvent::Kind::PointerDown, p, {}});
+            pendingUps_.push_back(p);
+            break;
+        case ScriptStep::Action::Down:
+            Input::Feed({InputEvent::Kind::PointerMove, p, {}});
+            Input::Feed({InputEvent::Kind::PointerDown, p, {}});
+            break;
+        case ScriptStep::Action::Up:
+            Input::Feed({InputEvent::Kind::PointerUp, p, {}});
+            break;
+        case ScriptStep::Action::TapWorld: {
+            std::optional<Vec2> sp = WorldToScreen(s.point);
+            if (!sp) {
+                afterFrame_.push_back(s); // reported after the frame, in order with the trace
+                break;
+            }
+            Input::Feed({InputEvent::Kind::PointerMove, *sp, {}});
+            Input::Feed({InputEvent::Kind::PointerDown, *sp, {}});
+            pendingUps_.push_back(*sp);
+            break;
+        }
+        case ScriptStep::Action::Key:
+            Input::Feed({InputEvent::Kind::KeyDown, {}, s.text});
+            Input::Feed({InputEvent::Kind::KeyUp, {}, s.text});
+            break;
+        case ScriptStep::Action::Dump:
+        case ScriptStep::Action::Quit:
+            afterFrame_.push_back(s);
+            break;
+        }
+    }
+}
+
+bool ScriptPlayer::AfterFrame() {
+    for (const ScriptStep& s : afterFrame_) {
+        if (s.action == ScriptStep::Action::Dump && trace_ != nullptr) {
+            trace_->Dump(s.text);
+        } else if (s.action == ScriptStep::Action::TapWorld) {
+            Log::Warning("script: tapWorld needs a main camera; none is in the scene");
+        } else if (s.action == ScriptStep::Action::Quit) {
+            quit_ = true;
+        }
+    }
+    afterFrame_.clear();
+    return !quit_;
+}
+
+} // namespace engine

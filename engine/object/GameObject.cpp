@@ -1,0 +1,367 @@
+#include "engine/object/GameObject.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/object/World.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+namespace {
+
+const std::string& EmptyString() {
+    static const std::string empty;
+    return empty;
+}
+
+ObjectData* Get(ObjectId id) {
+    World* w = World::CurrentOrNull();
+    return w != nullptr ? w->Data(id) : nullptr;
+}
+
+ObjectData* GetOrWarn(ObjectId id, const char* what) {
+    ObjectData* d = Get(id);
+    if (d == nullptr) {
+        Log::Warning(std::string(what) + " on a destroyed object");
+    }
+    return d;
+}
+
+const ObjectData* Cached(ObjectId id) {
+    ObjectData* d = Get(id);
+    if (d != nullptr) {
+        World::Current().UpdateWorldCache(*d);
+    }
+    return d;
+}
+
+} // namespace
+
+// ---------------- GameObject ----------------
+
+bool GameObject::IsAlive() const { return Get(id_) != nullptr; }
+
+const std::string& GameObject::name() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? d->name : EmptyString();
+}
+
+void GameObject::SetName(std::string name) {
+    if (ObjectData* d = GetOrWarn(id_, "SetName")) {
+        d->name = std::move(name);
+    }
+}
+
+const std::string& GameObject::tag() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? d->tag : EmptyString();
+}
+
+void GameObject::SetTag(std::string tag) {
+    if (ObjectData* d = GetOrWarn(id_, "SetTag")) {
+        d->tag = std::move(tag);
+    }
+}
+
+bool GameObject::CompareTag(std::string_view tag) const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr && d->tag == tag;
+}
+
+int GameObject::layer() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? d->layer : 0;
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Log::Warning("SetLayer: layer " + std::to_string(layer) + " is outside 0..31");
+        return;
+    }
+    if (ObjectData* d = GetOrWarn(id_, "SetLayer")) {
+        d->layer = layer;
+    }
+}
+
+bool GameObject::activeSelf() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr && d->activeSelf;
+}
+
+bool GameObject::activeInHierarchy() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr && d->activeInHierarchy;
+}
+
+void GameObject::SetActive(bool active) {
+    if (World* w = World::CurrentOrNull()) {
+        w->SetActive(id_, active);
+    }
+}
+
+Transform GameObject::transform() const { return Transform(id_); }
+
+Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c) const {
+    World* w = World::CurrentOrNull();
+    if (w == nullptr) {
+        return nullptr;
+    }
+    return w->AddComponent(id_, std::move(c));
+}
+
+Component* GameObject::AddComponentByName(std::string_view typeName) {
+    std::unique_ptr<Component> c = ComponentRegistry::Create(typeName);
+    if (c == nullptr) {
+        Log::Warning("AddComponent: unknown component type " + std::string(typeName));
+        return nullptr;
+    }
+    return AddComponentImpl(std::move(c));
+}
+
+std::vector<Component*> GameObject::AllComponents() const {
+    std::vector<Component*> out;
+    if (const ObjectData* d = Get(id_)) {
+        out.reserve(d->components.size());
+        for (const auto& c : d->components) {
+            if (!ComponentAccess::Destroyed(*c)) {
+                out.push_back(c.get());
+            }
+        }
+    }
+    return out;
+}
+
+GameObject GameObject::Find(std::string_view name) { return World::Current().Find(name); }
+GameObject GameObject::FindWithTag(std::string_view tag) { return World::Current().FindWithTag(tag); }
+std::vector<GameObject> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+    return World::Current().FindAllWithTag(tag);
+}
+
+void Destroy(GameObject go, float delay) {
+    if (World* w = World::CurrentOrNull()) {
+        w->Destroy(go.id(), delay);
+    }
+}
+
+void Destroy(Component* component) {
+    World* w = World::CurrentOrNull();
+    if (w != nullptr && component != nullptr) {
+        w->DestroyComponent(*component);
+    }
+}
+
+GameObject Instantiate(GameObject original, const Transform* parent, bool worldPositionStays) {
+    return World::Current().Instantiate(original, parent != nullptr ? parent->id() : ObjectId{}, worldPositionStays);
+}
+
+void DontDestroyOnLoad(GameObject go) { World::Current().DontDestroyOnLoad(go.id()); }
+
+// ---------------- Transform ----------------
+
+bool Transform::IsAlive() const { return Get(id_) != nullptr; }
+
+Vec3 Transform::position() const {
+    const ObjectData* d = Cached(id_);
+    return d != nullptr ? Vec3(d->node.world[3]) : Vec3(0.0f);
+}
+
+void Transform::SetPosition(const Vec3& p) {
+    ObjectData* d = GetOrWarn(id_, "SetPosition");
+    if (d == nullptr) {
+        return;
+    }
+    World& w = World::Current();
+    if (const ObjectData* parent = w.Data(d->node.parent)) {
+        w.UpdateWorldCache(*parent);
+        d->node.localPosition = Vec3(glm::inverse(parent->node.world) * Vec4(p, 1.0f));
+    } else {
+        d->node.localPosition = p;
+    }
+    w.MarkDirty(id_);
+}
+
+Quat Transform::rotation() const {
+    const ObjectData* d = Cached(id_);
+    return d != nullptr ? d->node.worldRotation : IdentityQuat();
+}
+
+void Transform::SetRotation(const Quat& q) {
+    ObjectData* d = GetOrWarn(id_, "SetRotation");
+    if (d == nullptr) {
+        return;
+    }
+    World& w = World::Current();
+    if (const ObjectData* parent = w.Data(d->node.parent)) {
+        w.UpdateWorldCache(*parent);
+        d->node.localRotation = glm::normalize(glm::inverse(parent->node.worldRotation) * q);
+    } else {
+        d->node.localRotation = glm::normalize(q);
+    }
+    w.MarkDirty(id_);
+}
+
+Vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
+void Transform::SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+
+Vec3 Transform::localPosition() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? d->node.localPosition : Vec3(0.0f);
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+    if (ObjectData* d = GetOrWarn(id_, "SetLocalPosition")) {
+        d->node.localPosition = p;
+        World::Current().MarkDirty(id_);
+    }
+}
+
+Quat Transform::localRotation() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? d->node.localRotation : IdentityQuat();
+}
+
+void Transform::SetLocalRotation(const Quat& q) {
+    if (ObjectData* d = GetOrWarn(id_, "SetLocalRotation")) {
+        d->node.localRotation = glm::normalize(q);
+        World::Current().MarkDirty(id_);
+    }
+}
+
+Vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation()); }
+void Transform::SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+
+Vec3 Transform::localScale() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? d->node.localScale : Vec3(1.0f);
+}
+
+void Transform::SetLocalScale(const Vec3& s) {
+    if (ObjectData* d = GetOrWarn(id_, "SetLocalScale")) {
+        d->node.localScale = s;
+        World::Current().MarkDirty(id_);
+    }
+}
+
+Vec3 Transform::lossyScale() const {
+    const ObjectData* d = Cached(id_);
+    if (d == nullptr) {
+        return Vec3(1.0f);
+    }
+    return Vec3(glm::length(Vec3(d->node.world[0])), glm::length(Vec3(d->node.world[1])),
+                glm::length(Vec3(d->node.world[2])));
+}
+
+const Mat4& Transform::localToWorldMatrix() const {
+    static const Mat4 identity(1.0f);
+    const ObjectData* d = Cached(id_);
+    return d != nullptr ? d->node.world : identity;
+}
+
+Transform Transform::parent() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? Transform(d->node.parent) : Transform();
+}
+
+void Transform::SetParent(Transform parent, bool worldPositionStays) {
+    if (World* w = World::CurrentOrNull()) {
+        w->SetParent(id_, parent.id(), worldPositionStays);
+    }
+}
+
+int Transform::childCount() const {
+    const ObjectData* d = Get(id_);
+    return d != nullptr ? static_cast<int>(d->node.children.size()) : 0;
+}
+
+Transform Transform::GetChild(int index) const {
+    const ObjectData* d = Get(id_);
+    if (d == nullptr || index < 0 || index >= static_cast<int>(d->node.children.size())) {
+        return {};
+    }
+    return Transform(d->node.children[static_cast<size_t>(index)]);
+}
+
+Transform Transform::Find(std::string_view name) const {
+    const ObjectData* d = Get(id_);
+    if (d == nullptr) {
+        return {};
+    }
+    World& w = World::Current();
+    for (ObjectId k : d->node.children) {
+        const ObjectData* kd = w.Data(k);
+        if (kd != nullptr && kd->name == name) {
+            return Transform(k);
+        }
+    }
+    return {};
+}
+
+int Transform::GetSiblingIndex() const {
+    const ObjectData* d = Get(id_);
+    if (d == nullptr) {
+        return -1;
+    }
+    World& w = World::Current();
+    const std::vector<ObjectId>* list = nullptr;
+    if (const ObjectData* p = w.Data(d->node.parent)) {
+        list = &p->node.children;
+    } else if (SceneInfo* s = w.Scene(d->scene)) {
+        list = &s->roots;
+    }
+    if (list == nullptr) {
+        return 0;
+    }
+    for (size_t i = 0; i < list->size(); ++i) {
+        if ((*list)[i] == id_) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool Transform::IsChildOf(Transform ancestor) const {
+    for (Transform t = *this; t; t = t.parent()) {
+        if (t == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Transform> Transform::children() const {
+    std::vector<Transform> out;
+    if (const ObjectData* d = Get(id_)) {
+        for (ObjectId k : d->node.children) {
+            out.emplace_back(k);
+        }
+    }
+    return out;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+    return Vec3(localToWorldMatrix() * Vec4(local, 1.0f));
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
+}
+
+Vec3 Transform::TransformDirection(const Vec3& local) const { return rotation() * local; }
+Vec3 Transform::InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+void Transform::Translate(const Vec3& delta, Space relativeTo) {
+    if (relativeTo == Space::Self) {
+        SetPosition(position() + TransformDirection(delta));
+    } else {
+        SetPosition(position() + delta);
+    }
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees, Space relativeTo) {
+    const Quat r = EulerToQuat(eulerDegrees);
+    if (relativeTo == Space::Self) {
+        SetLocalRotation(localRotation() * r);
+    } else {
+        SetRotation(r * rotation());
+    }
+}
+
+} // namespace engine

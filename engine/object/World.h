@@ -1,0 +1,238 @@
+#pragma once
+// The World owns the scenes, the scene objects and their components, the template store, the
+// game clock, the timed routines and the engine systems. One World is current at a time (the game
+// has one; each test makes its own). Handles resolve against the current World.
+//
+// Structural changes made inside callbacks are safe: lists are walked by index over snapshots,
+// destruction is deferred to the end of the frame, and dead entries are skipped.
+#include "engine/object/Component.h"
+#include "engine/object/GameObject.h"
+#include "engine/object/WorldSystem.h"
+#include "engine/time/Routine.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+/// The scene index that holds objects kept across scene loads.
+constexpr int kDontDestroyScene = -1;
+/// The pseudo-scene of templates: stored objects outside any scene that are only cloned.
+constexpr int kTemplateScene = -2;
+
+struct NodeData {
+    Vec3 localPosition{0.0f};
+    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale{1.0f};
+    ObjectId parent;
+    std::vector<ObjectId> children;
+    // World pose cache; a dirty node has only dirty descendants.
+    mutable Mat4 world{1.0f};
+    mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool dirty = true;
+};
+
+struct ObjectData {
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool activeSelf = true;
+    bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
+    int scene = kTemplateScene;
+    bool destroyQueued = false;
+    NodeData node;
+    std::vector<std::unique_ptr<Component>> components;
+};
+
+struct SceneInfo {
+    int handle = 0;       // unique per load
+    int buildIndex = -1;  // index in the build list, -1 for made-up scenes
+    std::string name;
+    std::vector<ObjectId> roots;
+    bool loading = false; // objects of a scene being built are not active yet
+};
+
+enum class LoadSceneMode { Single, Additive };
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The current World; asserts that there is one.
+    static World& Current();
+    static World* CurrentOrNull();
+
+    // ---- objects ----
+    /// A new empty, active object at the top of `scene` (default: the active scene), or under
+    /// `parent` keeping identity local placement.
+    GameObject CreateObject(std::string name, Transform parent = {}, int sceneHandle = 0);
+    /// A new empty object in the template store.
+    GameObject CreateTemplateObject(std::string name, Transform parent = {});
+    ObjectData* Data(ObjectId id);
+    const ObjectData* Data(ObjectId id) const;
+    bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
+    Component* ResolveComponent(ComponentId id) const;
+
+    Component* AddComponent(ObjectId id, std::unique_ptr<Component> c);
+    void SetActive(ObjectId id, bool active);
+    void SetComponentEnabled(Component& c, bool enabled);
+    void SetParent(ObjectId child, ObjectId parent, bool worldPositionStays);
+    void MarkDirty(ObjectId id);
+    void UpdateWorldCache(const ObjectData& d) const;
+
+    GameObject Instantiate(GameObject original, ObjectId parent, bool worldPositionStays, int sceneHandle = 0);
+    void Destroy(ObjectId id, float delay);
+    void DestroyComponent(Component& c);
+    /// Destroys a template hierarchy at once (templates run no callbacks).
+    void DestroyTemplateNow(ObjectId id);
+    void DontDestroyOnLoad(ObjectId id);
+
+    GameObject Find(std::string_view name, bool includeInactive = false) const;
+    GameObject FindWithTag(std::string_view tag) const;
+    std::vector<GameObject> FindAllWithTag(std::string_view tag) const;
+    /// Every component of a type over the loaded scenes, in hierarchy order.
+    std::vector<Component*> AllLiveComponents() const;
+
+    // ---- scenes ----
+    /// Creates an empty scene (tests and generated content); returns its handle.
+    int CreateScene(std::string name, int buildIndex = -1);
+    /// Loads the scene of that build index now (additively or replacing the others) through the
+    /// scene loader set by engine/resources. Returns false when it cannot be loaded.
+    bool LoadScene(int buildIndex, LoadSceneMode mode);
+    /// Queues a scene load: it runs when the current load or frame ends.
+    void RequestLoadScene(int buildIndex, LoadSceneMode mode);
+    /// Number of loaded scenes (the scene of kept objects is not counted).
+    int sceneCount() const;
+    const std::vector<SceneInfo>& scenes() const { return scenes_; }
+    SceneInfo* Scene(int handle);
+    int activeSceneHandle() const;
+    /// Brings objects created under a scene to life (creation and enable callbacks), in order.
+    void ActivateNewObjects(const std::vector<ObjectId>& roots);
+
+    using SceneLoader = bool (*)(World&, int buildIndex, int sceneHandle);
+    static void SetSceneLoader(SceneLoader loader);
+
+    // ---- time and frame ----
+    double time() const { return time_; }
+    float deltaTime() const { return inFixed_ ? fixedStep_ : frameDelta_; }
+    float fixedDeltaTime() const { return fixedStep_; }
+    void SetFixedDeltaTime(float step) { fixedStep_ = step; }
+    long long frameCount() const { return frame_; }
+    bool inFixedStep() const { return inFixed_; }
+
+    /// Runs one frame of `dt` seconds in the frame order of engine/time/FrameLoop.h.
+    void Frame(float dt);
+
+    // ---- routines ----
+    void StartRoutine(Component& owner, Routine routine);
+    void StopRoutines(ComponentId owner);
+    size_t routineCount() const { return routines_.size(); }
+
+    // ---- systems ----
+    template <class S>
+    S* GetSystem() const {
+        auto it = systemsByKey_.find(detail::SystemKey<S>());
+        return it == systemsByKey_.end() ? nullptr : static_cast<S*>(it->second);
+    }
+    const std::vector<std::unique_ptr<WorldSystem>>& systems() const { return systems_; }
+
+    /// Calls `fn` on every live component effectively enabled (enabled and active), in creation order.
+    template <class Fn>
+    void ForEachActiveComponent(Fn&& fn);
+
+    size_t objectCount() const { return liveObjects_; }
+
+private:
+    friend class Component;
+    struct ObjectSlot {
+        uint32_t generation = 0;
+        bool alive = false;
+    };
+    struct ComponentSlot {
+        Component* ptr = nullptr;
+        uint32_t generation = 0;
+    };
+    struct RoutineEntry {
+        Routine::Handle handle;
+        ComponentId owner;
+    };
+    struct PendingDestroy {
+        ObjectId id;
+        double due;
+    };
+    struct PendingLoad {
+        int buildIndex;
+        LoadSceneMode mode;
+    };
+
+    ObjectId AllocObject(int scene);
+    ComponentId AllocComponent(Component* c);
+    void AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Component> c);
+    void RecomputeActive(ObjectId id, bool parentActive, std::vector<std::pair<ObjectId, bool>>& changes);
+    void ApplyActivation(const std::vector<std::pair<ObjectId, bool>>& changes);
+    void AwakeAndEnable(Component& c);
+    void DisableComponent(Component& c);
+    void DestroyNow(ObjectId id);
+    void FreeObject(ObjectId id);
+    void RemoveFromParentOrScene(ObjectId id);
+    void RunPendingStarts();
+    void ResumeRoutines();
+    void ProcessDestroys();
+    void ProcessLoads();
+    void CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const;
+    bool CallbackOK(const Component* c) const;
+
+    std::deque<ObjectData> objects_;
+    std::vector<ObjectSlot> objectSlots_;
+    std::vector<uint32_t> freeObjects_;
+    std::vector<ComponentSlot> componentSlots_;
+    std::vector<uint32_t> freeComponents_;
+    std::vector<ComponentId> behaviours_; // every component in creation order (dead ones skipped)
+    std::vector<ComponentId> pendingStart_;
+    size_t liveObjects_ = 0;
+    uint32_t generationBase_ = 1;
+
+    std::vector<SceneInfo> scenes_;
+    std::vector<ObjectId> templates_;
+    int nextSceneHandle_ = 1;
+    int loadDepth_ = 0;
+    std::vector<PendingLoad> pendingLoads_;
+
+    std::vector<RoutineEntry> routines_;
+    Routine::promise_type* resumingPromise_ = nullptr;
+
+    std::vector<PendingDestroy> pendingDestroys_;
+    std::vector<ComponentId> pendingComponentDestroys_;
+
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::unordered_map<const void*, WorldSystem*> systemsByKey_;
+
+    double time_ = 0.0;
+    float frameDelta_ = 0.0f;
+    float fixedStep_ = 0.02f;
+    double accumulator_ = 0.0;
+    long long frame_ = 0;
+    bool inFixed_ = false;
+
+    World* previous_ = nullptr;
+};
+
+template <class Fn>
+void World::ForEachActiveComponent(Fn&& fn) {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = ResolveComponent(behaviours_[i]);
+        if (c != nullptr && CallbackOK(c)) {
+            fn(*c);
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,542 @@
+#include "engine/resources/Resources.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/object/World.h"
+#include "engine/resources/JsonFields.h"
+#include "engine/services/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+namespace engine {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path& RootPath() {
+    static fs::path root = [] {
+        if (const char* env = std::getenv("PRISMGUN_ASSETS"); env != nullptr && *env != '\0') {
+            return fs::path(env);
+        }
+        return fs::path(PRISMGUN_DEFAULT_ASSETS);
+    }();
+    return root;
+}
+
+Resources::LayerResolver g_layerResolver = nullptr;
+
+// Templates are loaded once per World; misses are remembered too.
+class TemplateCache : public WorldSystem {
+public:
+    std::unordered_map<std::string, ObjectId> templates;
+};
+ENGINE_REGISTER_SYSTEM(TemplateCache, 1000);
+
+std::optional<std::string> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// ---------------- building hierarchies from JSON ----------------
+
+struct BuildContext {
+    std::string file;
+    std::string error;
+    std::vector<PendingReference> refs;
+    int scene = kTemplateScene;
+    int depth = 0;
+};
+
+GameObject LoadTemplateAt(std::string_view path, int depth);
+
+void SetError(BuildContext& ctx, std::string problem) {
+    if (ctx.error.empty()) {
+        ctx.error = std::move(problem);
+    }
+}
+
+std::string NodeLabel(const json& node) {
+    if (node.is_object()) {
+        auto it = node.find("name");
+        if (it != node.end() && it->is_string()) {
+            return "node \"" + it->get<std::string>() + "\"";
+        }
+    }
+    return "a node";
+}
+
+bool ReadVec3(const json& j, Vec3& out) {
+    if (!j.is_array() || j.size() != 3) {
+        return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (!j[i].is_number()) {
+            return false;
+        }
+        out[static_cast<int>(i)] = j[i].get<float>();
+    }
+    return true;
+}
+
+void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
+    const std::string label = NodeLabel(node);
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        const std::string& key = it.key();
+        const json& v = it.value();
+        if (key == "name") {
+            if (!v.is_string()) {
+                return SetError(ctx, label + ": \"name\" must be a string");
+            }
+            go.SetName(v.get<std::string>());
+        } else if (key == "tag") {
+            if (!v.is_string()) {
+                return SetError(ctx, label + ": \"tag\" must be a string");
+            }
+            go.SetTag(v.get<std::string>());
+        } else if (key == "layer") {
+            int layer = -1;
+            if (v.is_number_integer()) {
+                layer = v.get<int>();
+            } else if (v.is_string()) {
+                layer = Resources::ResolveLayer(v.get<std::string>());
+            }
+            if (layer < 0 || layer > 31) {
+                return SetError(ctx, label + ": \"layer\" must be 0..31 or a layer name");
+            }
+            go.SetLayer(layer);
+        } else if (key == "active") {
+            if (!v.is_boolean()) {
+                return SetError(ctx, label + ": \"active\" must be true or false");
+            }
+            World::Current().Data(go.id())->activeSelf = v.get<bool>();
+        } else if (key == "position" || key == "rotation" || key == "scale") {
+            Vec3 x(0.0f);
+            if (!ReadVec3(v, x)) {
+                return SetError(ctx, label + ": \"" + key + "\" must be an array of 3 numbers");
+            }
+            if (key == "position") {
+                go.transform().SetLocalPosition(x);
+            } else if (key == "rotation") {
+                go.transform().SetLocalEulerAngles(x);
+            } else {
+                go.transform().SetLocalScale(x);
+            }
+        } else if (key != "components" && key != "children" && key != "prefab" && key != "overrides") {
+            return SetError(ctx, label + ": unknown key \"" + key + "\"");
+        }
+    }
+}
+
+bool ApplyFields(Component& c, const json& fields, const std::string& where, BuildContext& ctx) {
+    if (!fields.is_object()) {
+        SetError(ctx, where + ": \"fields\" must be an object");
+        return false;
+    }
+    JsonReadVisitor reader(fields);
+    c.Fields(reader);
+    if (!reader.error.empty()) {
+        SetError(ctx, where + ": " + reader.error);
+        return false;
+    }
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (std::find(reader.seen.begin(), reader.seen.end(), it.key()) == reader.seen.end()) {
+            SetError(ctx, where + ": unknown field \"" + it.key() + "\"");
+            return false;
+        }
+    }
+    for (PendingReference& r : reader.references) {
+        ctx.refs.push_back(std::move(r));
+    }
+    return true;
+}
+
+void AddComponents(const json& list, GameObject go, BuildContext& ctx) {
+    const std::string label = "node \"" + go.name() + "\"";
+    if (!list.is_array()) {
+        return SetError(ctx, label + ": \"components\" must be an array");
+    }
+    for (const json& cj : list) {
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+            return SetError(ctx, label + ": a component needs a \"type\" string");
+        }
+        const std::string type = cj["type"].get<std::string>();
+        std::unique_ptr<Component> c = ComponentRegistry::Create(type);
+        if (c == nullptr) {
+            return SetError(ctx, label + ": unknown component type \"" + type + "\"");
+        }
+        Component* added = World::Current().AddComponent(go.id(), std::move(c));
+        const std::string where = label + " component " + type;
+        for (auto it = cj.begin(); it != cj.end(); ++it) {
+            if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields") {
+                return SetError(ctx, where + ": unknown key \"" + it.key() + "\"");
+            }
+        }
+        if (cj.contains("fields") && !ApplyFields(*added, cj["fields"], where, ctx)) {
+            return;
+        }
+        if (cj.contains("enabled")) {
+            if (!cj["enabled"].is_boolean()) {
+                return SetError(ctx, where + ": \"enabled\" must be true or false");
+            }
+            added->SetEnabled(cj["enabled"].get<bool>());
+        }
+    }
+}
+
+Transform FindPath(Transform root, std::string_view path) {
+    Transform t = root;
+    size_t start = 0;
+    while (t && start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) {
+            slash = path.size();
+        }
+        t = t.Find(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return t;
+}
+
+void ApplyOverrides(const json& list, GameObject instance, BuildContext& ctx) {
+    const std::string label = "instance \"" + instance.name() + "\"";
+    if (!list.is_array()) {
+        return SetError(ctx, label + ": \"overrides\" must be an array");
+    }
+    for (const json& o : list) {
+        if (!o.is_object()) {
+            return SetError(ctx, label + ": an override must be an object");
+        }
+        const std::string path = o.value("path", std::string());
+        Transform target = FindPath(instance.transform(), path);
+        if (!target) {
+            return SetError(ctx, label + ": override path \"" + path + "\" names no node");
+        }
+        if (o.contains("component")) {
+            if (!o["component"].is_string()) {
+                return SetError(ctx, label + ": override \"component\" must be a string");
+            }
+            const std::string type = o["component"].get<std::string>();
+            Component* found = nullptr;
+            for (Component* c : target.gameObject().AllComponents()) {
+                if (c->TypeName() == type) {
+                    found = c;
+                    break;
+                }
+            }
+            if (found == nullptr) {
+                return SetError(ctx, label + ": override path \"" + path + "\" has no component " + type);
+            }
+            if (o.contains("fields") && !ApplyFields(*found, o["fields"], label + " override " + type, ctx)) {
+                return;
+            }
+            if (o.contains("enabled") && o["enabled"].is_boolean()) {
+                found->SetEnabled(o["enabled"].get<bool>());
+            }
+        } else {
+            json props = o;
+            props.erase("path");
+            ApplyNodeProperties(props, target.gameObject(), ctx);
+        }
+        if (!ctx.error.empty()) {
+            return;
+        }
+    }
+}
+
+GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
+    if (!node.is_object()) {
+        SetError(ctx, "a node must be a JSON object");
+        return {};
+    }
+    World& w = World::Current();
+    GameObject go;
+    if (node.contains("prefab")) {
+        const json& p = node["prefab"];
+        if (!p.is_string()) {
+            SetError(ctx, NodeLabel(node) + ": \"prefab\" must be a resource path");
+            return {};
+        }
+        if (ctx.depth > 16) {
+            SetError(ctx, NodeLabel(node) + ": prefab instances nest too deep (a cycle?)");
+            return {};
+        }
+        GameObject tmpl = LoadTemplateAt(p.get<std::string>(), ctx.depth + 1);
+        if (!tmpl) {
+            SetError(ctx, NodeLabel(node) + ": prefab \"" + p.get<std::string>() + "\" cannot be loaded");
+            return {};
+        }
+        go = w.Instantiate(tmpl, parent.id(), false, ctx.scene);
+        if (!parent) {
+            // Instantiate put a root instance at the template's own placement; the node below may
+            // override it.
+        }
+    } else {
+        go = w.CreateObject("", parent, ctx.scene);
+    }
+    ApplyNodeProperties(node, go, ctx);
+    if (ctx.error.empty() && node.contains("components")) {
+        AddComponents(node["components"], go, ctx);
+    }
+    if (ctx.error.empty() && node.contains("children")) {
+        const json& kids = node["children"];
+        if (!kids.is_array()) {
+            SetError(ctx, "node \"" + go.name() + "\": \"children\" must be an array");
+        } else {
+            for (const json& k : kids) {
+                BuildNode(k, go.transform(), ctx);
+                if (!ctx.error.empty()) {
+                    break;
+                }
+            }
+        }
+    }
+    if (ctx.error.empty() && node.contains("overrides")) {
+        ApplyOverrides(node["overrides"], go, ctx);
+    }
+    return go;
+}
+
+bool ResolveReferences(BuildContext& ctx, const std::function<Transform(std::string_view)>& find) {
+    for (PendingReference& r : ctx.refs) {
+        Transform t = find(r.path);
+        if (!t) {
+            SetError(ctx, "field \"" + r.field + "\": no node at path \"" + r.path + "\"");
+            return false;
+        }
+        if (r.slot.object != nullptr) {
+            *r.slot.object = t.id();
+        } else if (r.slot.component != nullptr) {
+            Component* c = r.slot.findComponent(t.gameObject());
+            if (c == nullptr) {
+                SetError(ctx, "field \"" + r.field + "\": node \"" + r.path + "\" has no component of the wanted type");
+                return false;
+            }
+            *r.slot.component = c->id();
+        }
+    }
+    return true;
+}
+
+std::optional<json> ParseJson(const std::string& text, std::string& error) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = std::string("not valid JSON (") + e.what() + ")";
+        return std::nullopt;
+    }
+}
+
+GameObject LoadTemplateAt(std::string_view path, int depth) {
+    World& w = World::Current();
+    auto* cache = w.GetSystem<TemplateCache>();
+    const std::string key(path);
+    if (auto it = cache->templates.find(key); it != cache->templates.end()) {
+        return GameObject(it->second);
+    }
+    // Mark as missing while loading so that a cycle ends here.
+    cache->templates[key] = ObjectId{};
+    std::optional<fs::path> file = Resources::FindFile(path, ".prefab.json");
+    if (!file) {
+        return {};
+    }
+    const std::string fileLabel = key + ".prefab.json";
+    std::optional<std::string> text = ReadFile(*file);
+    if (!text) {
+        Log::Error(fileLabel + ": cannot be read");
+        return {};
+    }
+    std::string error;
+    std::optional<json> doc = ParseJson(*text, error);
+    if (!doc) {
+        Log::Error(fileLabel + ": " + error);
+        return {};
+    }
+    BuildContext ctx;
+    ctx.file = fileLabel;
+    ctx.scene = kTemplateScene;
+    ctx.depth = depth;
+    GameObject root = BuildNode(*doc, Transform(), ctx);
+    if (ctx.error.empty()) {
+        ResolveReferences(ctx, [&](std::string_view p) { return p.empty() ? root.transform() : FindPath(root.transform(), p); });
+    }
+    if (!ctx.error.empty()) {
+        Log::Error(fileLabel + ": " + ctx.error);
+        if (root) {
+            w.DestroyTemplateNow(root.id());
+        }
+        return {};
+    }
+    cache->templates[key] = root.id();
+    return root;
+}
+
+bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
+    std::optional<fs::path> listFile = Resources::FindFile("Scenes/BuildList", ".json");
+    if (!listFile) {
+        Log::Error("Scenes/BuildList.json: missing");
+        return false;
+    }
+    std::string error;
+    std::optional<std::string> listText = ReadFile(*listFile);
+    std::optional<json> list = listText ? ParseJson(*listText, error) : std::nullopt;
+    if (!list || !list->is_object() || !(*list)["scenes"].is_array()) {
+        Log::Error("Scenes/BuildList.json: " + (error.empty() ? std::string("must be an object with a \"scenes\" array") : error));
+        return false;
+    }
+    const json& scenes = (*list)["scenes"];
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()) || !scenes[static_cast<size_t>(buildIndex)].is_string()) {
+        Log::Error("Scenes/BuildList.json: no scene at build index " + std::to_string(buildIndex));
+        return false;
+    }
+    const std::string name = scenes[static_cast<size_t>(buildIndex)].get<std::string>();
+    const std::string path = "Scenes/" + name;
+    const std::string fileLabel = path + ".scene.json";
+    std::optional<fs::path> file = Resources::FindFile(path, ".scene.json");
+    if (!file) {
+        Log::Error(fileLabel + ": missing");
+        return false;
+    }
+    std::optional<std::string> text = ReadFile(*file);
+    std::optional<json> doc = text ? ParseJson(*text, error) : std::nullopt;
+    if (!doc) {
+        Log::Error(fileLabel + ": " + (error.empty() ? std::string("cannot be read") : error));
+        return false;
+    }
+    if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array()) {
+        Log::Error(fileLabel + ": must be an object with an \"objects\" array");
+        return false;
+    }
+    if (SceneInfo* s = w.Scene(sceneHandle)) {
+        s->name = name;
+    }
+    BuildContext ctx;
+    ctx.file = fileLabel;
+    ctx.scene = sceneHandle;
+    std::vector<GameObject> roots;
+    for (const json& node : (*doc)["objects"]) {
+        roots.push_back(BuildNode(node, Transform(), ctx));
+        if (!ctx.error.empty()) {
+            break;
+        }
+    }
+    if (ctx.error.empty()) {
+        ResolveReferences(ctx, [&](std::string_view p) -> Transform {
+            const size_t slash = p.find('/');
+            const std::string_view first = p.substr(0, slash);
+            for (GameObject r : roots) {
+                if (r && r.name() == first) {
+                    return slash == std::string_view::npos ? r.transform() : FindPath(r.transform(), p.substr(slash + 1));
+                }
+            }
+            return {};
+        });
+    }
+    if (!ctx.error.empty()) {
+        Log::Error(fileLabel + ": " + ctx.error);
+        return false; // the World removes what was built
+    }
+    return true;
+}
+
+const bool g_sceneLoaderSet = [] {
+    World::SetSceneLoader(&LoadSceneFromBuildList);
+    return true;
+}();
+
+} // namespace
+
+void Resources::SetRoot(const fs::path& root) { RootPath() = root; }
+const fs::path& Resources::Root() { return RootPath(); }
+
+std::string Resources::CheckPath(std::string_view path) {
+    if (path.empty()) {
+        return "empty path";
+    }
+    if (path.front() == '/') {
+        return "absolute path";
+    }
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            return "backslash in path";
+        }
+        if (c < 0x20 || c == 0x7f) {
+            return "control character in path";
+        }
+        if (c == ':') {
+            return "colon in path";
+        }
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) {
+            slash = path.size();
+        }
+        const std::string_view seg = path.substr(start, slash - start);
+        if (seg.empty()) {
+            return "empty path segment";
+        }
+        if (seg == "." || seg == "..") {
+            return "dot segment in path";
+        }
+        start = slash + 1;
+    }
+    return {};
+}
+
+std::optional<fs::path> Resources::FindFile(std::string_view path, std::string_view extension) {
+    if (!CheckPath(path).empty()) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(Root(), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    fs::path file = root / fs::path(std::string(path) + std::string(extension));
+    if (!fs::is_regular_file(file, ec)) {
+        return std::nullopt;
+    }
+    // A link may not lead out of the root.
+    const fs::path real = fs::weakly_canonical(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    auto rootStr = root.native();
+    if (!rootStr.empty() && rootStr.back() != '/') {
+        rootStr += '/';
+    }
+    if (real.native().compare(0, rootStr.size(), rootStr) != 0) {
+        return std::nullopt;
+    }
+    return real;
+}
+
+std::optional<std::string> Resources::ReadText(std::string_view path) {
+    for (const char* ext : {".json", ".txt"}) {
+        if (std::optional<fs::path> f = FindFile(path, ext)) {
+            return ReadFile(*f);
+        }
+    }
+    return std::nullopt;
+}
+
+GameObject Resources::LoadTemplate(std::string_view path) { return LoadTemplateAt(path, 0); }
+
+void Resources::SetLayerResolver(LayerResolver resolver) { g_layerResolver = resolver; }
+
+int Resources::ResolveLayer(std::string_view name) { return g_layerResolver != nullptr ? g_layerResolver(name) : -1; }
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// Stored resources live under the asset root and are addressed by paths of names separated by
+// "/" without extension ("Prefabs/Ball/RedBall", "Config/LevelsConfig", "Emoticon/1"). The kind picks
+// the file: a template is "<path>.prefab.json", a text "<path>.json" or "<path>.txt", a texture
+// "<path>.png", a scene "Scenes/<name>.scene.json" listed in "Scenes/BuildList.json".
+//
+// Every path is checked before any file is opened: no "..", no "." segment, no absolute path, no
+// backslash, no empty segment, nothing but printable characters. A bad path is a missing resource.
+#include "engine/object/GameObject.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Resources {
+public:
+    static void SetRoot(const std::filesystem::path& root);
+    static const std::filesystem::path& Root();
+
+    /// Empty when the path is acceptable, else what is wrong with it.
+    static std::string CheckPath(std::string_view path);
+    /// The file for `path` + `extension` under the root when the path is valid and the file
+    /// exists (and is a regular file inside the root).
+    static std::optional<std::filesystem::path> FindFile(std::string_view path, std::string_view extension);
+
+    /// The whole text of "<path>.json" or "<path>.txt", or nothing.
+    static std::optional<std::string> ReadText(std::string_view path);
+    /// The template stored at `path` (loaded once per World, also when missing), or a null handle.
+    /// A malformed file is reported in one log line and loads as missing.
+    static GameObject LoadTemplate(std::string_view path);
+
+    /// Maps layer names used in prefab files onto layer numbers (set by the physics layer table).
+    using LayerResolver = int (*)(std::string_view name);
+    static void SetLayerResolver(LayerResolver resolver);
+    static int ResolveLayer(std::string_view name);
+};
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#include "tests/support/TempAssets.h"
+
+#include "engine/resources/Resources.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace testing_support {
+
+TempAssets::TempAssets() {
+    static std::atomic<int> counter{0};
+    root_ = std::filesystem::temp_directory_path() /
+            ("prismgun-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    previous_ = engine::Resources::Root();
+    engine::Resources::SetRoot(root_);
+}
+
+TempAssets::~TempAssets() {
+    engine::Resources::SetRoot(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void TempAssets::Write(const std::string& relative, const std::string& text) const {
+    const std::filesystem::path p = root_ / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::filesystem::path RepoAssets() {
+    if (const char* env = std::getenv("PRISMGUN_ASSETS"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    return PRISMGUN_DEFAULT_ASSETS;
+}
+
+} // namespace testing_support

@@ -1,0 +1,28 @@
+#pragma once
+// A throw-away asset root for tests that need files of their own; points the resource root at
+// it while it lives.
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+class TempAssets {
+public:
+    TempAssets();
+    ~TempAssets();
+    TempAssets(const TempAssets&) = delete;
+    TempAssets& operator=(const TempAssets&) = delete;
+
+    /// Writes `text` to root/relative (folders made as needed).
+    void Write(const std::string& relative, const std::string& text) const;
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path previous_;
+};
+
+/// The repository's assets folder (PRISMGUN_ASSETS or the built-in default).
+std::filesystem::path RepoAssets();
+
+} // namespace testing_support
