@@ -43,10 +43,14 @@ int main(int argc, char** argv) {
     std::string screenshot;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt = app.add_option("--seconds", seconds, "Stop after this many game seconds")->check(CLI::PositiveNumber);
-    auto* frameOpt = app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    auto* secOpt =
+        app.add_option("--seconds", seconds, "Stop after this many game seconds")->check(CLI::PositiveNumber);
+    auto* frameOpt =
+        app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     secOpt->excludes(frameOpt);
-    app.add_option("--dt", dt, "Frame length in seconds in headless mode")->check(CLI::Range(0.0001, 1.0))->capture_default_str();
+    app.add_option("--dt", dt, "Frame length in seconds in headless mode")
+        ->check(CLI::Range(0.0001, 1.0))
+        ->capture_default_str();
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
@@ -101,7 +105,8 @@ int main(int argc, char** argv) {
 
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool haveDisplay = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+    const bool haveDisplay =
+        (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
     engine::WindowRunner windowRunner = engine::GetWindowRunner();
     if (!headless && (!haveDisplay || windowRunner == nullptr)) {
         if (!screenshot.empty()) {

@@ -59,7 +59,8 @@ json DumpNode(GameObject go) {
     for (Component* c : go.AllComponents()) {
         JsonWriteVisitor writer([](ObjectId id) { return NodePath(id); });
         c->Fields(writer);
-        comps.push_back({{"type", std::string(c->TypeName())}, {"enabled", c->enabled()}, {"fields", writer.root}});
+        comps.push_back(
+            {{"type", std::string(c->TypeName())}, {"enabled", c->enabled()}, {"fields", writer.root}});
     }
     node["components"] = std::move(comps);
     json kids = json::array();

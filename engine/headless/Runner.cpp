@@ -10,10 +10,16 @@ namespace {
 WindowRunner g_windowRunner = nullptr;
 }
 
-void SetWindowRunner(WindowRunner runner) { g_windowRunner = runner; }
-WindowRunner GetWindowRunner() { return g_windowRunner; }
+void SetWindowRunner(WindowRunner runner) {
+    g_windowRunner = runner;
+}
+WindowRunner GetWindowRunner() {
+    return g_windowRunner;
+}
 
-bool Boot(World& world) { return world.LoadScene(0, LoadSceneMode::Single); }
+bool Boot(World& world) {
+    return world.LoadScene(0, LoadSceneMode::Single);
+}
 
 int RunHeadless(World& world, RunOptions& options) {
     if (Input* in = world.GetSystem<Input>()) {

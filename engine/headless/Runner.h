@@ -20,7 +20,7 @@ struct RunOptions {
     Vec2 size{1280.0f, 720.0f}; // screen size in pixels
     std::optional<Script> script;
     Trace* trace = nullptr;
-    std::string screenshot;     // window mode: write this PNG at the end and exit
+    std::string screenshot; // window mode: write this PNG at the end and exit
     /// Called after every frame; return false to stop.
     std::function<bool()> afterFrame;
 };

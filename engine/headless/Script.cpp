@@ -31,7 +31,9 @@ bool ReadPoint(const json& v, int n, Vec3& out) {
 }
 } // namespace
 
-void SetWorldToScreen(WorldToScreenFn fn) { g_worldToScreen = fn; }
+void SetWorldToScreen(WorldToScreenFn fn) {
+    g_worldToScreen = fn;
+}
 std::optional<Vec2> WorldToScreen(const Vec3& p) {
     return g_worldToScreen != nullptr ? g_worldToScreen(p) : std::nullopt;
 }
@@ -115,7 +117,8 @@ std::optional<Script> Script::Parse(const std::string& text, std::string& error)
         s.steps.push_back(std::move(step));
     }
     // Steps run in time order; equal times keep their file order.
-    std::stable_sort(s.steps.begin(), s.steps.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.t < b.t; });
+    std::stable_sort(s.steps.begin(), s.steps.end(),
+                     [](const ScriptStep& a, const ScriptStep& b) { return a.t < b.t; });
     return s;
 }
 

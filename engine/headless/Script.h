@@ -22,8 +22,8 @@ struct ScriptStep {
     enum class Action { Tap, Down, Up, TapWorld, Key, Dump, Quit };
     double t = 0.0;
     Action action = Action::Tap;
-    Vec3 point{0.0f};   // tap/down/up use x, y; tapWorld uses x, y, z
-    std::string text;   // key name or dump target
+    Vec3 point{0.0f}; // tap/down/up use x, y; tapWorld uses x, y, z
+    std::string text; // key name or dump target
 };
 
 struct Script {

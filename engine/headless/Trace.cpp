@@ -33,7 +33,9 @@ Trace::Trace(const std::string& file) {
     });
 }
 
-Trace::~Trace() { Log::RemoveListener(listener_); }
+Trace::~Trace() {
+    Log::RemoveListener(listener_);
+}
 
 void Trace::Write(json record) {
     // Invalid UTF-8 in a text is replaced, never thrown on.

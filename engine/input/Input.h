@@ -14,7 +14,7 @@ namespace engine {
 struct InputEvent {
     enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp };
     Kind kind = Kind::PointerMove;
-    Vec2 pos{0.0f}; // pixels, origin at the bottom-left of the window
+    Vec2 pos{0.0f};  // pixels, origin at the bottom-left of the window
     std::string key; // key name ("1", "Space", "Return", "Escape", "F12", ...)
 };
 
@@ -40,9 +40,9 @@ public:
     void Sample();
     void OnInput() override { Sample(); }
 
-    bool pointerDown = false;     // went down this frame
-    bool pointerUp = false;       // was released this frame
-    bool pointerHeld = false;     // is down now
+    bool pointerDown = false; // went down this frame
+    bool pointerUp = false;   // was released this frame
+    bool pointerHeld = false; // is down now
     Vec2 pointer{0.0f};
     std::set<std::string, std::less<>> keysDown, keysUp, keysHeld;
     Vec2 screen{1280.0f, 720.0f};

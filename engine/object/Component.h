@@ -197,12 +197,14 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 } // namespace engine
 
 /// Declares the type name and cloning of a component class; put it first in the class body.
-#define ENGINE_COMPONENT(Type)                                                                          \
-public:                                                                                                \
-    static constexpr std::string_view kTypeName = #Type;                                               \
-    std::string_view TypeName() const override { return kTypeName; }                                   \
-    std::unique_ptr<::engine::Component> CloneComponent() const override {                             \
-        return std::make_unique<Type>(*this);                                                          \
-    }                                                                                                  \
-                                                                                                       \
+#define ENGINE_COMPONENT(Type)                                                                               \
+public:                                                                                                      \
+    static constexpr std::string_view kTypeName = #Type;                                                     \
+    std::string_view TypeName() const override {                                                             \
+        return kTypeName;                                                                                    \
+    }                                                                                                        \
+    std::unique_ptr<::engine::Component> CloneComponent() const override {                                   \
+        return std::make_unique<Type>(*this);                                                                \
+    }                                                                                                        \
+                                                                                                             \
 private:

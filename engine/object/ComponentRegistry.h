@@ -22,14 +22,16 @@ public:
 
 namespace detail {
 struct ComponentRegistrar {
-    ComponentRegistrar(std::string_view name, ComponentRegistry::Factory f) { ComponentRegistry::Register(name, f); }
+    ComponentRegistrar(std::string_view name, ComponentRegistry::Factory f) {
+        ComponentRegistry::Register(name, f);
+    }
 };
 } // namespace detail
 
 } // namespace engine
 
-#define ENGINE_REGISTER_COMPONENT_NAMED(Type, Name)                                                     \
-    static const ::engine::detail::ComponentRegistrar s_register_##Name(                                \
+#define ENGINE_REGISTER_COMPONENT_NAMED(Type, Name)                                                          \
+    static const ::engine::detail::ComponentRegistrar s_register_##Name(                                     \
         #Name, []() -> std::unique_ptr<::engine::Component> { return std::make_unique<Type>(); })
 /// Registers a component type by its name; put it in the type's .cpp file.
 #define ENGINE_REGISTER_COMPONENT(Type) ENGINE_REGISTER_COMPONENT_NAMED(Type, Type)

@@ -28,8 +28,8 @@ class Ref;
 struct RefSlot {
     enum class Kind { Object, Transform, Component };
     Kind kind = Kind::Object;
-    ObjectId* object = nullptr;          // Object and Transform kinds
-    ComponentId* component = nullptr;    // Component kind
+    ObjectId* object = nullptr;                        // Object and Transform kinds
+    ComponentId* component = nullptr;                  // Component kind
     Component* (*findComponent)(GameObject) = nullptr; // Component kind: the wanted type on an object
 };
 
@@ -70,7 +70,7 @@ public:
     void Field(const char* name, Ref<T>& r);
 
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void Enum(const char* name, E& e, std::span<const char* const> names = {}) {
         int v = static_cast<int>(e);
         EnumField(name, v, names);

@@ -37,7 +37,9 @@ const ObjectData* Cached(ObjectId id) {
 
 // ---------------- GameObject ----------------
 
-bool GameObject::IsAlive() const { return Get(id_) != nullptr; }
+bool GameObject::IsAlive() const {
+    return Get(id_) != nullptr;
+}
 
 const std::string& GameObject::name() const {
     const ObjectData* d = Get(id_);
@@ -97,7 +99,9 @@ void GameObject::SetActive(bool active) {
     }
 }
 
-Transform GameObject::transform() const { return Transform(id_); }
+Transform GameObject::transform() const {
+    return Transform(id_);
+}
 
 Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c) const {
     World* w = World::CurrentOrNull();
@@ -129,8 +133,12 @@ std::vector<Component*> GameObject::AllComponents() const {
     return out;
 }
 
-GameObject GameObject::Find(std::string_view name) { return World::Current().Find(name); }
-GameObject GameObject::FindWithTag(std::string_view tag) { return World::Current().FindWithTag(tag); }
+GameObject GameObject::Find(std::string_view name) {
+    return World::Current().Find(name);
+}
+GameObject GameObject::FindWithTag(std::string_view tag) {
+    return World::Current().FindWithTag(tag);
+}
 std::vector<GameObject> GameObject::FindGameObjectsWithTag(std::string_view tag) {
     return World::Current().FindAllWithTag(tag);
 }
@@ -149,14 +157,19 @@ void Destroy(Component* component) {
 }
 
 GameObject Instantiate(GameObject original, const Transform* parent, bool worldPositionStays) {
-    return World::Current().Instantiate(original, parent != nullptr ? parent->id() : ObjectId{}, worldPositionStays);
+    return World::Current().Instantiate(original, parent != nullptr ? parent->id() : ObjectId{},
+                                        worldPositionStays);
 }
 
-void DontDestroyOnLoad(GameObject go) { World::Current().DontDestroyOnLoad(go.id()); }
+void DontDestroyOnLoad(GameObject go) {
+    World::Current().DontDestroyOnLoad(go.id());
+}
 
 // ---------------- Transform ----------------
 
-bool Transform::IsAlive() const { return Get(id_) != nullptr; }
+bool Transform::IsAlive() const {
+    return Get(id_) != nullptr;
+}
 
 Vec3 Transform::position() const {
     const ObjectData* d = Cached(id_);
@@ -198,8 +211,12 @@ void Transform::SetRotation(const Quat& q) {
     w.MarkDirty(id_);
 }
 
-Vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
-void Transform::SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+Vec3 Transform::eulerAngles() const {
+    return QuatToEuler(rotation());
+}
+void Transform::SetEulerAngles(const Vec3& degrees) {
+    SetRotation(EulerToQuat(degrees));
+}
 
 Vec3 Transform::localPosition() const {
     const ObjectData* d = Get(id_);
@@ -225,8 +242,12 @@ void Transform::SetLocalRotation(const Quat& q) {
     }
 }
 
-Vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation()); }
-void Transform::SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+Vec3 Transform::localEulerAngles() const {
+    return QuatToEuler(localRotation());
+}
+void Transform::SetLocalEulerAngles(const Vec3& degrees) {
+    SetLocalRotation(EulerToQuat(degrees));
+}
 
 Vec3 Transform::localScale() const {
     const ObjectData* d = Get(id_);
@@ -344,8 +365,12 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
     return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
 }
 
-Vec3 Transform::TransformDirection(const Vec3& local) const { return rotation() * local; }
-Vec3 Transform::InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+Vec3 Transform::TransformDirection(const Vec3& local) const {
+    return rotation() * local;
+}
+Vec3 Transform::InverseTransformDirection(const Vec3& world) const {
+    return glm::inverse(rotation()) * world;
+}
 
 void Transform::Translate(const Vec3& delta, Space relativeTo) {
     if (relativeTo == Space::Self) {

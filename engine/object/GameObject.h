@@ -81,7 +81,8 @@ void Destroy(Component* component);
 /// With a parent the clone becomes its last child keeping the original's local placement
 /// (or its world placement when `worldPositionStays`); without one it sits at the top of the
 /// active scene with the original's own position and rotation.
-GameObject Instantiate(GameObject original, const Transform* parent = nullptr, bool worldPositionStays = false);
+GameObject Instantiate(GameObject original, const Transform* parent = nullptr,
+                       bool worldPositionStays = false);
 /// Keeps the object (a root) alive across scene loads.
 void DontDestroyOnLoad(GameObject go);
 

@@ -127,7 +127,8 @@ void detail::RegisterSystem(int priority, SystemFactory factory, const void* key
         }
     }
     e.push_back({priority, factory, key});
-    std::stable_sort(e.begin(), e.end(), [](const SystemEntry& a, const SystemEntry& b) { return a.priority < b.priority; });
+    std::stable_sort(e.begin(), e.end(),
+                     [](const SystemEntry& a, const SystemEntry& b) { return a.priority < b.priority; });
 }
 
 Component* detail::ResolveComponent(ComponentId id) {
@@ -171,9 +172,16 @@ World& World::Current() {
     return *g_current;
 }
 
-World* World::CurrentOrNull() { return g_current; }
+World* World::CurrentOrNull() {
+    return g_current;
+}
 
-void World::SetSceneLoader(SceneLoader loader) { g_sceneLoader = loader; }
+void World::SetSceneLoader(SceneLoader loader) {
+    g_sceneLoader = loader;
+}
+World::SceneLoader World::GetSceneLoader() {
+    return g_sceneLoader;
+}
 
 ObjectData* World::Data(ObjectId id) {
     if (id.index == 0 || id.index >= objectSlots_.size()) {
@@ -186,7 +194,9 @@ ObjectData* World::Data(ObjectId id) {
     return &objects_[id.index];
 }
 
-const ObjectData* World::Data(ObjectId id) const { return const_cast<World*>(this)->Data(id); }
+const ObjectData* World::Data(ObjectId id) const {
+    return const_cast<World*>(this)->Data(id);
+}
 
 Component* World::ResolveComponent(ComponentId id) const {
     if (id.index == 0 || id.index >= componentSlots_.size()) {
@@ -566,8 +576,9 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
             d->node.localRotation = glm::normalize(glm::inverse(p->node.worldRotation) * worldRot);
             const Vec3 ps(glm::length(Vec3(p->node.world[0])), glm::length(Vec3(p->node.world[1])),
                           glm::length(Vec3(p->node.world[2])));
-            d->node.localScale = Vec3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
-                                      ps.z != 0 ? worldScale.z / ps.z : 0.0f);
+            d->node.localScale =
+                Vec3(ps.x != 0 ? worldScale.x / ps.x : 0.0f, ps.y != 0 ? worldScale.y / ps.y : 0.0f,
+                     ps.z != 0 ? worldScale.z / ps.z : 0.0f);
         } else {
             d->node.localPosition = worldPos;
             d->node.localRotation = worldRot;
@@ -584,7 +595,8 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
 
 // ---------------- cloning ----------------
 
-GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPositionStays, int sceneHandle) {
+GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPositionStays,
+                              int sceneHandle) {
     const ObjectData* src = Data(original.id());
     if (src == nullptr) {
         Log::Warning("Instantiate: the original object does not exist");
@@ -667,7 +679,8 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
             const ObjectData* pp = Data(parent);
             const Mat4 inv = glm::inverse(pp->node.world);
             r.node.localPosition = Vec3(inv * Vec4(Vec3(s0->node.world[3]), 1.0f));
-            r.node.localRotation = glm::normalize(glm::inverse(pp->node.worldRotation) * s0->node.worldRotation);
+            r.node.localRotation =
+                glm::normalize(glm::inverse(pp->node.worldRotation) * s0->node.worldRotation);
         }
     } else {
         UpdateWorldCache(*s0);
@@ -954,7 +967,9 @@ bool World::LoadScene(int buildIndex, LoadSceneMode mode) {
     return true;
 }
 
-void World::RequestLoadScene(int buildIndex, LoadSceneMode mode) { pendingLoads_.push_back({buildIndex, mode}); }
+void World::RequestLoadScene(int buildIndex, LoadSceneMode mode) {
+    pendingLoads_.push_back({buildIndex, mode});
+}
 
 void World::ProcessLoads() {
     while (!pendingLoads_.empty()) {
@@ -986,7 +1001,9 @@ GameObject FindRec(const World& w, ObjectId id, Pred& pred) {
 } // namespace
 
 GameObject World::Find(std::string_view name, bool includeInactive) const {
-    auto pred = [&](const ObjectData& d) { return d.name == name && (includeInactive || d.activeInHierarchy); };
+    auto pred = [&](const ObjectData& d) {
+        return d.name == name && (includeInactive || d.activeInHierarchy);
+    };
     for (const SceneInfo& s : scenes_) {
         for (ObjectId r : s.roots) {
             if (GameObject g = FindRec(*this, r, pred)) {

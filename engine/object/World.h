@@ -49,8 +49,8 @@ struct ObjectData {
 };
 
 struct SceneInfo {
-    int handle = 0;       // unique per load
-    int buildIndex = -1;  // index in the build list, -1 for made-up scenes
+    int handle = 0;      // unique per load
+    int buildIndex = -1; // index in the build list, -1 for made-up scenes
     std::string name;
     std::vector<ObjectId> roots;
     bool loading = false; // objects of a scene being built are not active yet
@@ -87,7 +87,8 @@ public:
     void MarkDirty(ObjectId id);
     void UpdateWorldCache(const ObjectData& d) const;
 
-    GameObject Instantiate(GameObject original, ObjectId parent, bool worldPositionStays, int sceneHandle = 0);
+    GameObject Instantiate(GameObject original, ObjectId parent, bool worldPositionStays,
+                           int sceneHandle = 0);
     void Destroy(ObjectId id, float delay);
     void DestroyComponent(Component& c);
     /// Destroys a template hierarchy at once (templates run no callbacks).
@@ -118,6 +119,7 @@ public:
 
     using SceneLoader = bool (*)(World&, int buildIndex, int sceneHandle);
     static void SetSceneLoader(SceneLoader loader);
+    static SceneLoader GetSceneLoader();
 
     // ---- time and frame ----
     double time() const { return time_; }

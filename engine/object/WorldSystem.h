@@ -43,7 +43,7 @@ const void* SystemKey() {
 } // namespace engine
 
 /// Registers a system type; put it in the system's .cpp file.
-#define ENGINE_REGISTER_SYSTEM(Type, Priority)                                                          \
-    static const ::engine::detail::SystemRegistrar s_register_system_##Type(                            \
-        Priority, []() -> std::unique_ptr<::engine::WorldSystem> { return std::make_unique<Type>(); },   \
+#define ENGINE_REGISTER_SYSTEM(Type, Priority)                                                               \
+    static const ::engine::detail::SystemRegistrar s_register_system_##Type(                                 \
+        Priority, []() -> std::unique_ptr<::engine::WorldSystem> { return std::make_unique<Type>(); },       \
         ::engine::detail::SystemKey<Type>())

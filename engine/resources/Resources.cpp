@@ -319,7 +319,8 @@ bool ResolveReferences(BuildContext& ctx, const std::function<Transform(std::str
         } else if (r.slot.component != nullptr) {
             Component* c = r.slot.findComponent(t.gameObject());
             if (c == nullptr) {
-                SetError(ctx, "field \"" + r.field + "\": node \"" + r.path + "\" has no component of the wanted type");
+                SetError(ctx, "field \"" + r.field + "\": node \"" + r.path +
+                                  "\" has no component of the wanted type");
                 return false;
             }
             *r.slot.component = c->id();
@@ -368,7 +369,9 @@ GameObject LoadTemplateAt(std::string_view path, int depth) {
     ctx.depth = depth;
     GameObject root = BuildNode(*doc, Transform(), ctx);
     if (ctx.error.empty()) {
-        ResolveReferences(ctx, [&](std::string_view p) { return p.empty() ? root.transform() : FindPath(root.transform(), p); });
+        ResolveReferences(ctx, [&](std::string_view p) {
+            return p.empty() ? root.transform() : FindPath(root.transform(), p);
+        });
     }
     if (!ctx.error.empty()) {
         Log::Error(fileLabel + ": " + ctx.error);
@@ -391,11 +394,13 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
     std::optional<std::string> listText = ReadFile(*listFile);
     std::optional<json> list = listText ? ParseJson(*listText, error) : std::nullopt;
     if (!list || !list->is_object() || !(*list)["scenes"].is_array()) {
-        Log::Error("Scenes/BuildList.json: " + (error.empty() ? std::string("must be an object with a \"scenes\" array") : error));
+        Log::Error("Scenes/BuildList.json: " +
+                   (error.empty() ? std::string("must be an object with a \"scenes\" array") : error));
         return false;
     }
     const json& scenes = (*list)["scenes"];
-    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()) || !scenes[static_cast<size_t>(buildIndex)].is_string()) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()) ||
+        !scenes[static_cast<size_t>(buildIndex)].is_string()) {
         Log::Error("Scenes/BuildList.json: no scene at build index " + std::to_string(buildIndex));
         return false;
     }
@@ -436,7 +441,8 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
             const std::string_view first = p.substr(0, slash);
             for (GameObject r : roots) {
                 if (r && r.name() == first) {
-                    return slash == std::string_view::npos ? r.transform() : FindPath(r.transform(), p.substr(slash + 1));
+                    return slash == std::string_view::npos ? r.transform()
+                                                           : FindPath(r.transform(), p.substr(slash + 1));
                 }
             }
             return {};
@@ -456,8 +462,12 @@ const bool g_sceneLoaderSet = [] {
 
 } // namespace
 
-void Resources::SetRoot(const fs::path& root) { RootPath() = root; }
-const fs::path& Resources::Root() { return RootPath(); }
+void Resources::SetRoot(const fs::path& root) {
+    RootPath() = root;
+}
+const fs::path& Resources::Root() {
+    return RootPath();
+}
 
 std::string Resources::CheckPath(std::string_view path) {
     if (path.empty()) {
@@ -533,10 +543,16 @@ std::optional<std::string> Resources::ReadText(std::string_view path) {
     return std::nullopt;
 }
 
-GameObject Resources::LoadTemplate(std::string_view path) { return LoadTemplateAt(path, 0); }
+GameObject Resources::LoadTemplate(std::string_view path) {
+    return LoadTemplateAt(path, 0);
+}
 
-void Resources::SetLayerResolver(LayerResolver resolver) { g_layerResolver = resolver; }
+void Resources::SetLayerResolver(LayerResolver resolver) {
+    g_layerResolver = resolver;
+}
 
-int Resources::ResolveLayer(std::string_view name) { return g_layerResolver != nullptr ? g_layerResolver(name) : -1; }
+int Resources::ResolveLayer(std::string_view name) {
+    return g_layerResolver != nullptr ? g_layerResolver(name) : -1;
+}
 
 } // namespace engine

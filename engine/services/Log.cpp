@@ -45,9 +45,15 @@ const char* LogLevelName(LogLevel level) {
     return "info";
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
@@ -89,6 +95,8 @@ void Log::RemoveListener(int token) {
     std::erase_if(l, [token](const auto& p) { return p.first == token; });
 }
 
-void Log::SetConsole(bool on) { State().console = on; }
+void Log::SetConsole(bool on) {
+    State().console = on;
+}
 
 } // namespace engine

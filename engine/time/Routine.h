@@ -22,7 +22,9 @@ public:
     struct promise_type {
         double wakeTime = 0.0;
         long long waitFrame = 0; // frame in which the routine started its current wait
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

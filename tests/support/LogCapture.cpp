@@ -3,11 +3,14 @@
 namespace testing_support {
 
 LogCapture::LogCapture() {
-    token_ = engine::Log::AddListener(
-        [this](engine::LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
+    token_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text) {
+        lines_.push_back({level, std::string(text)});
+    });
 }
 
-LogCapture::~LogCapture() { engine::Log::RemoveListener(token_); }
+LogCapture::~LogCapture() {
+    engine::Log::RemoveListener(token_);
+}
 
 int LogCapture::Count(const std::string& text) const {
     int n = 0;

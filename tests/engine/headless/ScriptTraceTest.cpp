@@ -1,0 +1,118 @@
+#include "engine/headless/Runner.h"
+#include "engine/headless/Script.h"
+#include "engine/headless/Trace.h"
+#include "engine/input/Input.h"
+#include "engine/object/ComponentRegistry.h"
+#include "engine/object/World.h"
+#include "engine/services/Log.h"
+#include "engine/time/Time.h"
+#include "tests/support/TempAssets.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::TempAssets;
+
+namespace {
+
+// Logs every press it sees, with the pointer position, and moves when a key is pressed.
+class PressLogger : public Component {
+    ENGINE_COMPONENT(PressLogger)
+public:
+    int presses = 0;
+    void Fields(FieldVisitor& v) override { v.Field("presses", presses); }
+
+protected:
+    void Update() override {
+        if (Input::GetMouseButtonDown(0)) {
+            ++presses;
+            const Vec2 p = Input::mousePosition();
+            Log::Info("press at " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+        }
+        if (Input::GetMouseButtonUp(0)) {
+            Log::Info("release");
+        }
+        if (Input::GetKeyDown("1")) {
+            transform().Translate(Vec3(0, 0, 1), Space::World);
+        }
+    }
+};
+ENGINE_REGISTER_COMPONENT(PressLogger);
+
+TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
+    const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {"{}", "JSON array"},
+        {"[1]", "step 1: must be an object"},
+        {R"([{"tap": [1, 2]}])", "step 1: \"t\""},
+        {R"([{"t": -1, "tap": [1, 2]}])", "step 1: \"t\""},
+        {R"([{"t": 0}])", "exactly one action"},
+        {R"([{"t": 0, "tap": [1, 2], "key": "1"}])", "exactly one action"},
+        {R"([{"t": 0, "tap": [1]}])", "\"tap\" must be [x, y]"},
+        {R"([{"t": 0, "tapWorld": [1, 2]}])", "[x, y, z]"},
+        {R"([{"t": 0, "jump": true}])", "unknown action \"jump\""},
+        {R"([{"t": 0, "quit": false}])", "\"quit\" must be true"},
+        {R"([{"t": 0, "dump": 3}])", "\"dump\" must be a target"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(Script::Parse(c.text, error));
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    }
+    std::string error;
+    auto ok = Script::Parse(R"([{"t": 1, "key": "1"}, {"t": 0.5, "tap": [3, 4]}])", error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->steps.front().action, ScriptStep::Action::Tap) << "steps run in time order";
+}
+
+std::vector<std::string> RunOnce(const std::string& scriptText) {
+    TempAssets assets;
+    assets.Write("Scenes/BuildList.json", R"({"scenes": ["S"]})");
+    assets.Write(
+        "Scenes/S.scene.json",
+        R"({"objects": [{"name": "Root", "children": [{"name": "Logger", "components": [{"type": "PressLogger"}]}]}]})");
+    World world;
+    Trace trace;
+    EXPECT_TRUE(Boot(world));
+    RunOptions options;
+    std::string error;
+    options.script = Script::Parse(scriptText, error);
+    EXPECT_TRUE(options.script) << error;
+    options.trace = &trace;
+    options.seconds = 2.0;
+    RunHeadless(world, options);
+    return trace.lines();
+}
+
+TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
+    const std::string script = R"([
+        {"t": 0.1, "tap": [100, 200]},
+        {"t": 0.5, "key": "1"},
+        {"t": 0.6, "dump": "Root/Logger"},
+        {"t": 0.6, "dump": "Missing"},
+        {"t": 0.7, "dump": "/"},
+        {"t": 1.0, "quit": true}
+    ])";
+    const std::vector<std::string> a = RunOnce(script);
+    const std::vector<std::string> b = RunOnce(script);
+    EXPECT_EQ(a, b);
+    ASSERT_GE(a.size(), 5u);
+    const auto rec = [&](size_t i) { return nlohmann::json::parse(a[i]); };
+    EXPECT_EQ(rec(0)["text"], "press at 100,200");
+    EXPECT_EQ(rec(0)["frame"], 6) << "the tap goes in before the first frame at t >= 0.1";
+    EXPECT_EQ(rec(1)["text"], "release");
+    EXPECT_EQ(rec(1)["frame"], 7) << "released one frame later";
+    EXPECT_EQ(rec(2)["type"], "dump");
+    EXPECT_EQ(rec(2)["tree"]["name"], "Logger");
+    EXPECT_EQ(rec(2)["tree"]["components"][0]["fields"]["presses"], 1);
+    EXPECT_FLOAT_EQ(rec(2)["tree"]["pos"][2].get<float>(), 1.0f) << "the key moved it";
+    EXPECT_TRUE(rec(3)["tree"].is_null());
+    EXPECT_EQ(rec(4)["tree"]["name"], "/");
+    EXPECT_EQ(rec(4)["tree"]["children"][0]["name"], "Root");
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "engine/resources/Resources.h"
+#include "engine/object/ComponentRegistry.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempAssets.h"
+#include "tests/support/WorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace engine;
+using testing_support::LogCapture;
+using testing_support::TempAssets;
+using testing_support::WorldTest;
+
+namespace {
+
+enum class Hue { Red, Blue };
+constexpr const char* kHueNames[] = {"Red", "Blue"};
+
+struct Joint {
+    Transform node;
+    int rings = 0;
+    void Fields(FieldVisitor& v) {
+        v.Field("node", node);
+        v.Field("rings", rings);
+    }
+};
+
+class Holder : public Component {
+    ENGINE_COMPONENT(Holder)
+public:
+    Hue hue = Hue::Red;
+    float speed = 1.0f;
+    std::vector<Joint> joints;
+    Ref<Holder> peer;
+    void Fields(FieldVisitor& v) override {
+        v.Enum("hue", hue, kHueNames);
+        v.Field("speed", speed);
+        v.List("joints", joints);
+        v.Field("peer", peer);
+    }
+};
+ENGINE_REGISTER_COMPONENT(Holder);
+
+TEST(ResourcePathTest, RejectsPathsThatCouldLeaveTheRoot) {
+    const struct {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"Prefabs/Ball/RedBall", true},
+        {"Config/LevelsConfig", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"../secret", false},
+        {"Prefabs/../../x", false},
+        {"Prefabs/./Ball", false},
+        {"Prefabs//Ball", false},
+        {"Prefabs\\Ball", false},
+        {"C:/x", false},
+        {"Prefabs/Ball/", false},
+        {"a\nb", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Resources::CheckPath(c.path).empty(), c.ok);
+    }
+}
+
+TEST(ResourcePathTest, ALinkOutOfTheRootIsMissing) {
+    TempAssets assets;
+    const auto outside =
+        assets.root().parent_path() / ("outside-" + assets.root().filename().string() + ".json");
+    std::ofstream(outside) << "{}";
+    std::filesystem::create_symlink(outside, assets.root() / "Link.json");
+    EXPECT_FALSE(Resources::ReadText("Link"));
+    std::filesystem::remove(outside);
+    assets.Write("Config/A.json", "hello");
+    EXPECT_EQ(Resources::ReadText("Config/A").value_or(""), "hello");
+}
+
+TEST_F(WorldTest, PrefabLoadsWithReferencesNestedInstancesAndOverrides) {
+    TempAssets assets;
+    assets.Write("Prefabs/Body.prefab.json", R"({
+        "name": "Body",
+        "components": [{"type": "Holder", "fields": {"hue": "Red", "joints": [{"node": "Hip/Knee", "rings": 2}]}}],
+        "children": [{"name": "Hip", "position": [0, 1, 0], "children": [{"name": "Knee", "position": [0, -0.5, 0]}]}]
+    })");
+    assets.Write("Prefabs/Level.prefab.json", R"({
+        "name": "Level",
+        "children": [
+            {"prefab": "Prefabs/Body", "name": "Enemy1", "position": [5, 0, 0],
+             "overrides": [{"path": "", "component": "Holder", "fields": {"hue": "Blue", "peer": "Enemy2"}}]},
+            {"prefab": "Prefabs/Body", "name": "Enemy2"}
+        ]
+    })");
+    LogCapture log;
+    GameObject level = Resources::LoadTemplate("Prefabs/Level");
+    ASSERT_TRUE(level) << (log.lines().empty() ? "" : log.lines().front().text);
+    EXPECT_EQ(Resources::LoadTemplate("Prefabs/Level"), level) << "loaded once per World";
+    GameObject clone = Instantiate(level);
+    GameObject e1 = clone.transform().Find("Enemy1").gameObject();
+    GameObject e2 = clone.transform().Find("Enemy2").gameObject();
+    ASSERT_TRUE(e1 && e2);
+    Holder* h1 = e1.GetComponent<Holder>();
+    Holder* h2 = e2.GetComponent<Holder>();
+    EXPECT_EQ(h1->hue, Hue::Blue);
+    EXPECT_EQ(h2->hue, Hue::Red);
+    EXPECT_EQ(h1->peer.Get(), h2);
+    ASSERT_EQ(h1->joints.size(), 1u);
+    EXPECT_EQ(h1->joints[0].rings, 2);
+    EXPECT_EQ(h1->joints[0].node, e1.transform().Find("Hip").Find("Knee"))
+        << "remapped into its own instance";
+    EXPECT_NEAR(h1->joints[0].node.position().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(h1->joints[0].node.position().y, 0.5f, 1e-5f);
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+}
+
+TEST_F(WorldTest, MalformedPrefabIsOneLineAndLoadsAsMissing) {
+    TempAssets assets;
+    const struct {
+        const char* name;
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"NotJson", "{ nope", "not valid JSON"},
+        {"NotObject", "[1, 2]", "must be a JSON object"},
+        {"UnknownType", R"({"name": "x", "components": [{"type": "Nope"}]})",
+         "unknown component type \"Nope\""},
+        {"BadField", R"({"components": [{"type": "Holder", "fields": {"speed": "fast"}}]})", "speed"},
+        {"UnknownField", R"({"components": [{"type": "Holder", "fields": {"sped": 1}}]})",
+         "unknown field \"sped\""},
+        {"BadEnum", R"({"components": [{"type": "Holder", "fields": {"hue": "Green"}}]})",
+         "unknown value \"Green\""},
+        {"BadRef", R"({"components": [{"type": "Holder", "fields": {"joints": [{"node": "Nope"}]}}]})",
+         "no node at path"},
+        {"Cycle", R"({"prefab": "Prefabs/Cycle"})", "cannot be loaded"},
+        {"BadPos", R"({"position": [1, 2]})", "position"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        assets.Write(std::string("Prefabs/") + c.name + ".prefab.json", c.text);
+        LogCapture log;
+        EXPECT_FALSE(Resources::LoadTemplate(std::string("Prefabs/") + c.name));
+        ASSERT_EQ(log.CountLevel(LogLevel::Error), 1);
+        const std::string& line = log.lines().back().text;
+        EXPECT_NE(line.find(std::string("Prefabs/") + c.name + ".prefab.json"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.problem), std::string::npos) << line;
+    }
+    LogCapture log;
+    EXPECT_FALSE(Resources::LoadTemplate("Prefabs/Absent"));
+    EXPECT_FALSE(Resources::LoadTemplate("../Prefabs/Absent"));
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0) << "a missing file is the caller's to report";
+}
+
+TEST_F(WorldTest, ScenesLoadByBuildIndexAdditively) {
+    TempAssets assets;
+    assets.Write("Scenes/BuildList.json", R"({"scenes": ["First", "Second"]})");
+    assets.Write(
+        "Scenes/First.scene.json",
+        R"({"objects": [{"name": "A", "components": [{"type": "Holder", "fields": {"peer": "B/Child"}}]}, {"name": "B", "children": [{"name": "Child", "components": [{"type": "Holder"}]}]}]})");
+    assets.Write("Scenes/Second.scene.json", R"({"objects": [{"name": "C", "tag": "UIRoot"}]})");
+    ASSERT_TRUE(world.LoadScene(0, LoadSceneMode::Single));
+    EXPECT_EQ(world.sceneCount(), 1);
+    ASSERT_TRUE(world.LoadScene(1, LoadSceneMode::Additive));
+    EXPECT_EQ(world.sceneCount(), 2);
+    EXPECT_TRUE(GameObject::FindWithTag("UIRoot"));
+    Holder* a = GameObject::Find("A").GetComponent<Holder>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->peer.Get(), GameObject::Find("Child").GetComponent<Holder>());
+    LogCapture log;
+    EXPECT_FALSE(world.LoadScene(2, LoadSceneMode::Additive));
+    EXPECT_EQ(log.CountContaining("no scene at build index 2"), 1);
+    EXPECT_EQ(world.sceneCount(), 2);
+}
+
+} // namespace
