@@ -1,0 +1,124 @@
+#include "engine/physics/PhysicsLayers.h"
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+namespace {
+const std::string kNoName;
+bool InRange(int layer) {
+    return layer >= 0 && layer < kLayerCount;
+}
+} // namespace
+
+PhysicsLayers::PhysicsLayers() {
+    m_collides.fill(0xFFFFFFFFu);
+}
+
+PhysicsLayers PhysicsLayers::Default() {
+    PhysicsLayers layers;
+    layers.SetName(0, "Default");
+    layers.SetName(1, "TransparentFX");
+    layers.SetName(2, "Ignore Raycast");
+    layers.SetName(4, "Water");
+    layers.SetName(5, "UI");
+    layers.SetName(8, "EnemyBody");
+    layers.SetName(9, "Player");
+    layers.SetName(10, "Enemy");
+    layers.SetCollision(8, 8, false);
+    return layers;
+}
+
+std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std::string* error) {
+    auto fail = [&](std::string what) -> std::optional<PhysicsLayers> {
+        if (error) {
+            *error = std::move(what);
+        }
+        return std::nullopt;
+    };
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        return fail("not valid JSON");
+    }
+    if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array()) {
+        return fail("missing array \"layers\"");
+    }
+    const auto& names = doc["layers"];
+    if (names.size() != static_cast<size_t>(kLayerCount)) {
+        return fail("\"layers\" must list exactly 32 names, found " + std::to_string(names.size()));
+    }
+    PhysicsLayers layers;
+    for (int i = 0; i < kLayerCount; ++i) {
+        if (!names[i].is_string()) {
+            return fail("layer " + std::to_string(i) + " is not a string");
+        }
+        std::string name = names[i].get<std::string>();
+        if (!name.empty() && layers.NameToLayer(name) >= 0) {
+            return fail("layer name \"" + name + "\" appears twice");
+        }
+        layers.SetName(i, std::move(name));
+    }
+    if (doc.contains("ignoreCollisions")) {
+        const auto& pairs = doc["ignoreCollisions"];
+        if (!pairs.is_array()) {
+            return fail("\"ignoreCollisions\" is not an array");
+        }
+        for (const auto& pair : pairs) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                return fail("\"ignoreCollisions\" entries must be pairs of layer names");
+            }
+            int a = layers.NameToLayer(pair[0].get<std::string>());
+            int b = layers.NameToLayer(pair[1].get<std::string>());
+            if (a < 0 || b < 0) {
+                return fail("\"ignoreCollisions\" names an unknown layer: " + pair.dump());
+            }
+            layers.SetCollision(a, b, false);
+        }
+    }
+    return layers;
+}
+
+int PhysicsLayers::NameToLayer(std::string_view name) const {
+    if (name.empty()) {
+        return -1;
+    }
+    for (int i = 0; i < kLayerCount; ++i) {
+        if (m_names[i] == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+const std::string& PhysicsLayers::LayerToName(int layer) const {
+    return InRange(layer) ? m_names[layer] : kNoName;
+}
+
+void PhysicsLayers::SetName(int layer, std::string name) {
+    if (InRange(layer)) {
+        m_names[layer] = std::move(name);
+    }
+}
+
+void PhysicsLayers::SetCollision(int a, int b, bool collide) {
+    if (!InRange(a) || !InRange(b)) {
+        return;
+    }
+    if (collide) {
+        m_collides[a] |= 1u << b;
+        m_collides[b] |= 1u << a;
+    } else {
+        m_collides[a] &= ~(1u << b);
+        m_collides[b] &= ~(1u << a);
+    }
+}
+
+bool PhysicsLayers::Collides(int a, int b) const {
+    return InRange(a) && InRange(b) && (m_collides[a] & (1u << b)) != 0;
+}
+
+uint32_t PhysicsLayers::CollisionMask(int layer) const {
+    return InRange(layer) ? m_collides[layer] : 0u;
+}
+
+} // namespace engine

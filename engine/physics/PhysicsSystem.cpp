@@ -1,0 +1,452 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/object/World.h"
+
+namespace engine {
+
+namespace {
+
+World* CurrentWorld() {
+    return World::CurrentOrNull();
+}
+
+uint64_t Pack(ComponentId id) {
+    return (uint64_t(id.generation) << 32) | id.index;
+}
+ComponentId Unpack(uint64_t v) {
+    return ComponentId{uint32_t(v & 0xFFFFFFFFu), uint32_t(v >> 32)};
+}
+
+Collider* ResolveCollider(ComponentId id) {
+    World* w = CurrentWorld();
+    return w ? dynamic_cast<Collider*>(w->ResolveComponent(id)) : nullptr;
+}
+
+// Poses read back from nodes are compared with a tolerance: a pose the physics wrote into a node
+// comes back with rounding, and must not count as the game moving the node.
+bool SamePose(const Vec3& p0, const Quat& q0, const Vec3& p1, const Quat& q1) {
+    Vec3 d = p0 - p1;
+    if (glm::dot(d, d) > 1e-12f) {
+        return false;
+    }
+    return std::fabs(glm::dot(q0, q1)) > 1.0f - 1e-7f;
+}
+
+float MaxAbs(const Vec3& v) {
+    return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z)));
+}
+
+Vec3 ColumnLengths(const Mat4& m) {
+    return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+}
+
+} // namespace
+
+size_t PhysicsSystem::KeyHash::operator()(const Key& k) const noexcept {
+    uint64_t h = (uint64_t(k.anchor.generation) << 32) | k.anchor.index;
+    h ^= (uint64_t(k.layer) << 3 | uint64_t(k.role) << 1 | uint64_t(k.trigger)) * 0x9E3779B97F4A7C15ull;
+    return std::hash<uint64_t>()(h);
+}
+
+PhysicsSystem::PhysicsSystem() : world_(std::make_unique<PhysicsWorld>(LayerMask::Table())) {}
+PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem::Key PhysicsSystem::KeyFor(const Entry& e, const ObjectData& d) const {
+    if (!e.trigger && rigidbodies_.count(e.object) != 0) {
+        return Key{e.object, d.layer, BodyRole::Rigid, false};
+    }
+    if (!e.trigger && !d.node.parent.IsNull()) {
+        return Key{d.node.parent, d.layer, BodyRole::Group, false};
+    }
+    return Key{e.object, d.layer, BodyRole::Own, e.trigger};
+}
+
+int PhysicsSystem::AcquireBody(const Key& key) {
+    auto it = bodyByKey_.find(key);
+    if (it != bodyByKey_.end()) {
+        return it->second;
+    }
+    int index;
+    if (!freeBodies_.empty()) {
+        index = freeBodies_.back();
+        freeBodies_.pop_back();
+    } else {
+        index = static_cast<int>(bodies_.size());
+        bodies_.emplace_back();
+    }
+    Body& b = bodies_[index];
+    b = Body{};
+    b.alive = true;
+    b.key = key;
+    BodySettings s;
+    s.layer = key.layer;
+    s.isTrigger = key.trigger;
+    if (key.role == BodyRole::Rigid) {
+        auto rit = rigidbodies_.find(key.anchor);
+        b.rigidbody = rit != rigidbodies_.end() ? rit->second : ComponentId{};
+        World* w = CurrentWorld();
+        if (auto* rb = w ? dynamic_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr) {
+            b.mass = rb->mass;
+            b.useGravity = rb->useGravity;
+            b.kinematic = rb->isKinematic;
+            b.continuous = rb->collisionDetectionMode != CollisionDetectionMode::Discrete;
+        }
+        s.kind = b.kinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
+        s.mass = b.mass > 0.0f ? b.mass : 1.0f;
+        s.useGravity = b.useGravity;
+        s.continuous = b.continuous;
+        rigidBodies_.push_back(index);
+    }
+    b.id = world_->CreateBody(s);
+    bodyByKey_[key] = index;
+    UpdateBodyPose(b, true);
+    return index;
+}
+
+void PhysicsSystem::ReleaseBody(int index) {
+    Body& b = bodies_[index];
+    world_->DestroyBody(b.id);
+    bodyByKey_.erase(b.key);
+    if (b.key.role == BodyRole::Rigid) {
+        std::erase(rigidBodies_, index);
+    }
+    b.alive = false;
+    freeBodies_.push_back(index);
+}
+
+void PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
+    World* w = CurrentWorld();
+    const ObjectData* d = w ? w->Data(b.key.anchor) : nullptr;
+    if (d == nullptr) {
+        return;
+    }
+    w->UpdateWorldCache(*d);
+    Vec3 pos(d->node.world[3]);
+    const Quat& rot = d->node.worldRotation;
+    b.scale = ColumnLengths(d->node.world);
+    if (force || !SamePose(pos, rot, b.position, b.rotation)) {
+        b.position = pos;
+        b.rotation = rot;
+        world_->SetPose(b.id, pos, rot);
+    }
+}
+
+void PhysicsSystem::SyncRigidSettings(Body& b) {
+    // The object's Rigidbody may have been replaced by another one since the body was made.
+    auto rit = rigidbodies_.find(b.key.anchor);
+    if (rit != rigidbodies_.end()) {
+        b.rigidbody = rit->second;
+    }
+    World* w = CurrentWorld();
+    auto* rb = w ? dynamic_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr;
+    if (rb == nullptr) {
+        return;
+    }
+    if (rb->mass != b.mass && rb->mass > 0.0f) {
+        b.mass = rb->mass;
+        world_->SetMass(b.id, b.mass);
+    }
+    if (rb->useGravity != b.useGravity) {
+        b.useGravity = rb->useGravity;
+        world_->SetUseGravity(b.id, b.useGravity);
+    }
+    bool continuous = rb->collisionDetectionMode != CollisionDetectionMode::Discrete;
+    if (continuous != b.continuous) {
+        b.continuous = continuous;
+        world_->SetContinuous(b.id, continuous);
+    }
+    if (rb->isKinematic != b.kinematic) {
+        b.kinematic = rb->isKinematic;
+        world_->SetKind(b.id, b.kinematic ? BodyKind::Kinematic : BodyKind::Dynamic);
+    }
+}
+
+void PhysicsSystem::DetachEntry(Entry& e) {
+    if (e.shape) {
+        world_->RemoveShape(e.shape);
+        e.shape = {};
+    }
+    if (e.body >= 0) {
+        int index = e.body;
+        e.body = -1;
+        if (--bodies_[index].shapes == 0) {
+            ReleaseBody(index);
+        }
+    }
+}
+
+void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
+    World* w = CurrentWorld();
+    const ObjectData* d = w ? w->Data(e.object) : nullptr;
+    if (d == nullptr) {
+        return;
+    }
+    if (e.body < 0 || c.isTrigger != e.trigger || d->node.parent != e.parent || d->layer != e.layer ||
+        e.rigidVersion != rigidVersion_) {
+        e.trigger = c.isTrigger;
+        e.parent = d->node.parent;
+        e.layer = d->layer;
+        e.rigidVersion = rigidVersion_;
+        Key key = KeyFor(e, *d);
+        if (e.body < 0 || !(bodies_[e.body].key == key)) {
+            DetachEntry(e);
+            int index = AcquireBody(key);
+            ++bodies_[index].shapes;
+            e.body = index;
+            forceShape = true;
+        }
+    }
+    const Body& b = bodies_[e.body];
+    Vec3 size = e.sphere ? Vec3(static_cast<SphereCollider&>(c).radius, 0.0f, 0.0f)
+                         : static_cast<BoxCollider&>(c).size;
+    Vec3 localPos, scale;
+    Quat localRot = IdentityQuat();
+    if (b.key.role == BodyRole::Group) {
+        const NodeData& n = d->node;
+        if (!forceShape && n.localPosition == e.localPosition && n.localRotation == e.localRotation &&
+            n.localScale == e.localScale && b.scale == e.anchorScale && c.center == e.center &&
+            size == e.size) {
+            return;
+        }
+        e.localPosition = n.localPosition;
+        e.localRotation = n.localRotation;
+        e.localScale = n.localScale;
+        // The body sits at the parent's world position and rotation without its scale.
+        localPos = b.scale * (n.localPosition + n.localRotation * (n.localScale * c.center));
+        localRot = n.localRotation;
+        scale = b.scale * n.localScale;
+    } else {
+        if (!forceShape && b.scale == e.anchorScale && c.center == e.center && size == e.size) {
+            return;
+        }
+        localPos = b.scale * c.center;
+        scale = b.scale;
+    }
+    e.anchorScale = b.scale;
+    e.center = c.center;
+    e.size = size;
+    if (!e.shape) {
+        ShapeSettings s;
+        s.kind = e.sphere ? ShapeKind::Sphere : ShapeKind::Box;
+        s.radius = size.x * MaxAbs(scale);
+        s.halfExtents = 0.5f * glm::abs(size * scale);
+        s.localPosition = localPos;
+        s.localRotation = localRot;
+        s.user = Pack(e.collider);
+        e.shape = world_->AddShape(b.id, s);
+        return;
+    }
+    world_->SetShapeLocalPose(e.shape, localPos, localRot);
+    if (e.sphere) {
+        world_->SetSphereRadius(e.shape, size.x * MaxAbs(scale));
+    } else {
+        world_->SetBoxHalfExtents(e.shape, 0.5f * glm::abs(size * scale));
+    }
+}
+
+void PhysicsSystem::ApplyPending(const Body& b) {
+    for (size_t i = 0; i < pending_.size();) {
+        const PendingForce& p = pending_[i];
+        if (p.object == b.key.anchor) {
+            if (p.radial) {
+                world_->AddExplosionForce(b.id, p.force.x, p.center, p.force.y, p.force.z, p.mode);
+            } else {
+                world_->AddForce(b.id, p.force, p.mode);
+            }
+            pending_.erase(pending_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void PhysicsSystem::Sync() {
+    for (Body& b : bodies_) {
+        if (!b.alive) {
+            continue;
+        }
+        UpdateBodyPose(b, false);
+        if (b.key.role == BodyRole::Rigid) {
+            SyncRigidSettings(b);
+        }
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (!e.alive) {
+            continue;
+        }
+        Collider* c = ResolveCollider(e.collider);
+        if (c == nullptr) {
+            DetachEntry(e);
+            e.alive = false;
+            freeEntries_.push_back(static_cast<int>(i));
+            continue;
+        }
+        SyncEntry(e, *c, false);
+    }
+    if (!pending_.empty()) {
+        for (int index : rigidBodies_) {
+            ApplyPending(bodies_[index]);
+        }
+    }
+}
+
+void PhysicsSystem::WriteBack() {
+    for (int index : rigidBodies_) {
+        Body& b = bodies_[index];
+        if (b.kinematic || !world_->IsAwake(b.id)) {
+            continue;
+        }
+        Transform t(b.key.anchor);
+        if (!t) {
+            continue;
+        }
+        BodyPose pose = world_->GetPose(b.id);
+        t.SetPosition(pose.position);
+        t.SetRotation(pose.rotation);
+        b.position = pose.position;
+        b.rotation = pose.rotation;
+    }
+}
+
+void PhysicsSystem::SendTriggers() {
+    if (world_->TriggerEntries().empty()) {
+        return;
+    }
+    World* w = CurrentWorld();
+    // Callbacks may add or remove colliders: work from copies and re-resolve every handle.
+    std::vector<std::pair<ComponentId, ComponentId>> pairs;
+    for (const TriggerPair& p : world_->TriggerEntries()) {
+        pairs.push_back({Unpack(world_->ShapeUser(p.first)), Unpack(world_->ShapeUser(p.second))});
+    }
+    std::vector<ComponentId> targets;
+    auto deliver = [&](ComponentId self, ComponentId other) {
+        Collider* s = ResolveCollider(self);
+        if (s == nullptr || s->physicsSlot_ < 0) {
+            return;
+        }
+        targets.clear();
+        for (Component* c : s->gameObject().AllComponents()) {
+            targets.push_back(c->id());
+        }
+        for (ComponentId id : targets) {
+            Collider* o = ResolveCollider(other);
+            if (o == nullptr || o->physicsSlot_ < 0) {
+                return;
+            }
+            Component* c = w->ResolveComponent(id);
+            if (c == nullptr || ComponentAccess::Destroyed(*c) || !c->isActiveAndEnabled()) {
+                continue;
+            }
+            ComponentAccess::TriggerEnter(*c, *o);
+        }
+    };
+    for (const auto& [a, b] : pairs) {
+        deliver(a, b);
+        deliver(b, a);
+    }
+}
+
+void PhysicsSystem::OnPhysicsStep(float step) {
+    world_->SetFixedDelta(step);
+    Sync();
+    world_->Step();
+    WriteBack();
+    SendTriggers();
+}
+
+void PhysicsSystem::Add(Collider& c) {
+    if (c.physicsSlot_ >= 0) {
+        return;
+    }
+    int slot;
+    if (!freeEntries_.empty()) {
+        slot = freeEntries_.back();
+        freeEntries_.pop_back();
+    } else {
+        slot = static_cast<int>(entries_.size());
+        entries_.emplace_back();
+    }
+    Entry& e = entries_[slot];
+    e = Entry{};
+    e.alive = true;
+    e.collider = c.id();
+    e.object = c.gameObject().id();
+    e.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
+    c.physicsSlot_ = slot;
+    SyncEntry(e, c, true);
+}
+
+void PhysicsSystem::Remove(Collider& c) {
+    int slot = c.physicsSlot_;
+    c.physicsSlot_ = -1;
+    if (slot < 0 || slot >= static_cast<int>(entries_.size()) || !entries_[slot].alive ||
+        !(entries_[slot].collider == c.id())) {
+        return;
+    }
+    DetachEntry(entries_[slot]);
+    entries_[slot].alive = false;
+    freeEntries_.push_back(slot);
+}
+
+void PhysicsSystem::Add(Rigidbody& rb) {
+    rigidbodies_[rb.gameObject().id()] = rb.id();
+    ++rigidVersion_;
+}
+
+void PhysicsSystem::Remove(Rigidbody& rb) {
+    ObjectId obj = rb.gameObject().id();
+    auto it = rigidbodies_.find(obj);
+    if (it != rigidbodies_.end() && it->second == rb.id()) {
+        rigidbodies_.erase(it);
+        ++rigidVersion_;
+        std::erase_if(pending_, [&](const PendingForce& p) { return p.object == obj; });
+    }
+}
+
+BodyId PhysicsSystem::BodyOf(const Rigidbody& rb) const {
+    World* w = CurrentWorld();
+    const ObjectData* d = w ? w->Data(rb.gameObject().id()) : nullptr;
+    if (d == nullptr) {
+        return {};
+    }
+    auto it = bodyByKey_.find(Key{rb.gameObject().id(), d->layer, BodyRole::Rigid, false});
+    auto rit = rigidbodies_.find(rb.gameObject().id());
+    if (it == bodyByKey_.end() || rit == rigidbodies_.end() || !(rit->second == rb.id())) {
+        return {};
+    }
+    return bodies_[it->second].id;
+}
+
+void PhysicsSystem::AddForce(Rigidbody& rb, const Vec3& force, ForceMode mode) {
+    BodyId id = BodyOf(rb);
+    if (id && world_->GetKind(id) == BodyKind::Dynamic) {
+        world_->AddForce(id, force, mode);
+    } else if (!id && rigidbodies_.count(rb.gameObject().id()) != 0) {
+        pending_.push_back({rb.gameObject().id(), false, force, Vec3(0.0f), mode});
+    }
+}
+
+void PhysicsSystem::AddExplosionForce(Rigidbody& rb, float force, const Vec3& center, float radius,
+                                      float upwards, ForceMode mode) {
+    BodyId id = BodyOf(rb);
+    if (id && world_->GetKind(id) == BodyKind::Dynamic) {
+        world_->AddExplosionForce(id, force, center, radius, upwards, mode);
+    } else if (!id && rigidbodies_.count(rb.gameObject().id()) != 0) {
+        pending_.push_back({rb.gameObject().id(), true, Vec3(force, radius, upwards), center, mode});
+    }
+}
+
+Collider* PhysicsSystem::ColliderOf(ShapeId shape) const {
+    if (!world_->IsValid(shape)) {
+        return nullptr;
+    }
+    return ResolveCollider(Unpack(world_->ShapeUser(shape)));
+}
+
+ENGINE_REGISTER_SYSTEM(PhysicsSystem, 100);
+
+} // namespace engine

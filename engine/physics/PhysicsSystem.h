@@ -1,0 +1,130 @@
+#pragma once
+// The World's physics: owns the PhysicsWorld and keeps it in step with the collider and rigid
+// body components. Each physics step of the frame loop it
+//   1. checks every collider (layer, parent, trigger flag, size, local pose) and every body's
+//      node pose, pushing only what changed;
+//   2. steps the physics world once;
+//   3. writes the poses of moving dynamic bodies back to their nodes;
+//   4. sends trigger entries (OnTriggerEnter on the components of both objects).
+//
+// How colliders become bodies (the broadphase never has to pair balls of one joint):
+//   - colliders on an object with a Rigidbody: one body for that object;
+//   - trigger colliders, and solid colliders of root objects: a body of their own;
+//   - other solid colliders: one kinematic body per (parent node, layer), whose shapes are the
+//     colliders of the parent's children on that layer. Moving the parent moves one body.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/object/Ids.h"
+#include "engine/object/WorldSystem.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+struct ObjectData;
+
+class PhysicsSystem : public WorldSystem {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+
+    PhysicsWorld& world() { return *world_; }
+
+    void OnPhysicsStep(float step) override;
+
+    /// Brings the physics world up to date with the components without stepping it.
+    void Sync();
+
+    // Called by the components.
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void Add(Rigidbody& rb);
+    void Remove(Rigidbody& rb);
+    void AddForce(Rigidbody& rb, const Vec3& force, ForceMode mode);
+    void AddExplosionForce(Rigidbody& rb, float force, const Vec3& center, float radius, float upwards,
+                           ForceMode mode);
+    BodyId BodyOf(const Rigidbody& rb) const;
+
+    /// The collider a physics shape belongs to, or null.
+    Collider* ColliderOf(ShapeId shape) const;
+
+private:
+    enum class BodyRole : uint8_t { Group, Own, Rigid };
+    struct Key {
+        ObjectId anchor;
+        int layer = 0;
+        BodyRole role = BodyRole::Own;
+        bool trigger = false;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept;
+    };
+    struct Body {
+        bool alive = false;
+        Key key;
+        BodyId id;
+        int shapes = 0;
+        Vec3 position{0.0f};
+        Quat rotation = IdentityQuat();
+        Vec3 scale{1.0f}; // anchor's world scale
+        // Rigid bodies: the settings last given to the physics world.
+        ComponentId rigidbody;
+        float mass = 1.0f;
+        bool useGravity = true;
+        bool kinematic = false;
+        bool continuous = false;
+    };
+    struct Entry {
+        bool alive = false;
+        ComponentId collider;
+        ObjectId object;
+        bool sphere = true;
+        int body = -1; // index in bodies_
+        ShapeId shape;
+        // What the shape was made from, to push only changes.
+        ObjectId parent;
+        int layer = 0;
+        bool trigger = false;
+        uint64_t rigidVersion = 0;
+        Vec3 localPosition{0.0f};
+        Quat localRotation = IdentityQuat();
+        Vec3 localScale{1.0f};
+        Vec3 anchorScale{1.0f};
+        Vec3 center{0.0f};
+        Vec3 size{1.0f}; // radius in x for spheres
+    };
+    struct PendingForce {
+        ObjectId object;
+        bool radial = false;
+        Vec3 force{0.0f}; // or (explosion force, radius, upwards)
+        Vec3 center{0.0f};
+        ForceMode mode = ForceMode::Force;
+    };
+
+    Key KeyFor(const Entry& e, const ObjectData& d) const;
+    int AcquireBody(const Key& key);
+    void ReleaseBody(int index);
+    void UpdateBodyPose(Body& b, bool force);
+    void SyncRigidSettings(Body& b);
+    void SyncEntry(Entry& e, Collider& c, bool forceShape);
+    void DetachEntry(Entry& e);
+    void ApplyPending(const Body& b);
+    void WriteBack();
+    void SendTriggers();
+
+    std::unique_ptr<PhysicsWorld> world_;
+    std::vector<Entry> entries_;
+    std::vector<int> freeEntries_;
+    std::vector<Body> bodies_;
+    std::vector<int> freeBodies_;
+    std::unordered_map<Key, int, KeyHash> bodyByKey_;
+    std::unordered_map<ObjectId, ComponentId> rigidbodies_; // object -> its registered Rigidbody
+    uint64_t rigidVersion_ = 1;
+    std::vector<PendingForce> pending_;
+    std::vector<int> rigidBodies_; // indices of Rigid bodies (write-back list)
+};
+
+} // namespace engine

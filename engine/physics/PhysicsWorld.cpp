@@ -1,0 +1,977 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace engine {
+
+namespace {
+
+btVector3 ToBt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+Vec3 FromBt(const btVector3& v) {
+    return Vec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const Quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quat FromBt(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform ToBt(const Vec3& p, const Quat& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
+
+constexpr float kFriction = 0.6f;
+constexpr float kAngularDamping = 0.05f;
+// Bullet keeps a collision margin inside a box; a thin box needs a thinner one to keep its size.
+constexpr float kMaxBoxMargin = 0.04f;
+
+bool IsIdentityPose(const ShapeSettings& s) {
+    return s.localPosition == Vec3(0.0f) && s.localRotation == IdentityQuat();
+}
+
+std::unique_ptr<btConvexInternalShape> MakeShape(const ShapeSettings& s) {
+    if (s.kind == ShapeKind::Sphere) {
+        return std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
+    }
+    Vec3 h = glm::max(s.halfExtents, Vec3(1e-4f));
+    auto box = std::make_unique<btBoxShape>(ToBt(h));
+    box->setMargin(std::min(kMaxBoxMargin, 0.25f * std::min(h.x, std::min(h.y, h.z))));
+    return box;
+}
+
+// Pairs of non-moving solid bodies (the balls of the enemies among themselves) never matter:
+// keep them out of the pair cache entirely.
+struct LayerFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+            return false;
+        }
+        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        return !(a->isStaticObject() && b->isStaticObject() && a->hasContactResponse() &&
+                 b->hasContactResponse());
+    }
+};
+
+} // namespace
+
+struct ShapeSlot {
+    uint32_t generation = 1;
+    bool alive = false;
+    uint32_t body = 0;  // body slot
+    uint32_t child = 0; // index among the body's shapes == child index in its compound
+    uint64_t serial = 0;
+    ShapeSettings settings;
+    std::unique_ptr<btConvexInternalShape> shape;
+};
+
+struct BodySlot {
+    uint32_t generation = 1;
+    bool alive = false;
+    bool inWorld = false;
+    bool aabbDirty = false;
+    bool compoundDirty = false;
+    BodySettings settings;
+    std::unique_ptr<btRigidBody> object;
+    std::unique_ptr<btCompoundShape> compound; // mirrors `shapes`, used when not a single plain shape
+    std::vector<uint32_t> shapes;              // shape slots
+};
+
+struct PhysicsWorld::Impl {
+    PhysicsLayers layers;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    LayerFilter filter;
+
+    std::vector<BodySlot> bodies;
+    std::vector<uint32_t> freeBodies;
+    std::vector<ShapeSlot> shapes;
+    std::vector<uint32_t> freeShapes;
+    std::vector<uint32_t> dirtyBodies;
+    uint64_t nextSerial = 1;
+    size_t bodyCount = 0;
+    size_t shapeCount = 0;
+    int triggerBodies = 0;
+
+    struct Pair {
+        uint64_t serialA, serialB;
+        ShapeId a, b;
+        bool operator<(const Pair& o) const {
+            return serialA != o.serialA ? serialA < o.serialA : serialB < o.serialB;
+        }
+        bool operator==(const Pair& o) const { return serialA == o.serialA && serialB == o.serialB; }
+    };
+    std::vector<Pair> overlapping; // trigger pairs after the last step, sorted
+    std::vector<Pair> scratchPairs;
+
+    Impl(const PhysicsLayers& l) : layers(l) {
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+        // Moving kinematic bodies are updated one by one when posed (see Flush).
+        world.setForceUpdateAllAabbs(false);
+        world.setGravity(btVector3(0, -9.81f, 0));
+    }
+
+    ~Impl() {
+        for (auto& b : bodies) {
+            if (b.inWorld) {
+                world.removeRigidBody(b.object.get());
+            }
+        }
+    }
+
+    BodySlot* Get(BodyId id) {
+        if (id.index == 0 || id.index > bodies.size()) {
+            return nullptr;
+        }
+        BodySlot& b = bodies[id.index - 1];
+        return b.alive && b.generation == id.generation ? &b : nullptr;
+    }
+    const BodySlot* Get(BodyId id) const { return const_cast<Impl*>(this)->Get(id); }
+    ShapeSlot* Get(ShapeId id) {
+        if (id.index == 0 || id.index > shapes.size()) {
+            return nullptr;
+        }
+        ShapeSlot& s = shapes[id.index - 1];
+        return s.alive && s.generation == id.generation ? &s : nullptr;
+    }
+    const ShapeSlot* Get(ShapeId id) const { return const_cast<Impl*>(this)->Get(id); }
+
+    BodyId IdOf(uint32_t slot) const { return BodyId{slot + 1, bodies[slot].generation}; }
+    ShapeId ShapeIdOf(uint32_t slot) const { return ShapeId{slot + 1, shapes[slot].generation}; }
+
+    // The shape a hit names: a child of a compound, or the body's only shape.
+    ShapeId ShapeOfHit(const btCollisionObject* obj, int childIndex) const {
+        uint32_t slot = static_cast<uint32_t>(obj->getUserIndex());
+        if (slot >= bodies.size() || !bodies[slot].alive) {
+            return {};
+        }
+        const BodySlot& b = bodies[slot];
+        if (b.shapes.empty()) {
+            return {};
+        }
+        if (obj->getCollisionShape() == b.compound.get()) {
+            if (childIndex < 0 || static_cast<size_t>(childIndex) >= b.shapes.size()) {
+                return {};
+            }
+            return ShapeIdOf(b.shapes[childIndex]);
+        }
+        return ShapeIdOf(b.shapes[0]);
+    }
+
+    int Group(const BodySlot& b) const { return static_cast<int>(1u << b.settings.layer); }
+    int Mask(const BodySlot& b) const { return static_cast<int>(layers.CollisionMask(b.settings.layer)); }
+
+    btCollisionShape* WantedShape(const BodySlot& b) const {
+        if (b.shapes.empty()) {
+            return nullptr;
+        }
+        if (b.shapes.size() == 1 && IsIdentityPose(shapes[b.shapes[0]].settings)) {
+            return shapes[b.shapes[0]].shape.get();
+        }
+        return b.compound.get();
+    }
+
+    void MarkDirty(uint32_t slot) {
+        BodySlot& b = bodies[slot];
+        if (!b.aabbDirty) {
+            b.aabbDirty = true;
+            dirtyBodies.push_back(slot);
+        }
+    }
+
+    void RemoveFromWorld(BodySlot& b) {
+        if (b.inWorld) {
+            world.removeRigidBody(b.object.get());
+            b.inWorld = false;
+            if (b.settings.isTrigger) {
+                --triggerBodies;
+            }
+        }
+    }
+
+    // Puts the body into the world in its current state; every change of kind, layer, trigger flag
+    // or shape type comes through here, so the pair cache never holds pairs made under old rules.
+    void AddToWorld(uint32_t slot) {
+        BodySlot& b = bodies[slot];
+        RemoveFromWorld(b);
+        btCollisionShape* shape = WantedShape(b);
+        if (!shape) {
+            return;
+        }
+        btRigidBody* rb = b.object.get();
+        if (b.compoundDirty) {
+            b.compound->recalculateLocalAabb();
+            b.compoundDirty = false;
+        }
+        rb->setCollisionShape(shape);
+        int flags = rb->getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                      btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (b.settings.isTrigger) {
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        }
+        if (b.settings.kind == BodyKind::Dynamic) {
+            float mass = std::max(b.settings.mass, 1e-6f);
+            btVector3 inertia(0, 0, 0);
+            shape->calculateLocalInertia(mass, inertia);
+            rb->setCollisionFlags(flags);
+            rb->setMassProps(mass, inertia);
+            rb->updateInertiaTensor();
+            if (b.settings.useGravity) {
+                rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            } else {
+                rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                rb->setGravity(btVector3(0, 0, 0));
+            }
+            if (b.settings.continuous) {
+                btVector3 mn, mx;
+                shape->getAabb(btTransform::getIdentity(), mn, mx);
+                btVector3 half = (mx - mn) * 0.5f;
+                float smallest = std::min(half.x(), std::min(half.y(), half.z()));
+                rb->setCcdMotionThreshold(smallest * 0.5f);
+                rb->setCcdSweptSphereRadius(smallest * 0.8f);
+            } else {
+                rb->setCcdMotionThreshold(0);
+            }
+            rb->forceActivationState(ACTIVE_TAG);
+            rb->setDeactivationTime(0);
+        } else {
+            rb->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+            rb->setMassProps(0, btVector3(0, 0, 0));
+            rb->setLinearVelocity(btVector3(0, 0, 0));
+            rb->setAngularVelocity(btVector3(0, 0, 0));
+            rb->setCcdMotionThreshold(0);
+        }
+        world.addRigidBody(rb, Group(b), Mask(b));
+        if (b.settings.kind == BodyKind::Kinematic) {
+            // Bullet puts static bodies to sleep, which keeps them out of the per-step AABB pass;
+            // triggers must stay awake or pairs with other static bodies would never be tested.
+            rb->forceActivationState(b.settings.isTrigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        }
+        if (b.settings.isTrigger) {
+            ++triggerBodies;
+        }
+        b.inWorld = true;
+        b.aabbDirty = false;
+    }
+
+    // Brings AABBs of bodies posed since the last step up to date.
+    void Flush() {
+        for (uint32_t slot : dirtyBodies) {
+            BodySlot& b = bodies[slot];
+            if (!b.alive || !b.aabbDirty) {
+                continue;
+            }
+            b.aabbDirty = false;
+            if (b.compoundDirty) {
+                b.compound->recalculateLocalAabb();
+                b.compoundDirty = false;
+            }
+            if (b.inWorld) {
+                world.updateSingleAabb(b.object.get());
+            }
+        }
+        dirtyBodies.clear();
+    }
+
+    // Re-evaluates the body's collision shape after its shape list changed.
+    // `childFreed`: a child shape was taken out, so cached pair algorithms may know it.
+    void ShapesChanged(uint32_t slot, bool childFreed = false) {
+        BodySlot& b = bodies[slot];
+        b.compoundDirty = true;
+        btCollisionShape* wanted = WantedShape(b);
+        if (!b.inWorld || wanted != b.object->getCollisionShape() || b.settings.kind == BodyKind::Dynamic) {
+            AddToWorld(slot);
+        } else {
+            if (childFreed) {
+                broadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.object->getBroadphaseHandle(),
+                                                                          &dispatcher);
+            }
+            MarkDirty(slot);
+        }
+    }
+
+    void CollectTriggerPairs() {
+        scratchPairs.clear();
+        int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject* a = m->getBody0();
+            const btCollisionObject* b = m->getBody1();
+            if (a->hasContactResponse() && b->hasContactResponse()) {
+                continue;
+            }
+            for (int p = 0; p < m->getNumContacts(); ++p) {
+                const btManifoldPoint& pt = m->getContactPoint(p);
+                if (pt.getDistance() > 0) {
+                    continue;
+                }
+                ShapeId sa = ShapeOfHit(a, pt.m_index0);
+                ShapeId sb = ShapeOfHit(b, pt.m_index1);
+                if (!sa || !sb) {
+                    continue;
+                }
+                uint64_t serA = shapes[sa.index - 1].serial, serB = shapes[sb.index - 1].serial;
+                if (serB < serA) {
+                    std::swap(serA, serB);
+                    std::swap(sa, sb);
+                }
+                scratchPairs.push_back({serA, serB, sa, sb});
+            }
+        }
+        std::sort(scratchPairs.begin(), scratchPairs.end());
+        scratchPairs.erase(std::unique(scratchPairs.begin(), scratchPairs.end()), scratchPairs.end());
+    }
+};
+
+PhysicsWorld::PhysicsWorld(const PhysicsLayers& layers) : m_impl(std::make_unique<Impl>(layers)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::SetFixedDelta(float seconds) {
+    if (seconds > 0.0f) {
+        m_fixedDelta = seconds;
+    }
+}
+Vec3 PhysicsWorld::Gravity() const {
+    return FromBt(m_impl->world.getGravity());
+}
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    m_impl->world.setGravity(ToBt(g));
+    for (auto& b : m_impl->bodies) {
+        if (b.alive && b.settings.kind == BodyKind::Dynamic && b.settings.useGravity) {
+            b.object->setGravity(ToBt(g));
+        }
+    }
+}
+
+void PhysicsWorld::SetLayers(const PhysicsLayers& layers) {
+    m_impl->layers = layers;
+    for (uint32_t i = 0; i < m_impl->bodies.size(); ++i) {
+        if (m_impl->bodies[i].alive && m_impl->bodies[i].inWorld) {
+            m_impl->AddToWorld(i);
+        }
+    }
+}
+const PhysicsLayers& PhysicsWorld::Layers() const {
+    return m_impl->layers;
+}
+
+BodyId PhysicsWorld::CreateBody(const BodySettings& settings) {
+    Impl& w = *m_impl;
+    uint32_t slot;
+    if (!w.freeBodies.empty()) {
+        slot = w.freeBodies.back();
+        w.freeBodies.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(w.bodies.size());
+        w.bodies.emplace_back();
+    }
+    BodySlot& b = w.bodies[slot];
+    b.alive = true;
+    b.settings = settings;
+    b.settings.layer = std::clamp(settings.layer, 0, kLayerCount - 1);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
+    info.m_friction = kFriction;
+    info.m_angularDamping = kAngularDamping;
+    info.m_startWorldTransform = ToBt(settings.position, settings.rotation);
+    b.object = std::make_unique<btRigidBody>(info);
+    b.object->setUserIndex(static_cast<int>(slot));
+    b.object->setUserIndex2(static_cast<int>(b.generation));
+    b.compound = std::make_unique<btCompoundShape>(true, 4);
+    ++w.bodyCount;
+    return w.IdOf(slot);
+}
+
+void PhysicsWorld::DestroyBody(BodyId id) {
+    Impl& w = *m_impl;
+    BodySlot* b = w.Get(id);
+    if (!b) {
+        return;
+    }
+    w.RemoveFromWorld(*b);
+    for (uint32_t s : b->shapes) {
+        ShapeSlot& sh = w.shapes[s];
+        sh.alive = false;
+        ++sh.generation;
+        sh.shape.reset();
+        w.freeShapes.push_back(s);
+        --w.shapeCount;
+    }
+    b->shapes.clear();
+    b->object.reset();
+    b->compound.reset();
+    b->alive = false;
+    b->aabbDirty = false;
+    ++b->generation;
+    w.freeBodies.push_back(id.index - 1);
+    --w.bodyCount;
+}
+
+bool PhysicsWorld::IsValid(BodyId body) const {
+    return m_impl->Get(body) != nullptr;
+}
+uint64_t PhysicsWorld::BodyUser(BodyId body) const {
+    const BodySlot* b = m_impl->Get(body);
+    return b ? b->settings.user : 0;
+}
+
+void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b) {
+        return;
+    }
+    btTransform t = ToBt(position, rotation);
+    b->object->setWorldTransform(t);
+    b->object->setInterpolationWorldTransform(t);
+    if (b->settings.kind == BodyKind::Dynamic) {
+        b->object->activate(true);
+    }
+    m_impl->MarkDirty(id.index - 1);
+}
+
+BodyPose PhysicsWorld::GetPose(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    if (!b) {
+        return {};
+    }
+    const btTransform& t = b->object->getWorldTransform();
+    return {FromBt(t.getOrigin()), FromBt(t.getRotation())};
+}
+
+void PhysicsWorld::SetLayer(BodyId id, int layer) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || layer < 0 || layer >= kLayerCount || b->settings.layer == layer) {
+        return;
+    }
+    b->settings.layer = layer;
+    if (b->inWorld) {
+        m_impl->AddToWorld(id.index - 1);
+    }
+}
+int PhysicsWorld::GetLayer(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    return b ? b->settings.layer : 0;
+}
+
+void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || b->settings.isTrigger == isTrigger) {
+        return;
+    }
+    bool was = b->inWorld;
+    m_impl->RemoveFromWorld(*b);
+    b->settings.isTrigger = isTrigger;
+    if (was) {
+        m_impl->AddToWorld(id.index - 1);
+    }
+}
+
+void PhysicsWorld::SetKind(BodyId id, BodyKind kind) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || b->settings.kind == kind) {
+        return;
+    }
+    b->settings.kind = kind;
+    if (b->inWorld) {
+        m_impl->AddToWorld(id.index - 1);
+    }
+}
+BodyKind PhysicsWorld::GetKind(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    return b ? b->settings.kind : BodyKind::Kinematic;
+}
+
+void PhysicsWorld::SetMass(BodyId id, float mass) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || !(mass > 0.0f)) {
+        return;
+    }
+    b->settings.mass = mass;
+    if (b->inWorld && b->settings.kind == BodyKind::Dynamic) {
+        btVector3 inertia(0, 0, 0);
+        b->object->getCollisionShape()->calculateLocalInertia(mass, inertia);
+        b->object->setMassProps(mass, inertia);
+        b->object->updateInertiaTensor();
+    }
+}
+float PhysicsWorld::GetMass(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    return b ? b->settings.mass : 0.0f;
+}
+
+void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || b->settings.useGravity == useGravity) {
+        return;
+    }
+    b->settings.useGravity = useGravity;
+    if (b->inWorld && b->settings.kind == BodyKind::Dynamic) {
+        if (useGravity) {
+            b->object->setFlags(b->object->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            b->object->setGravity(m_impl->world.getGravity());
+        } else {
+            b->object->setFlags(b->object->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            b->object->setGravity(btVector3(0, 0, 0));
+        }
+        b->object->activate(true);
+    }
+}
+
+void PhysicsWorld::SetContinuous(BodyId id, bool continuous) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || b->settings.continuous == continuous) {
+        return;
+    }
+    b->settings.continuous = continuous;
+    if (b->inWorld) {
+        m_impl->AddToWorld(id.index - 1);
+    }
+}
+
+Vec3 PhysicsWorld::GetVelocity(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    return b ? FromBt(b->object->getLinearVelocity()) : Vec3(0.0f);
+}
+void PhysicsWorld::SetVelocity(BodyId id, const Vec3& velocity) {
+    BodySlot* b = m_impl->Get(id);
+    if (b && b->settings.kind == BodyKind::Dynamic) {
+        b->object->setLinearVelocity(ToBt(velocity));
+        b->object->activate(true);
+    }
+}
+Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    return b ? FromBt(b->object->getAngularVelocity()) : Vec3(0.0f);
+}
+bool PhysicsWorld::IsAwake(BodyId id) const {
+    const BodySlot* b = m_impl->Get(id);
+    return b && b->inWorld && b->settings.kind == BodyKind::Dynamic && b->object->isActive();
+}
+
+void PhysicsWorld::AddForce(BodyId id, const Vec3& force, ForceMode mode) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || !b->inWorld || b->settings.kind != BodyKind::Dynamic) {
+        return;
+    }
+    btRigidBody* rb = b->object.get();
+    float mass = std::max(b->settings.mass, 1e-6f);
+    btVector3 f = ToBt(force);
+    // Bullet integrates the accumulated force as dv = F * dt / m over the next step and clears it
+    // after: exactly the Force mode.
+    switch (mode) {
+    case ForceMode::Force:
+        rb->applyCentralForce(f);
+        break;
+    case ForceMode::Acceleration:
+        rb->applyCentralForce(f * mass);
+        break;
+    case ForceMode::Impulse:
+        rb->applyCentralImpulse(f);
+        break;
+    case ForceMode::VelocityChange:
+        rb->applyCentralImpulse(f * mass);
+        break;
+    }
+    rb->activate(true);
+}
+
+void PhysicsWorld::AddExplosionForce(BodyId id, float force, const Vec3& center, float radius,
+                                     float upwardsModifier, ForceMode mode) {
+    BodySlot* b = m_impl->Get(id);
+    if (!b || !b->inWorld || b->settings.kind != BodyKind::Dynamic) {
+        return;
+    }
+    Vec3 bodyCenter = FromBt(b->object->getCenterOfMassPosition());
+    Vec3 origin = center - Vec3(0.0f, upwardsModifier, 0.0f);
+    Vec3 d = bodyCenter - origin;
+    float dist = glm::length(bodyCenter - center);
+    float scale = 1.0f;
+    if (radius > 0.0f) {
+        if (dist >= radius) {
+            return;
+        }
+        scale = 1.0f - dist / radius;
+    }
+    float len = glm::length(d);
+    if (len < 1e-6f) {
+        return; // no direction at the centre itself
+    }
+    AddForce(id, d / len * (force * scale), mode);
+}
+
+ShapeId PhysicsWorld::AddShape(BodyId id, const ShapeSettings& settings) {
+    Impl& w = *m_impl;
+    BodySlot* b = w.Get(id);
+    if (!b) {
+        return {};
+    }
+    uint32_t slot;
+    if (!w.freeShapes.empty()) {
+        slot = w.freeShapes.back();
+        w.freeShapes.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(w.shapes.size());
+        w.shapes.emplace_back();
+    }
+    ShapeSlot& s = w.shapes[slot];
+    s.alive = true;
+    s.body = id.index - 1;
+    s.child = static_cast<uint32_t>(b->shapes.size());
+    s.serial = w.nextSerial++;
+    s.settings = settings;
+    s.shape = MakeShape(settings);
+    b->shapes.push_back(slot);
+    b->compound->addChildShape(ToBt(settings.localPosition, settings.localRotation), s.shape.get());
+    ++w.shapeCount;
+    w.ShapesChanged(id.index - 1);
+    return w.ShapeIdOf(slot);
+}
+
+void PhysicsWorld::RemoveShape(ShapeId id) {
+    Impl& w = *m_impl;
+    ShapeSlot* s = w.Get(id);
+    if (!s) {
+        return;
+    }
+    uint32_t bodySlot = s->body;
+    BodySlot& b = w.bodies[bodySlot];
+    uint32_t child = s->child;
+    bool wasDirect = b.inWorld && b.object->getCollisionShape() == s->shape.get();
+    if (wasDirect) {
+        w.RemoveFromWorld(b); // the object must not keep pointing at a freed shape
+    }
+    // Bullet's compound moves its last child into the freed index; mirror it.
+    b.compound->removeChildShapeByIndex(static_cast<int>(child));
+    b.shapes[child] = b.shapes.back();
+    b.shapes.pop_back();
+    if (child < b.shapes.size()) {
+        w.shapes[b.shapes[child]].child = child;
+    }
+    if (!b.inWorld) {
+        b.object->setCollisionShape(nullptr);
+    }
+    s->alive = false;
+    ++s->generation;
+    s->shape.reset();
+    w.freeShapes.push_back(id.index - 1);
+    --w.shapeCount;
+    w.ShapesChanged(bodySlot, true);
+}
+
+bool PhysicsWorld::IsValid(ShapeId shape) const {
+    return m_impl->Get(shape) != nullptr;
+}
+BodyId PhysicsWorld::BodyOf(ShapeId shape) const {
+    const ShapeSlot* s = m_impl->Get(shape);
+    return s ? m_impl->IdOf(s->body) : BodyId{};
+}
+uint64_t PhysicsWorld::ShapeUser(ShapeId shape) const {
+    const ShapeSlot* s = m_impl->Get(shape);
+    return s ? s->settings.user : 0;
+}
+
+void PhysicsWorld::SetShapeLocalPose(ShapeId id, const Vec3& position, const Quat& rotation) {
+    Impl& w = *m_impl;
+    ShapeSlot* s = w.Get(id);
+    if (!s || (s->settings.localPosition == position && s->settings.localRotation == rotation)) {
+        return;
+    }
+    s->settings.localPosition = position;
+    s->settings.localRotation = rotation;
+    BodySlot& b = w.bodies[s->body];
+    b.compound->updateChildTransform(static_cast<int>(s->child), ToBt(position, rotation), false);
+    w.ShapesChanged(s->body);
+}
+
+void PhysicsWorld::SetSphereRadius(ShapeId id, float radius) {
+    Impl& w = *m_impl;
+    ShapeSlot* s = w.Get(id);
+    if (!s || s->settings.kind != ShapeKind::Sphere || s->settings.radius == radius) {
+        return;
+    }
+    s->settings.radius = radius;
+    static_cast<btSphereShape*>(s->shape.get())->setUnscaledRadius(std::max(radius, 1e-4f));
+    BodySlot& b = w.bodies[s->body];
+    b.compound->updateChildTransform(static_cast<int>(s->child),
+                                     b.compound->getChildTransform(static_cast<int>(s->child)), false);
+    w.ShapesChanged(s->body);
+}
+
+void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
+    Impl& w = *m_impl;
+    ShapeSlot* s = w.Get(id);
+    if (!s || s->settings.kind != ShapeKind::Box || s->settings.halfExtents == halfExtents) {
+        return;
+    }
+    // A box cannot be resized in place: take the child out (Bullet moves the last child into its
+    // index) and append a new box, mirroring both moves in the shape list.
+    uint32_t slot = id.index - 1;
+    BodySlot& b = w.bodies[s->body];
+    if (b.inWorld && b.object->getCollisionShape() == s->shape.get()) {
+        w.RemoveFromWorld(b);
+    }
+    uint32_t child = s->child;
+    btTransform t = b.compound->getChildTransform(static_cast<int>(child));
+    b.compound->removeChildShapeByIndex(static_cast<int>(child));
+    b.shapes[child] = b.shapes.back();
+    b.shapes.pop_back();
+    if (child < b.shapes.size()) {
+        w.shapes[b.shapes[child]].child = child;
+    }
+    s->settings.halfExtents = halfExtents;
+    s->shape = MakeShape(s->settings);
+    s->child = static_cast<uint32_t>(b.shapes.size());
+    b.shapes.push_back(slot);
+    b.compound->addChildShape(t, s->shape.get());
+    if (!b.inWorld) {
+        b.object->setCollisionShape(nullptr);
+    }
+    w.ShapesChanged(s->body, true);
+}
+
+void PhysicsWorld::Step() {
+    Impl& w = *m_impl;
+    w.Flush();
+    w.world.stepSimulation(m_fixedDelta, 0, m_fixedDelta);
+    m_triggerEntries.clear();
+    if (w.triggerBodies > 0 || !w.overlapping.empty()) {
+        w.CollectTriggerPairs();
+        // Entries: pairs overlapping now that were not after the previous step (both sorted).
+        size_t j = 0;
+        for (const auto& p : w.scratchPairs) {
+            while (j < w.overlapping.size() && w.overlapping[j] < p) {
+                ++j;
+            }
+            if (j < w.overlapping.size() && w.overlapping[j] == p) {
+                continue;
+            }
+            m_triggerEntries.push_back({p.a, p.b});
+        }
+        std::swap(w.overlapping, w.scratchPairs);
+    }
+}
+
+namespace {
+
+// Collects every hit of a sweep. Compounds are set aside and swept child by child afterwards
+// (SweepCompound), because Bullet's own compound sweep tests every child whose AABB meets the
+// whole swept volume's AABB, which for a long cast is most of them.
+struct AllConvexHits : btCollisionWorld::ConvexResultCallback {
+    uint32_t mask;
+    struct Hit {
+        const btCollisionObject* object;
+        int child;
+        float fraction;
+        btVector3 point;
+    };
+    std::vector<Hit> hits;
+    std::vector<const btCollisionObject*> compounds;
+    int currentChild = -1;
+    explicit AllConvexHits(uint32_t m) : mask(m) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) == 0) {
+            return false;
+        }
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (obj->getCollisionShape()->isCompound()) {
+            const_cast<AllConvexHits*>(this)->compounds.push_back(obj);
+            return false;
+        }
+        return true;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : currentChild;
+        hits.push_back({r.m_hitCollisionObject, child, r.m_hitFraction, r.m_hitPointLocal});
+        // Leave m_closestHitFraction at 1 so nothing farther along the path is culled.
+        return m_closestHitFraction;
+    }
+};
+
+// Slab test of the segment a..b against an AABB.
+bool SegmentHitsAabb(const btVector3& a, const btVector3& b, const btVector3& mn, const btVector3& mx) {
+    float t0 = 0.0f, t1 = 1.0f;
+    btVector3 d = b - a;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (a[i] < mn[i] || a[i] > mx[i]) {
+                return false;
+            }
+            continue;
+        }
+        float inv = 1.0f / d[i];
+        float ta = (mn[i] - a[i]) * inv, tb = (mx[i] - a[i]) * inv;
+        if (ta > tb) {
+            std::swap(ta, tb);
+        }
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SweepCompound(const btConvexShape* cast, const btTransform& from, const btTransform& to,
+                   const btCollisionObject* obj, AllConvexHits& sweep) {
+    auto* compound = static_cast<const btCompoundShape*>(obj->getCollisionShape());
+    const btTransform& world = obj->getWorldTransform();
+    btTransform inv = world.inverse();
+    btVector3 a = inv * from.getOrigin(), b = inv * to.getOrigin();
+    // The cast shape's extent in the compound's frame, added to each child's box.
+    btVector3 castMin, castMax;
+    cast->getAabb(btTransform(inv.getBasis() * from.getBasis()), castMin, castMax);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* child = compound->getChildShape(i);
+        const btTransform& local = compound->getChildTransform(i);
+        btVector3 mn, mx;
+        child->getAabb(local, mn, mx);
+        if (!SegmentHitsAabb(a, b, mn + castMin, mx + castMax)) {
+            continue;
+        }
+        sweep.currentChild = i;
+        btCollisionWorld::objectQuerySingle(cast, from, to, const_cast<btCollisionObject*>(obj), child,
+                                            world * local, sweep, 0.0f);
+    }
+    sweep.currentChild = -1;
+}
+
+struct AllContacts : btCollisionWorld::ContactResultCallback {
+    uint32_t mask;
+    const btCollisionObject* probe;
+    struct Hit {
+        const btCollisionObject* object;
+        int child;
+        btVector3 point;
+    };
+    std::vector<Hit> hits;
+    AllContacts(uint32_t m, const btCollisionObject* p) : mask(m), probe(p) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (w0->getCollisionObject() == probe) {
+            hits.push_back({w1->getCollisionObject(), index1, cp.getPositionWorldOnB()});
+        } else {
+            hits.push_back({w0->getCollisionObject(), index0, cp.getPositionWorldOnA()});
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+std::vector<CastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& halfExtents,
+                                              const Quat& orientation, const Vec3& direction,
+                                              float maxDistance, uint32_t layerMask) {
+    Impl& w = *m_impl;
+    std::vector<CastHit> out;
+    Vec3 dir = NormalizedOrZero(direction);
+    if (layerMask == 0 || dir == Vec3(0.0f) || !(maxDistance >= 0.0f)) {
+        return out;
+    }
+    w.Flush();
+    ShapeSettings boxSettings;
+    boxSettings.kind = ShapeKind::Box;
+    boxSettings.halfExtents = halfExtents;
+    auto box = MakeShape(boxSettings);
+    btTransform from = ToBt(center, orientation);
+    btTransform to = ToBt(center + dir * maxDistance, orientation);
+
+    // Shapes the box already overlaps at its start count as hits at distance 0.
+    btCollisionObject probe;
+    probe.setCollisionShape(box.get());
+    probe.setWorldTransform(from);
+    AllContacts start(layerMask, &probe);
+    w.world.contactTest(&probe, start);
+
+    AllConvexHits sweep(layerMask);
+    if (maxDistance > 0.0f) {
+        w.world.convexSweepTest(box.get(), from, to, sweep, 0.0f);
+        for (const btCollisionObject* obj : sweep.compounds) {
+            SweepCompound(box.get(), from, to, obj, sweep);
+        }
+    }
+
+    struct Found {
+        CastHit hit;
+        uint64_t serial;
+    };
+    std::vector<Found> found;
+    for (const auto& h : start.hits) {
+        ShapeId s = w.ShapeOfHit(h.object, h.child);
+        if (s) {
+            found.push_back({{s, BodyOf(s), FromBt(h.point), 0.0f}, w.shapes[s.index - 1].serial});
+        }
+    }
+    for (const auto& h : sweep.hits) {
+        ShapeId s = w.ShapeOfHit(h.object, h.child);
+        if (s) {
+            found.push_back(
+                {{s, BodyOf(s), FromBt(h.point), h.fraction * maxDistance}, w.shapes[s.index - 1].serial});
+        }
+    }
+    // Nearest first, each shape once (its nearest hit); ties in creation order.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.hit.distance != b.hit.distance ? a.hit.distance < b.hit.distance : a.serial < b.serial;
+    });
+    std::vector<uint64_t> seen;
+    seen.reserve(found.size());
+    for (const auto& f : found) {
+        if (std::find(seen.begin(), seen.end(), f.serial) != seen.end()) {
+            continue;
+        }
+        seen.push_back(f.serial);
+        out.push_back(f.hit);
+    }
+    return out;
+}
+
+std::vector<ShapeId> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask) {
+    Impl& w = *m_impl;
+    std::vector<ShapeId> out;
+    if (layerMask == 0 || !(radius > 0.0f)) {
+        return out;
+    }
+    w.Flush();
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(ToBt(center, IdentityQuat()));
+    AllContacts contacts(layerMask, &probe);
+    w.world.contactTest(&probe, contacts);
+    std::vector<std::pair<uint64_t, ShapeId>> found;
+    for (const auto& h : contacts.hits) {
+        ShapeId s = w.ShapeOfHit(h.object, h.child);
+        if (s) {
+            found.push_back({w.shapes[s.index - 1].serial, s});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i == 0 || found[i].first != found[i - 1].first) {
+            out.push_back(found[i].second);
+        }
+    }
+    return out;
+}
+
+size_t PhysicsWorld::BodyCount() const {
+    return m_impl->bodyCount;
+}
+size_t PhysicsWorld::ShapeCount() const {
+    return m_impl->shapeCount;
+}
+
+} // namespace engine

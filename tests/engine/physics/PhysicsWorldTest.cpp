@@ -1,0 +1,403 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+constexpr int kEnemyBody = 8;
+
+// A world with helpers that read as the tests' story.
+class PhysicsWorldTest : public ::testing::Test {
+protected:
+    PhysicsWorld world;
+
+    BodyId Kinematic(const Vec3& pos, int layer = 0, bool trigger = false) {
+        BodySettings s;
+        s.position = pos;
+        s.layer = layer;
+        s.isTrigger = trigger;
+        return world.CreateBody(s);
+    }
+    BodyId Dynamic(const Vec3& pos, float mass = 1.0f, bool gravity = true, bool ccd = false, int layer = 0) {
+        BodySettings s;
+        s.kind = BodyKind::Dynamic;
+        s.position = pos;
+        s.mass = mass;
+        s.useGravity = gravity;
+        s.continuous = ccd;
+        s.layer = layer;
+        return world.CreateBody(s);
+    }
+    ShapeId Sphere(BodyId body, float radius, const Vec3& local = Vec3(0.0f)) {
+        ShapeSettings s;
+        s.radius = radius;
+        s.localPosition = local;
+        return world.AddShape(body, s);
+    }
+    ShapeId Box(BodyId body, const Vec3& half, const Vec3& local = Vec3(0.0f)) {
+        ShapeSettings s;
+        s.kind = ShapeKind::Box;
+        s.halfExtents = half;
+        s.localPosition = local;
+        return world.AddShape(body, s);
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.Step();
+        }
+    }
+};
+
+// Balls along +Z, each either its own body or a child of one grouped body: both must report the
+// same shapes, so a hit on a compound names the right child.
+class BoxCastTest : public PhysicsWorldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BoxCastTest, ReturnsEveryHitOnMaskNearestFirstWithinDistance) {
+    const bool grouped = GetParam();
+    BodyId group = grouped ? Kinematic(Vec3(0.0f), kEnemyBody) : BodyId{};
+    struct Ball {
+        Vec3 pos;
+        int layer;
+        bool expected;
+    };
+    // Created out of distance order on purpose.
+    const std::vector<Ball> balls = {
+        {{0, 0, 7}, kEnemyBody, true},     {{0, 0, 2}, kEnemyBody, true},
+        {{0.15f, 0, 4}, kEnemyBody, true}, {{0, 0, 5}, 0, false},
+        {{0, 0, 12}, kEnemyBody, false},   {{3, 0, 3}, kEnemyBody, false},
+        {{0, 0.5f, 9}, kEnemyBody, false},
+    };
+    std::vector<ShapeId> shapes;
+    for (const Ball& b : balls) {
+        if (grouped && b.layer == kEnemyBody) {
+            shapes.push_back(Sphere(group, 0.1f, b.pos));
+        } else {
+            shapes.push_back(Sphere(Kinematic(b.pos, b.layer), 0.1f));
+        }
+    }
+    world.Step();
+    auto hits = world.BoxCastAll(Vec3(0, 0, -1), Vec3(0.1f), EulerToQuat(Vec3(0, 30, 0)), Vec3(0, 0, 2),
+                                 11.0f, 1u << kEnemyBody);
+    std::vector<ShapeId> want = {shapes[1], shapes[2], shapes[0]};
+    ASSERT_EQ(hits.size(), want.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hits[i].shape, want[i]);
+        EXPECT_EQ(hits[i].body, world.BodyOf(want[i]));
+        if (i > 0) {
+            EXPECT_LT(hits[i - 1].distance, hits[i].distance);
+        }
+    }
+    // The front of the box (0.1 .. 0.14 when turned) meets the ball's surface 0.1 before its centre.
+    EXPECT_NEAR(hits[0].distance, 3.0f - 0.1f - 0.125f, 0.04f);
+    EXPECT_NEAR(hits[0].point.z, 1.9f, 0.05f);
+
+    // The ball at z = 5 on layer 0 shows up only when the mask asks for it.
+    auto both = world.BoxCastAll(Vec3(0, 0, -1), Vec3(0.1f), IdentityQuat(), Vec3(0, 0, 1), 11.0f,
+                                 (1u << kEnemyBody) | 1u);
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_EQ(both[2].shape, shapes[3]);
+    // Too short a cast reaches nothing.
+    EXPECT_TRUE(
+        world.BoxCastAll(Vec3(0, 0, -1), Vec3(0.1f), IdentityQuat(), Vec3(0, 0, 1), 2.5f, ~0u).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnBodiesAndGrouped, BoxCastTest, ::testing::Bool());
+
+TEST_F(PhysicsWorldTest, BoxCastReportsShapesOverlappingTheStartAtDistanceZero) {
+    ShapeId inside = Sphere(Kinematic(Vec3(0, 0, 0)), 0.3f);
+    ShapeId ahead = Sphere(Kinematic(Vec3(0, 0, 3)), 0.3f);
+    auto hits = world.BoxCastAll(Vec3(0), Vec3(0.1f), IdentityQuat(), Vec3(0, 0, 1), 5.0f, ~0u);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].shape, inside);
+    EXPECT_EQ(hits[0].distance, 0.0f);
+    EXPECT_EQ(hits[1].shape, ahead);
+}
+
+TEST_F(PhysicsWorldTest, BoxCastFollowsPosedBodiesAndForgetsRemovedShapes) {
+    BodyId group = Kinematic(Vec3(0.0f), kEnemyBody);
+    ShapeId a = Sphere(group, 0.1f, Vec3(0, 0, 2));
+    ShapeId b = Sphere(group, 0.1f, Vec3(0, 0, 3));
+    ShapeId c = Sphere(group, 0.1f, Vec3(0, 0, 4));
+    world.SetPose(group, Vec3(5, 0, 0), IdentityQuat());
+    auto cast = [&] {
+        return world.BoxCastAll(Vec3(5, 0, 0), Vec3(0.1f), IdentityQuat(), Vec3(0, 0, 1), 10, ~0u);
+    };
+    EXPECT_EQ(cast().size(), 3u);
+    // Removing the first child moves the last into its index; hits must still name the right shapes.
+    world.RemoveShape(a);
+    EXPECT_FALSE(world.IsValid(a));
+    auto hits = cast();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].shape, b);
+    EXPECT_EQ(hits[1].shape, c);
+    world.SetShapeLocalPose(c, Vec3(0, 0, 1), IdentityQuat());
+    hits = cast();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].shape, c);
+}
+
+TEST_F(PhysicsWorldTest, OverlapSphereHonoursMaskAndRadius) {
+    ShapeId nearBody = Sphere(Kinematic(Vec3(1, 0, 0), kEnemyBody), 0.2f);
+    ShapeId nearDefault = Sphere(Kinematic(Vec3(-1, 0, 0), 0), 0.2f);
+    Sphere(Kinematic(Vec3(3, 0, 0), kEnemyBody), 0.2f); // beyond the sphere
+    ShapeId box = Box(Kinematic(Vec3(0, 1.5f, 0), kEnemyBody, true), Vec3(0.4f));
+    struct Case {
+        uint32_t mask;
+        std::vector<ShapeId> want;
+    };
+    const std::vector<Case> cases = {
+        {1u << kEnemyBody, {nearBody, box}},
+        {1u, {nearDefault}},
+        {(1u << kEnemyBody) | 1u, {nearBody, nearDefault, box}},
+        {0u, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(world.OverlapSphere(Vec3(0), 1.2f, c.mask), c.want);
+    }
+}
+
+TEST_F(PhysicsWorldTest, TriggerEntryFiresOncePerEntryInStableOrder) {
+    BodyId trigger = Kinematic(Vec3(0), 0, true);
+    ShapeId zone = Box(trigger, Vec3(1.0f));
+    BodyId mover = Kinematic(Vec3(0, 0, 5));
+    ShapeId ball = Sphere(mover, 0.2f);
+    BodyId group = Kinematic(Vec3(0, 0, -5), kEnemyBody);
+    ShapeId g1 = Sphere(group, 0.2f, Vec3(0, 0, 0));
+    ShapeId g2 = Sphere(group, 0.2f, Vec3(0, 0, 3));
+
+    std::vector<std::pair<ShapeId, ShapeId>> log;
+    auto step = [&] {
+        world.Step();
+        for (const auto& e : world.TriggerEntries()) {
+            log.push_back({e.first, e.second});
+        }
+    };
+    step();
+    EXPECT_TRUE(log.empty());
+    world.SetPose(mover, Vec3(0, 0, 0.5f), IdentityQuat());
+    world.SetPose(group, Vec3(0, 0, -3), IdentityQuat()); // brings only g2 in, at z = 0
+    for (int i = 0; i < 5; ++i) {
+        step();
+    }
+    using P = std::pair<ShapeId, ShapeId>;
+    EXPECT_EQ(log, (std::vector<P>{{zone, ball}, {zone, g2}}));
+    world.SetPose(mover, Vec3(0, 0, 5), IdentityQuat());
+    step();
+    world.SetPose(mover, Vec3(0.5f, 0, 0), IdentityQuat());
+    step();
+    step();
+    EXPECT_EQ(log, (std::vector<P>{{zone, ball}, {zone, g2}, {zone, ball}}));
+    (void)g1;
+}
+
+TEST_F(PhysicsWorldTest, DynamicBodyEnteringATriggerIsReported) {
+    ShapeId zone = Box(Kinematic(Vec3(0, 0, 0), 0, true), Vec3(1.0f, 0.2f, 1.0f));
+    ShapeId ball = Sphere(Dynamic(Vec3(0, 2, 0)), 0.1f);
+    int entries = 0;
+    for (int i = 0; i < 60; ++i) {
+        world.Step();
+        for (const auto& e : world.TriggerEntries()) {
+            EXPECT_EQ(e.first, zone);
+            EXPECT_EQ(e.second, ball);
+            ++entries;
+        }
+    }
+    EXPECT_EQ(entries, 1);
+    EXPECT_LT(world.GetPose(world.BodyOf(ball)).position.y, -1.0f); // a trigger stops nothing
+}
+
+TEST_F(PhysicsWorldTest, FastSmallBallWithContinuousDetectionStaysAboveThinGround) {
+    struct Case {
+        bool ccd;
+        bool staysAbove;
+    };
+    for (Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.ccd);
+        PhysicsWorld w;
+        BodySettings ground;
+        BodyId g = w.CreateBody(ground);
+        ShapeSettings thin;
+        thin.kind = ShapeKind::Box;
+        thin.halfExtents = Vec3(5, 0.01f, 5);
+        w.AddShape(g, thin);
+        BodySettings bs;
+        bs.kind = BodyKind::Dynamic;
+        bs.position = Vec3(0, 3, 0);
+        bs.continuous = c.ccd;
+        BodyId ball = w.CreateBody(bs);
+        ShapeSettings small;
+        small.radius = 0.05f;
+        w.AddShape(ball, small);
+        w.SetVelocity(ball, Vec3(0, -150, 0));
+        for (int i = 0; i < 20; ++i) {
+            w.Step();
+        }
+        EXPECT_EQ(w.GetPose(ball).position.y > 0.0f, c.staysAbove) << w.GetPose(ball).position.y;
+    }
+}
+
+TEST_F(PhysicsWorldTest, ForceModesChangeVelocityAsDocumented) {
+    struct Case {
+        ForceMode mode;
+        float expectedVx; // mass 2, force 10, step 0.02
+    };
+    const Case cases[] = {{ForceMode::Force, 0.1f},
+                          {ForceMode::Acceleration, 0.2f},
+                          {ForceMode::Impulse, 5.0f},
+                          {ForceMode::VelocityChange, 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        BodyId body = Dynamic(Vec3(0, 50, 0), 2.0f, false);
+        Sphere(body, 0.5f);
+        world.AddForce(body, Vec3(10, 0, 0), c.mode);
+        world.Step();
+        EXPECT_NEAR(world.GetVelocity(body).x, c.expectedVx, 1e-4f);
+        world.Step(); // a one-off force does not act again
+        EXPECT_NEAR(world.GetVelocity(body).x, c.expectedVx, 1e-4f);
+        world.DestroyBody(body);
+    }
+}
+
+TEST_F(PhysicsWorldTest, ExplosionForceFallsOffLinearlyToZeroAtRadius) {
+    struct Case {
+        float distance;
+        float force;
+        float expectedVx; // mass 1, radius 4, Force mode, step 0.02
+    };
+    const Case cases[] = {
+        {1.0f, 10.0f, 10.0f * 0.75f * 0.02f},
+        {2.0f, 10.0f, 10.0f * 0.5f * 0.02f},
+        {2.0f, -10.0f, -10.0f * 0.5f * 0.02f},
+        {4.0f, 10.0f, 0.0f},
+        {6.0f, 10.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        BodyId body = Dynamic(Vec3(c.distance, 3, 0), 1.0f, false);
+        Sphere(body, 0.2f);
+        world.AddExplosionForce(body, c.force, Vec3(0, 3, 0), 4.0f);
+        world.Step();
+        EXPECT_NEAR(world.GetVelocity(body).x, c.expectedVx, 1e-5f);
+        EXPECT_NEAR(world.GetVelocity(body).y, 0.0f, 1e-6f); // no upward bias
+        world.DestroyBody(body);
+    }
+}
+
+TEST_F(PhysicsWorldTest, LayerMatrixDecidesWhatABallLandsOn) {
+    struct Case {
+        int groundLayer;
+        bool lands;
+    };
+    for (Case c : {Case{0, true}, Case{kEnemyBody, false}}) {
+        SCOPED_TRACE(c.groundLayer);
+        PhysicsWorld w;
+        BodySettings gs;
+        gs.layer = c.groundLayer;
+        BodyId ground = w.CreateBody(gs);
+        ShapeSettings box;
+        box.kind = ShapeKind::Box;
+        box.halfExtents = Vec3(5, 0.5f, 5);
+        w.AddShape(ground, box);
+        BodySettings bs;
+        bs.kind = BodyKind::Dynamic;
+        bs.layer = kEnemyBody;
+        bs.position = Vec3(0, 2, 0);
+        BodyId ball = w.CreateBody(bs);
+        ShapeSettings sphere;
+        sphere.radius = 0.2f;
+        w.AddShape(ball, sphere);
+        for (int i = 0; i < 100; ++i) {
+            w.Step();
+        }
+        EXPECT_EQ(w.GetPose(ball).position.y > 0.5f, c.lands);
+    }
+}
+
+TEST_F(PhysicsWorldTest, StaleHandlesFailSoftly) {
+    BodyId body = Dynamic(Vec3(0));
+    ShapeId shape = Sphere(body, 0.5f);
+    world.DestroyBody(body);
+    EXPECT_FALSE(world.IsValid(body));
+    EXPECT_FALSE(world.IsValid(shape));
+    world.AddForce(body, Vec3(1, 0, 0));
+    world.SetPose(body, Vec3(1), IdentityQuat());
+    world.RemoveShape(shape);
+    EXPECT_FALSE(world.AddShape(body, ShapeSettings{}));
+    BodyId reused = Dynamic(Vec3(0));
+    EXPECT_EQ(reused.index, body.index);
+    EXPECT_NE(reused, body);
+    EXPECT_FALSE(world.IsValid(body));
+    EXPECT_EQ(world.BodyCount(), 1u);
+    EXPECT_EQ(world.ShapeCount(), 0u);
+    world.Step();
+}
+
+TEST_F(PhysicsWorldTest, SwitchingKindKeepsPoseAndStartsFalling) {
+    BodyId body = Kinematic(Vec3(0, 10, 0));
+    Box(body, Vec3(0.5f));
+    Steps(10);
+    EXPECT_FLOAT_EQ(world.GetPose(body).position.y, 10.0f);
+    world.SetKind(body, BodyKind::Dynamic);
+    Steps(10);
+    EXPECT_LT(world.GetPose(body).position.y, 9.9f);
+    world.SetKind(body, BodyKind::Kinematic);
+    float y = world.GetPose(body).position.y;
+    Steps(10);
+    EXPECT_FLOAT_EQ(world.GetPose(body).position.y, y);
+}
+
+TEST(PhysicsLayersTest, AssetTableNamesTheGameLayers) {
+    const char* root = std::getenv("PRISMGUN_ASSETS");
+    std::ifstream in(std::string(root ? root : PRISMGUN_DEFAULT_ASSETS) + "/Config/PhysicsLayers.json");
+    ASSERT_TRUE(in) << "asset table missing";
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto layers = PhysicsLayers::FromJson(text.str(), &error);
+    ASSERT_TRUE(layers) << error;
+    EXPECT_EQ(layers->NameToLayer("Default"), 0);
+    EXPECT_EQ(layers->NameToLayer("UI"), 5);
+    EXPECT_EQ(layers->NameToLayer("EnemyBody"), 8);
+    EXPECT_EQ(layers->NameToLayer("Player"), 9);
+    EXPECT_EQ(layers->NameToLayer("Enemy"), 10);
+    EXPECT_EQ(layers->NameToLayer("Nope"), -1);
+    EXPECT_FALSE(layers->Collides(8, 8));
+    EXPECT_TRUE(layers->Collides(0, 8));
+    EXPECT_EQ(layers->CollisionMask(8), PhysicsLayers::Default().CollisionMask(8));
+}
+
+TEST(PhysicsLayersTest, MalformedTablesAreRejectedWithAReason) {
+    std::string list = "\"Default\"";
+    for (int i = 1; i < 32; ++i) {
+        list += ",\"\"";
+    }
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"{", "not valid JSON"},
+        {"{\"layers\": 3}", "missing array"},
+        {"{\"layers\": [\"a\", \"b\"]}", "exactly 32"},
+        {"{\"layers\": [" + list + "], \"ignoreCollisions\": [[\"Default\", \"Ghost\"]]}", "unknown layer"},
+        {"{\"layers\": [" + list + "], \"ignoreCollisions\": [[\"Default\"]]}", "pairs of layer names"},
+        {"{\"layers\": [\"Default\",\"Default\"" + list.substr(list.find(",\"\"", 12)) + "]}", "twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(PhysicsLayers::FromJson(c.text, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(PhysicsLayers::FromJson("{\"layers\": [" + list + "]}", &error)) << error;
+}
+
+} // namespace
+} // namespace engine
