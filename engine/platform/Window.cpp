@@ -1,0 +1,254 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <spdlog/fmt/fmt.h>
+
+#include <vector>
+
+#include "engine/services/Haptics.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+
+namespace {
+struct ControllerCloser {
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+};
+using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerCloser>;
+} // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr; // owned: destroyed in ~Window
+    SDL_GLContext context = nullptr;
+    std::vector<ControllerPtr> controllers;
+    SDL_FingerID primaryFinger = 0;
+    bool fingerDown = false;
+
+    glm::vec2 ToScreen(float x, float y) const {
+        // SDL gives window points from the top-left; we want drawable pixels from the bottom-left.
+        int w = 0, h = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        const float sx = w > 0 ? static_cast<float>(dw) / w : 1.0f;
+        const float sy = h > 0 ? static_cast<float>(dh) / h : 1.0f;
+        return {x * sx, static_cast<float>(dh) - 1.0f - y * sy};
+    }
+    glm::vec2 Centre() const {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        return {dw * 0.5f, dh * 0.5f};
+    }
+    void InstallRumble() {
+        if (controllers.empty()) {
+            Haptics::SetRumbleSink({});
+            return;
+        }
+        Haptics::SetRumbleSink([this](float low, float high, std::uint32_t ms) {
+            int n = 0;
+            for (auto& c : controllers) {
+                if (SDL_GameControllerRumble(c.get(), static_cast<Uint16>(low * 0xFFFF),
+                                             static_cast<Uint16>(high * 0xFFFF), ms) == 0)
+                    ++n;
+            }
+            return n;
+        });
+    }
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+    Haptics::SetRumbleSink({});
+    impl_->controllers.clear();
+    if (impl_->context)
+        SDL_GL_DeleteContext(impl_->context);
+    if (impl_->window)
+        SDL_DestroyWindow(impl_->window);
+    // SDL video stays initialised: shutting it down unloads the GL driver, which then cannot be
+    // named in leak reports (Mesa keeps a few allocations for the life of the process).
+}
+
+std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
+    // Touch is read as touch; SDL's mouse events made up from touches would count every tap twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        Log::Error(fmt::format("window: cannot open the display: {}", SDL_GetError()));
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (s.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (s.highDpi)
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(s.width, 1), std::max(s.height, 1), flags);
+    if (!w->impl_->window) {
+        Log::Error(fmt::format("window: cannot create a {}x{} OpenGL window: {}", s.width, s.height,
+                               SDL_GetError()));
+        return nullptr;
+    }
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context) {
+        Log::Error(fmt::format("window: no OpenGL 3.3 core context: {}", SDL_GetError()));
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    if (epoxy_gl_version() < 33) {
+        Log::Error(fmt::format("window: OpenGL 3.3 is needed, got {}.{}", epoxy_gl_version() / 10,
+                               epoxy_gl_version() % 10));
+        return nullptr;
+    }
+    w->SetVsync(s.vsync);
+    // Controllers already plugged in arrive as SDL_CONTROLLERDEVICEADDED events on the first pump.
+    return w;
+}
+
+void Window::SetVsync(bool on) {
+    // Adaptive vsync first where asked; fall back to plain vsync.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0)
+        return;
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+int Window::ControllerCount() const {
+    return static_cast<int>(impl_->controllers.size());
+}
+
+std::string Window::ControllerButtonKey(int b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_B:
+        return "1";
+    case SDL_CONTROLLER_BUTTON_X:
+        return "2";
+    case SDL_CONTROLLER_BUTTON_A:
+        return "3";
+    case SDL_CONTROLLER_BUTTON_Y:
+        return "4";
+    case SDL_CONTROLLER_BUTTON_START:
+        return "Return";
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return "Escape";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return "Pointer";
+    default:
+        return "";
+    }
+}
+
+bool Window::PumpEvents(const EventSink& sink) {
+    auto& d = *impl_;
+    auto emit = [&](InputEvent::Kind kind, glm::vec2 pos, std::string key = {}) {
+        if (sink)
+            sink(InputEvent{kind, pos, std::move(key)});
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                emit(InputEvent::Kind::PointerMove,
+                     d.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                emit(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown
+                                                   : InputEvent::Kind::PointerUp,
+                     d.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Only the primary touch (the first finger down while none is) acts as the pointer.
+            if (e.type == SDL_FINGERDOWN && !d.fingerDown) {
+                d.fingerDown = true;
+                d.primaryFinger = e.tfinger.fingerId;
+            } else if (!d.fingerDown || e.tfinger.fingerId != d.primaryFinger) {
+                break;
+            }
+            int w = 0, h = 0;
+            SDL_GetWindowSize(d.window, &w, &h);
+            const glm::vec2 pos = d.ToScreen(e.tfinger.x * w, e.tfinger.y * h);
+            if (e.type == SDL_FINGERDOWN) {
+                emit(InputEvent::Kind::PointerMove, pos);
+                emit(InputEvent::Kind::PointerDown, pos);
+            } else if (e.type == SDL_FINGERMOTION) {
+                emit(InputEvent::Kind::PointerMove, pos);
+            } else {
+                d.fingerDown = false;
+                emit(InputEvent::Kind::PointerUp, pos);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!e.key.repeat)
+                emit(e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {},
+                     SDL_GetKeyName(e.key.keysym.sym));
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                d.controllers.emplace_back(c);
+                d.InstallRumble();
+                Log::Info(fmt::format("controller connected: {}",
+                                      SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(d.controllers, [&](const ControllerPtr& c) {
+                return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
+            });
+            d.InstallRumble();
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            const std::string key = ControllerButtonKey(e.cbutton.button);
+            if (key == "Pointer") {
+                emit(InputEvent::Kind::PointerMove, d.Centre());
+                emit(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, d.Centre());
+            } else if (!key.empty()) {
+                emit(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, key);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !quit_;
+}
+
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::Size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return {w, h};
+}
+
+} // namespace engine

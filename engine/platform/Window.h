@@ -1,0 +1,60 @@
+#pragma once
+// The SDL2 window with its OpenGL 3.3 core context, and the event pump that turns SDL's mouse,
+// touch, keyboard and game-controller events into the engine's input events. Only windowed runs
+// open one; headless runs never touch SDL video or GL.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/input/Input.h"
+
+namespace engine {
+
+struct WindowSettings {
+    std::string title = "Prism Gun";
+    int width = 1280; ///< in window points (pixels unless the display scales)
+    int height = 720;
+    bool resizable = true;
+    bool highDpi = true;
+    bool vsync = true;
+    bool hidden = false; ///< for tools that only read pixels back
+};
+
+class Window {
+public:
+    /// Opens the window and makes its GL context current. Null, with one log line saying why,
+    /// when there is no display or no OpenGL 3.3 core.
+    static std::unique_ptr<Window> Create(const WindowSettings& settings = {});
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    using EventSink = std::function<void(const InputEvent&)>;
+    /// Handles every pending SDL event; input goes to `sink` with positions in drawable pixels,
+    /// origin at the bottom-left. Returns false once the user asked to close the window.
+    bool PumpEvents(const EventSink& sink);
+    /// Presents the back buffer.
+    void SwapBuffers();
+    /// Size in GL pixels (larger than Size() on high-DPI displays).
+    glm::ivec2 DrawableSize() const;
+    glm::ivec2 Size() const;
+    bool QuitRequested() const { return quit_; }
+    void SetVsync(bool on);
+    /// Number of game controllers open now (their rumble carries the haptic pulse).
+    int ControllerCount() const;
+
+    /// Maps a controller button to the key or pointer event it stands for ("" when unused):
+    /// B, X, A, Y choose the colours ("1".."4"), Start is "Return", Back is "Escape"; the right
+    /// shoulder fires at the middle of the screen (reported as "Pointer").
+    static std::string ControllerButtonKey(int sdlButton);
+
+private:
+    Window();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool quit_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// What one frame shows, as plain data: the renderer draws it, tests and benchmarks build it by hand,
+// and the scene gatherer fills it from the scene's cameras and renderers each frame.
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/Font.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+/// A perspective camera. Looks along its rotation's +Z with +Y up (left-handed world).
+struct CameraView {
+    glm::vec3 position{0.0f, 1.0f, -10.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f}; // (w, x, y, z) constructor order
+    float fieldOfView = 60.0f;                  ///< vertical, degrees
+    float nearClip = 0.3f;                      ///< metres
+    float farClip = 1000.0f;                    ///< metres
+};
+
+/// One directional light with soft (wrapped) shading plus an ambient term.
+struct DirectionalLight {
+    glm::vec3 direction{0.35f, -0.8f, 0.5f}; ///< the way the light travels; need not be unit length
+    glm::vec3 color{1.0f, 0.97f, 0.92f};
+    float intensity = 0.85f;
+    glm::vec3 ambient{0.38f, 0.40f, 0.45f};
+};
+
+/// A plain coloured ball: the bulk of every frame (enemy bodies, gun balls).
+struct BallInstance {
+    glm::vec3 center{0.0f};
+    float radius = 0.5f; ///< metres
+    glm::vec4 color{1.0f};
+};
+
+/// A material as the renderer sees it: a colour, times a texture when there is one.
+struct SurfaceMaterial {
+    glm::vec4 color{1.0f};
+    TextureRef baseMap;
+};
+
+/// A mesh drawn with its object-to-world matrix. Instances sharing mesh and textures are drawn together.
+struct MeshInstance {
+    MeshRef mesh;
+    glm::mat4 model{1.0f};
+    SurfaceMaterial material;
+    /// A face decal on the front (+Z) cap of a sphere: the head ball's first material slot, whose
+    /// texture is shown over `material` where its alpha covers.
+    std::optional<SurfaceMaterial> face;
+};
+
+/// A rectangle in screen pixels, origin bottom-left.
+struct UiRect {
+    glm::vec2 min{0.0f};
+    glm::vec2 size{0.0f};
+    glm::vec4 color{1.0f};
+    TextureRef texture;       ///< none: solid colour
+    glm::vec4 uv{0, 0, 1, 1}; ///< u0, v0, u1, v1 with v0 at the BOTTOM edge of the rect
+};
+
+/// A line of UTF-8 text; `position` is the left end of the first line's baseline, in screen pixels.
+struct UiText {
+    glm::vec2 position{0.0f};
+    float pixelSize = 24.0f;
+    glm::vec4 color{1.0f};
+    std::string text;
+    std::shared_ptr<Font> font; ///< none: Font::Default()
+};
+
+using UiCommand = std::variant<UiRect, UiText>;
+
+struct RenderList {
+    glm::vec4 skyColor{0.53f, 0.72f, 0.90f, 1.0f};
+    CameraView camera;
+    DirectionalLight light;
+    std::vector<BallInstance> balls;
+    std::vector<MeshInstance> meshes;
+    std::vector<UiCommand> ui; ///< drawn in order, later on top
+
+    void Clear() {
+        balls.clear();
+        meshes.clear();
+        ui.clear();
+    }
+};
+
+} // namespace engine

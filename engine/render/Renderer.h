@@ -1,0 +1,66 @@
+#pragma once
+// The OpenGL 3.3 renderer. Everything GL lives behind this header (engine/render/gl/); create
+// it only with a current GL context (engine/platform/Window). Headless runs never create one.
+//
+// A frame: sky clear, meshes grouped by mesh and textures (one instanced draw per group), balls
+// as sphere impostors in one instanced draw (one screen-facing quad each, the sphere's normal and
+// depth computed per pixel), then the UI in screen pixels (solid rects and text share the font
+// atlas, so they batch; each textured image breaks the batch).
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/Image.h"
+#include "engine/render/RenderList.h"
+
+namespace engine {
+
+/// How balls are drawn. Impostors are the default; the instanced mesh is kept to measure against.
+enum class BallMode { Impostor, InstancedMesh };
+
+struct RendererSettings {
+    BallMode ballMode = BallMode::Impostor;
+    /// Rings and segments of the ball mesh in InstancedMesh mode (8 x 6: 80 triangles).
+    int ballMeshSegments = 8;
+    int ballMeshRings = 6;
+};
+
+/// Counters of the last frame.
+struct FrameStats {
+    int drawCalls = 0;
+    int balls = 0;
+    int meshInstances = 0;
+    int uiQuads = 0;
+};
+
+class Renderer {
+public:
+    /// Needs a current OpenGL 3.3 core context. Null, with a log line, when shaders fail to build.
+    static std::unique_ptr<Renderer> Create(const RendererSettings& settings = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws `list` into the current framebuffer of `framebufferSize` pixels.
+    void Render(const RenderList& list, glm::ivec2 framebufferSize);
+    /// The counters of the last Render.
+    const FrameStats& Stats() const;
+    /// Waits for the GPU to finish (benchmarks time whole frames with it).
+    void Finish();
+
+    /// The back buffer as drawn so far (call after Render, before the swap), top row first.
+    Image ReadBackBuffer() const;
+    /// ReadBackBuffer written as PNG; false and a log line on failure.
+    bool SaveScreenshot(const std::string& path) const;
+
+    void SetBallMode(BallMode mode);
+    BallMode GetBallMode() const;
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine

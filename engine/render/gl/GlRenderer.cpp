@@ -1,0 +1,680 @@
+// The OpenGL side of engine/render/Renderer.h. Only this folder calls GL.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <spdlog/fmt/fmt.h>
+
+#include "engine/render/CameraMath.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/gl/Shaders.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+
+namespace {
+
+GLuint CompileShader(GLenum type, const std::string& source, const char* label) {
+    GLuint shader = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char logText[2048] = {};
+        glGetShaderInfoLog(shader, sizeof logText, nullptr, logText);
+        Log::Error(fmt::format("renderer: shader {} does not compile: {}", label, logText));
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+/// A linked program with its uniform locations looked up by name once.
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> uniforms;
+
+    bool Build(const std::string& vs, const std::string& fs, const char* label) {
+        GLuint v = CompileShader(GL_VERTEX_SHADER, vs, label);
+        GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, label);
+        if (!v || !f) {
+            glDeleteShader(v);
+            glDeleteShader(f);
+            return false;
+        }
+        id = glCreateProgram();
+        glAttachShader(id, v);
+        glAttachShader(id, f);
+        glLinkProgram(id);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char logText[2048] = {};
+            glGetProgramInfoLog(id, sizeof logText, nullptr, logText);
+            Log::Error(fmt::format("renderer: program {} does not link: {}", label, logText));
+            glDeleteProgram(id);
+            id = 0;
+            return false;
+        }
+        return true;
+    }
+    GLint U(const char* name) {
+        auto it = uniforms.find(name);
+        if (it == uniforms.end())
+            it = uniforms.emplace(name, glGetUniformLocation(id, name)).first;
+        return it->second;
+    }
+    void Release() {
+        if (id)
+            glDeleteProgram(id);
+        id = 0;
+    }
+};
+
+std::string LitFragment(const char* body) {
+    return std::string("#version 330 core\n") + gl::kLightingGlsl + body;
+}
+
+struct GpuMesh {
+    std::weak_ptr<const Mesh> owner;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    std::uint32_t version = 0;
+};
+
+// Per-instance layouts, in floats.
+constexpr int kMeshInstanceFloats = 24; // model (16), colour (4), face tint (4)
+constexpr int kBallInstanceFloats = 8;  // centre + radius (4), colour (4)
+constexpr int kUiVertexFloats = 8;      // position (2), uv (2), colour (4)
+
+void UploadImage(GLuint tex, const Image& image, bool mipmaps) {
+    // Rows go in bottom first, so v = 0 is the bottom of the picture as in every mesh's uvs.
+    std::vector<std::uint8_t> flipped(image.rgba.size());
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(flipped.data() + y * row, image.rgba.data() + (image.height - 1 - y) * row, row);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 flipped.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+}
+
+void InstanceAttrib(GLuint loc, int components, GLsizei stride, std::size_t offsetBytes) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, components, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetBytes));
+    glVertexAttribDivisor(loc, 1);
+}
+
+} // namespace
+
+struct Renderer::Impl {
+    RendererSettings settings;
+    FrameStats stats;
+    glm::ivec2 lastSize{0};
+
+    Program meshProgram, impostorProgram, ballMeshProgram, uiProgram;
+    GLuint instanceVbo = 0;
+    GLuint cornerVbo = 0, impostorVao = 0;
+    GpuMesh ballMesh; // its VAO also carries the ball instance attributes
+    GLuint uiVao = 0, uiVbo = 0;
+    GLuint whiteTex = 0;
+
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::uint64_t, std::pair<std::weak_ptr<const Texture>, GpuTexture>> textures;
+    std::unordered_map<std::uint64_t, std::pair<std::weak_ptr<Font>, GpuTexture>> fontAtlases;
+    std::vector<float> instanceData;
+    std::vector<float> uiData;
+    int frame = 0;
+
+    bool Init();
+    void Release();
+    void Draw(GLenum mode, GLsizei count, GLsizei instances, bool indexed);
+    GpuMesh BuildMesh(const Mesh& mesh);
+    GpuMesh& MeshFor(const MeshRef& mesh);
+    GLuint TextureFor(const TextureRef& texture);
+    GLuint AtlasFor(const std::shared_ptr<Font>& font);
+    void Purge();
+    void SetLight(Program& p, const DirectionalLight& light, const glm::mat3& toSpace);
+    void DrawMeshes(const RenderList& list, const glm::mat4& viewProj);
+    void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
+    void DrawUi(const RenderList& list, glm::ivec2 size);
+};
+
+bool Renderer::Impl::Init() {
+    if (!meshProgram.Build(gl::kMeshVs, LitFragment(gl::kMeshFs), "mesh") ||
+        !impostorProgram.Build(gl::kImpostorVs, LitFragment(gl::kImpostorFs), "impostor") ||
+        !ballMeshProgram.Build(gl::kBallMeshVs, LitFragment(gl::kBallMeshFs), "ball mesh") ||
+        !uiProgram.Build(gl::kUiVs, gl::kUiFs, "ui"))
+        return false;
+
+    glGenBuffers(1, &instanceVbo);
+
+    // Impostor: a unit quad as a triangle strip, plus the per-ball attributes.
+    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glGenVertexArrays(1, &impostorVao);
+    glBindVertexArray(impostorVao);
+    glGenBuffers(1, &cornerVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    ballMesh = BuildMesh(*Mesh::MakeSphere(settings.ballMeshSegments, settings.ballMeshRings));
+
+    glGenVertexArrays(1, &uiVao);
+    glBindVertexArray(uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    constexpr GLsizei uiStride = kUiVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, uiStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, uiStride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride,
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &whiteTex);
+    UploadImage(whiteTex, Image(1, 1, {255, 255, 255, 255}), false);
+
+    glUseProgram(meshProgram.id);
+    glUniform1i(meshProgram.U("uBaseMap"), 0);
+    glUniform1i(meshProgram.U("uFaceMap"), 1);
+    glUseProgram(uiProgram.id);
+    glUniform1i(uiProgram.U("uTex"), 0);
+    glUseProgram(0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void Renderer::Impl::Release() {
+    auto freeMesh = [](GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    };
+    for (auto& [id, m] : meshes)
+        freeMesh(m);
+    freeMesh(ballMesh);
+    for (auto& [id, t] : textures)
+        glDeleteTextures(1, &t.second.id);
+    for (auto& [id, t] : fontAtlases)
+        glDeleteTextures(1, &t.second.id);
+    glDeleteTextures(1, &whiteTex);
+    glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(1, &cornerVbo);
+    glDeleteBuffers(1, &uiVbo);
+    glDeleteVertexArrays(1, &impostorVao);
+    glDeleteVertexArrays(1, &uiVao);
+    meshProgram.Release();
+    impostorProgram.Release();
+    ballMeshProgram.Release();
+    uiProgram.Release();
+}
+
+void Renderer::Impl::Draw(GLenum mode, GLsizei count, GLsizei instances, bool indexed) {
+    if (indexed)
+        glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, nullptr, instances);
+    else if (instances > 1)
+        glDrawArraysInstanced(mode, 0, count, instances);
+    else
+        glDrawArrays(mode, 0, count);
+    ++stats.drawCalls;
+}
+
+GpuMesh Renderer::Impl::BuildMesh(const Mesh& mesh) {
+    GpuMesh g;
+    std::vector<float> vertices;
+    vertices.reserve(mesh.positions.size() * 8);
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        const auto& p = mesh.positions[i];
+        const auto& n = mesh.normals[i];
+        const auto& t = mesh.uvs[i];
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+    }
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    constexpr GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
+    g.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glBindVertexArray(0);
+    return g;
+}
+
+GpuMesh& Renderer::Impl::MeshFor(const MeshRef& mesh) {
+    auto it = meshes.find(mesh->Id());
+    if (it == meshes.end()) {
+        GpuMesh g = BuildMesh(*mesh);
+        g.owner = mesh;
+        it = meshes.emplace(mesh->Id(), g).first;
+    }
+    return it->second;
+}
+
+GLuint Renderer::Impl::TextureFor(const TextureRef& texture) {
+    if (!texture || texture->GetImage().Empty())
+        return whiteTex;
+    auto it = textures.find(texture->Id());
+    if (it == textures.end()) {
+        GpuTexture g;
+        glGenTextures(1, &g.id);
+        UploadImage(g.id, texture->GetImage(), true);
+        g.version = texture->Version();
+        it = textures.emplace(texture->Id(), std::make_pair(std::weak_ptr<const Texture>(texture), g)).first;
+    } else if (it->second.second.version != texture->Version()) {
+        UploadImage(it->second.second.id, texture->GetImage(), true);
+        it->second.second.version = texture->Version();
+    }
+    return it->second.second.id;
+}
+
+GLuint Renderer::Impl::AtlasFor(const std::shared_ptr<Font>& font) {
+    auto it = fontAtlases.find(font->Id());
+    if (it == fontAtlases.end()) {
+        GpuTexture g;
+        glGenTextures(1, &g.id);
+        UploadImage(g.id, font->Atlas(), false);
+        g.version = font->Version();
+        it = fontAtlases.emplace(font->Id(), std::make_pair(std::weak_ptr<Font>(font), g)).first;
+    } else if (it->second.second.version != font->Version()) {
+        UploadImage(it->second.second.id, font->Atlas(), false);
+        it->second.second.version = font->Version();
+    }
+    return it->second.second.id;
+}
+
+void Renderer::Impl::Purge() {
+    // GPU copies of resources nobody holds any more go away (checked every 64 frames: cheap enough).
+    if (++frame % 64 != 0)
+        return;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.first.expired()) {
+            glDeleteTextures(1, &it->second.second.id);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = fontAtlases.begin(); it != fontAtlases.end();) {
+        if (it->second.first.expired()) {
+            glDeleteTextures(1, &it->second.second.id);
+            it = fontAtlases.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::Impl::SetLight(Program& p, const DirectionalLight& light, const glm::mat3& toSpace) {
+    glm::vec3 dir = toSpace * light.direction;
+    dir = glm::length(dir) > 1e-6f ? glm::normalize(dir) : glm::vec3(0, -1, 0);
+    glUniform3fv(p.U("uLightDir"), 1, glm::value_ptr(dir));
+    const glm::vec3 color = light.color * light.intensity;
+    glUniform3fv(p.U("uLightColor"), 1, glm::value_ptr(color));
+    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(light.ambient));
+}
+
+void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewProj) {
+    struct Item {
+        std::uint64_t mesh, base, face;
+        std::size_t index;
+    };
+    std::vector<Item> items;
+    items.reserve(list.meshes.size());
+    for (std::size_t i = 0; i < list.meshes.size(); ++i) {
+        const auto& m = list.meshes[i];
+        if (!m.mesh || !m.mesh->Valid())
+            continue;
+        const std::uint64_t base = m.material.baseMap ? m.material.baseMap->Id() : 0;
+        // A face slot without a texture draws like no face slot: the plain colour.
+        const std::uint64_t face = (m.face && m.face->baseMap) ? m.face->baseMap->Id() : 0;
+        items.push_back({m.mesh->Id(), base, face, i});
+    }
+    if (items.empty())
+        return;
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return std::tie(a.mesh, a.base, a.face, a.index) < std::tie(b.mesh, b.base, b.face, b.index);
+    });
+
+    // All instances of the frame in one buffer, group by group.
+    const std::size_t meshFloats = items.size() * kMeshInstanceFloats;
+    instanceData.resize(meshFloats);
+    float* out = instanceData.data();
+    for (const auto& item : items) {
+        const auto& m = list.meshes[item.index];
+        std::memcpy(out, glm::value_ptr(m.model), 16 * sizeof(float));
+        std::memcpy(out + 16, glm::value_ptr(m.material.color), 4 * sizeof(float));
+        const glm::vec4 faceTint = m.face ? m.face->color : glm::vec4(1.0f);
+        std::memcpy(out + 20, glm::value_ptr(faceTint), 4 * sizeof(float));
+        out += kMeshInstanceFloats;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshFloats * sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(meshFloats * sizeof(float)),
+                    instanceData.data());
+
+    glUseProgram(meshProgram.id);
+    glUniformMatrix4fv(meshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    SetLight(meshProgram, list.light, glm::mat3(1.0f));
+
+    for (std::size_t start = 0; start < items.size();) {
+        std::size_t end = start + 1;
+        while (end < items.size() && items[end].mesh == items[start].mesh &&
+               items[end].base == items[start].base && items[end].face == items[start].face)
+            ++end;
+        const auto& first = list.meshes[items[start].index];
+        GpuMesh& gpu = MeshFor(first.mesh);
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        constexpr GLsizei stride = kMeshInstanceFloats * sizeof(float);
+        const std::size_t offset = start * stride;
+        for (GLuint c = 0; c < 4; ++c)
+            InstanceAttrib(3 + c, 4, stride, offset + c * 4 * sizeof(float));
+        InstanceAttrib(7, 4, stride, offset + 16 * sizeof(float));
+        InstanceAttrib(8, 4, stride, offset + 20 * sizeof(float));
+
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(first.material.baseMap));
+        glUniform1i(meshProgram.U("uHasBaseMap"), first.material.baseMap ? 1 : 0);
+        const bool hasFace = first.face && first.face->baseMap;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, hasFace ? TextureFor(first.face->baseMap) : whiteTex);
+        glUniform1i(meshProgram.U("uHasFace"), hasFace ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        if (first.mesh->cullBackFaces)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glUniform1i(meshProgram.U("uTwoSided"), first.mesh->cullBackFaces ? 0 : 1);
+        Draw(GL_TRIANGLES, gpu.indexCount, static_cast<GLsizei>(end - start), true);
+        start = end;
+    }
+    glEnable(GL_CULL_FACE);
+    stats.meshInstances = static_cast<int>(items.size());
+}
+
+void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj) {
+    const std::size_t n = list.balls.size();
+    stats.balls = static_cast<int>(n);
+    if (n == 0)
+        return;
+    static_assert(sizeof(BallInstance) == kBallInstanceFloats * sizeof(float), "balls upload as they are");
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const auto bytes = static_cast<GLsizeiptr>(n * sizeof(BallInstance));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.balls.data());
+    constexpr GLsizei stride = sizeof(BallInstance);
+
+    if (settings.ballMode == BallMode::Impostor) {
+        glUseProgram(impostorProgram.id);
+        glUniformMatrix4fv(impostorProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(impostorProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+        SetLight(impostorProgram, list.light, glm::mat3(view));
+        glBindVertexArray(impostorVao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        InstanceAttrib(1, 4, stride, 0);
+        InstanceAttrib(2, 4, stride, 4 * sizeof(float));
+        // The quads face the eye; culling would only cost time.
+        glDisable(GL_CULL_FACE);
+        Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+        glEnable(GL_CULL_FACE);
+    } else {
+        glUseProgram(ballMeshProgram.id);
+        const glm::mat4 viewProj = proj * view;
+        glUniformMatrix4fv(ballMeshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        SetLight(ballMeshProgram, list.light, glm::mat3(1.0f));
+        glBindVertexArray(ballMesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        InstanceAttrib(3, 4, stride, 0);
+        InstanceAttrib(4, 4, stride, 4 * sizeof(float));
+        Draw(GL_TRIANGLES, ballMesh.indexCount, static_cast<GLsizei>(n), true);
+    }
+}
+
+void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
+    stats.uiQuads = 0;
+    if (list.ui.empty())
+        return;
+    const auto defaultFont = Font::Default();
+
+    struct Batch {
+        GLuint texture;
+        std::size_t first, count; // in vertices
+    };
+    std::vector<Batch> batches;
+    auto quad = [&](GLuint tex, glm::vec2 p0, glm::vec2 p1, glm::vec4 uv, glm::vec4 c) {
+        if (batches.empty() || batches.back().texture != tex)
+            batches.push_back({tex, uiData.size() / kUiVertexFloats, 0});
+        const float v[6][4] = {{p0.x, p0.y, uv.x, uv.y}, {p1.x, p0.y, uv.z, uv.y}, {p1.x, p1.y, uv.z, uv.w},
+                               {p0.x, p0.y, uv.x, uv.y}, {p1.x, p1.y, uv.z, uv.w}, {p0.x, p1.y, uv.x, uv.w}};
+        for (const auto& vert : v)
+            uiData.insert(uiData.end(), {vert[0], vert[1], vert[2], vert[3], c.x, c.y, c.z, c.w});
+        batches.back().count += 6;
+        ++stats.uiQuads;
+    };
+
+    // Rasterise every glyph of the frame first, so the atlases are final before any uv is taken
+    // and each grown atlas uploads once. A pass that clears an atlas (full) is run again.
+    auto fontOf = [&](const UiText& t) { return t.font ? t.font : defaultFont; };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool cleared = false;
+        for (const auto& cmd : list.ui) {
+            const auto* text = std::get_if<UiText>(&cmd);
+            const auto font = text ? fontOf(*text) : nullptr;
+            if (!font)
+                continue;
+            const auto generation = font->AtlasGeneration();
+            for (std::size_t pos = 0; pos < text->text.size();)
+                font->GetGlyph(DecodeUtf8(text->text, pos), text->pixelSize);
+            cleared |= font->AtlasGeneration() != generation;
+        }
+        if (!cleared)
+            break;
+    }
+
+    uiData.clear();
+    for (const auto& cmd : list.ui) {
+        if (const auto* rect = std::get_if<UiRect>(&cmd)) {
+            const glm::vec2 p0 = rect->min, p1 = rect->min + rect->size;
+            if (rect->texture) {
+                quad(TextureFor(rect->texture), p0, p1, rect->uv, rect->color);
+            } else if (defaultFont) {
+                // Solid rectangles sample the atlas's white corner so they batch with text.
+                const glm::vec2 w = defaultFont->WhiteUv();
+                quad(AtlasFor(defaultFont), p0, p1, {w.x, 1 - w.y, w.x, 1 - w.y}, rect->color);
+            } else {
+                quad(whiteTex, p0, p1, {0, 0, 1, 1}, rect->color);
+            }
+        } else if (const auto* text = std::get_if<UiText>(&cmd)) {
+            const auto font = fontOf(*text);
+            if (!font)
+                continue;
+            const GLuint atlas = AtlasFor(font);
+            glm::vec2 pen = glm::round(text->position);
+            char32_t prev = 0;
+            for (std::size_t pos = 0; pos < text->text.size();) {
+                const char32_t cp = DecodeUtf8(text->text, pos);
+                if (cp == '\n') {
+                    pen = {std::round(text->position.x),
+                           pen.y - std::round(font->LineHeight(text->pixelSize))};
+                    prev = 0;
+                    continue;
+                }
+                if (prev)
+                    pen.x += font->Kerning(prev, cp, text->pixelSize);
+                const Font::Glyph g = font->GetGlyph(cp, text->pixelSize);
+                if (g.boxMax.x > g.boxMin.x) {
+                    const glm::vec2 origin{std::round(pen.x), pen.y};
+                    // Atlas rows are stored top first; GL's v runs bottom up.
+                    quad(atlas, origin + g.boxMin, origin + g.boxMax,
+                         {g.uv.x, 1 - g.uv.w, g.uv.z, 1 - g.uv.y}, text->color);
+                }
+                pen.x += g.advance;
+                prev = cp;
+            }
+        }
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(uiProgram.id);
+    glUniform2f(uiProgram.U("uScreen"), static_cast<float>(size.x), static_cast<float>(size.y));
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiData.size() * sizeof(float)), uiData.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const auto& b : batches) {
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        ++stats.drawCalls;
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+    if (impl_)
+        impl_->Release();
+}
+
+std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
+    if (epoxy_gl_version() < 33) {
+        Log::Error(fmt::format("renderer: OpenGL 3.3 is needed, the context offers {}.{}",
+                               epoxy_gl_version() / 10, epoxy_gl_version() % 10));
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->impl_->settings = settings;
+    if (!r->impl_->Init()) {
+        Log::Error("renderer: cannot set up the GL objects");
+        return nullptr;
+    }
+    return r;
+}
+
+void Renderer::Render(const RenderList& list, glm::ivec2 size) {
+    auto& d = *impl_;
+    d.stats = {};
+    d.lastSize = size;
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    d.Purge();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(list.skyColor.x, list.skyColor.y, list.skyColor.z, 1.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const glm::mat4 view = ViewMatrix(list.camera);
+    const glm::mat4 proj =
+        ProjectionMatrix(list.camera, static_cast<float>(size.x) / static_cast<float>(size.y));
+    d.DrawMeshes(list, proj * view);
+    d.DrawBalls(list, view, proj);
+    d.DrawUi(list, size);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+const FrameStats& Renderer::Stats() const {
+    return impl_->stats;
+}
+
+void Renderer::Finish() {
+    glFinish();
+}
+
+Image Renderer::ReadBackBuffer() const {
+    const glm::ivec2 size = impl_->lastSize;
+    if (size.x <= 0 || size.y <= 0)
+        return {};
+    Image image(size.x, size.y);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    // GL gives the bottom row first; PNG wants the top row first. The window may have no alpha.
+    image.FlipRows();
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+        image.rgba[i] = 255;
+    return image;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) const {
+    Image image = ReadBackBuffer();
+    if (image.Empty()) {
+        Log::Warning(fmt::format("{}: nothing rendered yet, no screenshot", path));
+        return false;
+    }
+    return SavePngFile(image, path);
+}
+
+void Renderer::SetBallMode(BallMode mode) {
+    impl_->settings.ballMode = mode;
+}
+BallMode Renderer::GetBallMode() const {
+    return impl_->settings.ballMode;
+}
+
+} // namespace engine

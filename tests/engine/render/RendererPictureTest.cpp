@@ -1,0 +1,230 @@
+// Pictures drawn by the real renderer (under Xvfb: Mesa's software GL) and checked pixel by pixel.
+// Skipped when there is no display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/platform/Window.h"
+#include "engine/render/CameraMath.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+class RendererPictureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowSettings ws;
+        ws.width = kW;
+        ws.height = kH;
+        ws.vsync = false;
+        ws.highDpi = false;
+        ws.resizable = false;
+        window = Window::Create(ws).release();
+        if (window)
+            renderer = Renderer::Create().release();
+    }
+    static void TearDownTestSuite() {
+        delete renderer;
+        delete window;
+        renderer = nullptr;
+        window = nullptr;
+    }
+    void SetUp() override {
+        if (!window || !renderer)
+            GTEST_SKIP() << "no display or no OpenGL 3.3";
+        window->PumpEvents({});
+        size = window->DrawableSize();
+        list = RenderList{};
+        list.skyColor = {0.2f, 0.4f, 0.8f, 1};
+        list.camera.position = {0, 1, -10};
+        renderer->SetBallMode(BallMode::Impostor);
+    }
+    Image Draw() {
+        renderer->Render(list, size);
+        Image img = renderer->ReadBackBuffer();
+        window->SwapBuffers();
+        return img;
+    }
+    glm::ivec2 Px(glm::vec3 world) const {
+        const glm::vec3 s = WorldToScreenPoint(list.camera, world, glm::vec2(size));
+        return {static_cast<int>(s.x), static_cast<int>(s.y)};
+    }
+    static bool Near(glm::u8vec4 a, glm::u8vec4 b, int tol = 6) {
+        return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.z - b.z) <= tol;
+    }
+    static bool Reddish(glm::u8vec4 c) { return c.x > 100 && c.x > 2 * c.y && c.x > 2 * c.z; }
+    static bool Greenish(glm::u8vec4 c) { return c.y > 80 && c.y > 2 * c.x && c.y > 2 * c.z; }
+    static bool Bluish(glm::u8vec4 c) { return c.z > 100 && c.z > 2 * c.x && c.z > 2 * c.y; }
+    static int Count(const Image& img, bool (*pred)(glm::u8vec4)) {
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                n += pred(img.At(x, y));
+        return n;
+    }
+    MeshInstance Box(glm::vec3 at, glm::vec3 scale, glm::vec4 color) const {
+        MeshInstance m;
+        m.mesh = Mesh::BuiltIn(MeshKind::Box);
+        m.model = glm::scale(glm::translate(glm::mat4(1), at), scale);
+        m.material.color = color;
+        return m;
+    }
+
+    static Window* window;
+    static Renderer* renderer;
+    glm::ivec2 size{0};
+    RenderList list;
+};
+Window* RendererPictureTest::window = nullptr;
+Renderer* RendererPictureTest::renderer = nullptr;
+
+TEST_F(RendererPictureTest, SkyGroundAndABallAtTheirPlaces) {
+    MeshInstance ground;
+    ground.mesh = Mesh::BuiltIn(MeshKind::Plane);
+    ground.model = glm::scale(glm::mat4(1), glm::vec3(10));
+    ground.material.color = {0.1f, 0.6f, 0.1f, 1};
+    list.meshes.push_back(ground);
+    list.balls.push_back({{0, 1, 0}, 1.0f, {0.9f, 0.1f, 0.1f, 1}});
+    const Image img = Draw();
+    ASSERT_EQ(img.width, size.x);
+    EXPECT_TRUE(Near(img.AtScreen(5, size.y - 5), {51, 102, 204, 255})) << "sky at the top";
+    EXPECT_TRUE(Greenish(img.AtScreen(size.x / 2, 5))) << "ground at the bottom";
+    const glm::ivec2 c = Px({0, 1, 0});
+    EXPECT_TRUE(Reddish(img.AtScreen(c.x, c.y))) << "ball at its centre";
+    // Lit from above: the ball's top is brighter than its bottom.
+    const glm::ivec2 top = Px({0, 1.8f, -0.3f}), bottom = Px({0, 0.2f, -0.3f});
+    EXPECT_GT(img.AtScreen(top.x, top.y).x, img.AtScreen(bottom.x, bottom.y).x + 20);
+    // The disc has the projected radius of the sphere (about +-2 pixels).
+    int width = 0;
+    for (int x = 0; x < size.x; ++x)
+        width += Reddish(img.AtScreen(x, c.y));
+    const float expected = 2.0f * (Px({1, 1, 0}).x - c.x);
+    EXPECT_NEAR(width, expected, 4.0f);
+}
+
+TEST_F(RendererPictureTest, ImpostorsAndTheBallMeshCoverTheSamePixels) {
+    for (int i = 0; i < 12; ++i)
+        list.balls.push_back(
+            {{-4.0f + i * 0.7f, 0.5f + (i % 3), i * 0.5f}, 0.3f + 0.05f * i, {0.9f, 0.1f, 0.1f, 1}});
+    const int impostor = Count(Draw(), Reddish);
+    renderer->SetBallMode(BallMode::InstancedMesh);
+    const int mesh = Count(Draw(), Reddish);
+    ASSERT_GT(impostor, 1000);
+    // The 80-triangle mesh is a little smaller than the true sphere the impostor draws.
+    EXPECT_GT(impostor, mesh);
+    EXPECT_LT(impostor, mesh * 1.2);
+}
+
+TEST_F(RendererPictureTest, ImpostorDepthMeetsMeshDepth) {
+    // A wall crossing a ball: the half in front of the wall shows, the rest is hidden; a ball
+    // fully behind the wall does not show at all.
+    list.meshes.push_back(Box({0, 1, 0}, {6, 6, 0.1f}, {0.1f, 0.7f, 0.1f, 1}));
+    list.balls.push_back({{-1.5f, 1, 0}, 1.0f, {0.9f, 0.1f, 0.1f, 1}});
+    list.balls.push_back({{1.5f, 1, 2}, 1.0f, {0.9f, 0.1f, 0.1f, 1}});
+    const Image img = Draw();
+    const glm::ivec2 front = Px({-1.5f, 1, -1}), behind = Px({1.5f, 1, 1});
+    EXPECT_TRUE(Reddish(img.AtScreen(front.x, front.y)));
+    EXPECT_TRUE(Greenish(img.AtScreen(behind.x, behind.y)));
+    // At the crossing ring (radius 1 around the centre) the wall wins outside, the ball inside.
+    const glm::ivec2 inner = Px({-1.5f + 0.6f, 1, 0});
+    EXPECT_TRUE(Reddish(img.AtScreen(inner.x, inner.y)));
+}
+
+TEST_F(RendererPictureTest, ManyBallsAndMeshesCostAFewDrawCalls) {
+    for (int i = 0; i < 3000; ++i)
+        list.balls.push_back({{(i % 60) * 0.2f - 6, (i / 60) * 0.2f - 4, 5}, 0.08f, {0.9f, 0.1f, 0.1f, 1}});
+    for (int i = 0; i < 40; ++i)
+        list.meshes.push_back(Box({i * 0.3f - 6, -3, 0}, glm::vec3(0.2f), {0.1f, 0.1f, 0.9f, 1}));
+    for (int i = 0; i < 10; ++i) {
+        MeshInstance q;
+        q.mesh = Mesh::BuiltIn(MeshKind::Quad);
+        q.model = glm::translate(glm::mat4(1), glm::vec3(i * 0.3f - 6, 3, 0));
+        list.meshes.push_back(q);
+    }
+    list.ui.push_back(UiRect{{10, 10}, {40, 20}, {1, 1, 0, 1}});
+    list.ui.push_back(UiText{{10, 50}, 20, {1, 1, 1, 1}, "Draw calls"});
+    list.ui.push_back(UiRect{{60, 10}, {40, 20}, {1, 0, 1, 1}});
+    Draw();
+    const FrameStats& s = renderer->Stats();
+    EXPECT_EQ(s.balls, 3000);
+    EXPECT_EQ(s.meshInstances, 50);
+    // Boxes, quads, balls, and one batch for the rects and text.
+    EXPECT_EQ(s.drawCalls, 4);
+}
+
+TEST_F(RendererPictureTest, HeadBallShowsItsFaceOnTheFrontAndItsColourBehind) {
+    // A sphere facing the camera (its +Z towards -Z of the world) with a solid blue "face".
+    auto face = std::make_shared<Texture>(Image(8, 8, {0, 0, 255, 255}), "face");
+    MeshInstance head;
+    head.mesh = Mesh::BuiltIn(MeshKind::Sphere);
+    head.model = glm::rotate(glm::scale(glm::translate(glm::mat4(1), glm::vec3(-1.5f, 1, 0)), glm::vec3(2)),
+                             glm::radians(180.0f), glm::vec3(0, 1, 0));
+    head.material.color = {0.9f, 0.1f, 0.1f, 1};
+    head.face = SurfaceMaterial{{1, 1, 1, 1}, face};
+    list.meshes.push_back(head);
+    // The same head turned away shows only its colour.
+    head.model = glm::scale(glm::translate(glm::mat4(1), glm::vec3(1.5f, 1, 0)), glm::vec3(2));
+    list.meshes.push_back(head);
+    const Image img = Draw();
+    const glm::ivec2 a = Px({-1.5f, 1, -1}), b = Px({1.5f, 1, -1});
+    EXPECT_TRUE(Bluish(img.AtScreen(a.x, a.y)));
+    EXPECT_TRUE(Reddish(img.AtScreen(b.x, b.y)));
+    // The face is a cap: near the silhouette of the facing head the colour shows again.
+    const glm::ivec2 rim = Px({-1.5f + 0.97f, 1, -0.1f});
+    EXPECT_TRUE(Reddish(img.AtScreen(rim.x, rim.y)));
+}
+
+TEST_F(RendererPictureTest, TextAndRectsLandWhereTheScreenSaysFromTheBottomLeft) {
+    auto font = Font::Default();
+    ASSERT_TRUE(font);
+    list.ui.push_back(UiRect{{0, 0}, {50, 30}, {1, 0, 0, 1}});
+    const std::string label = "WWW";
+    const float px = 40;
+    list.ui.push_back(UiText{{100, 100}, px, {1, 1, 1, 1}, label});
+    auto tex = std::make_shared<Texture>(Image(2, 2, {0, 255, 0, 255}));
+    list.ui.push_back(UiRect{{size.x - 40.0f, size.y - 40.0f}, {40, 40}, {1, 1, 1, 1}, tex});
+    const Image img = Draw();
+    EXPECT_TRUE(Reddish(img.AtScreen(5, 5)));
+    EXPECT_FALSE(Reddish(img.AtScreen(5, 35)));
+    EXPECT_TRUE(Greenish(img.AtScreen(size.x - 10, size.y - 10)));
+    // White text pixels lie between the pen and the measured width, above the baseline.
+    int minX = 1 << 20, maxX = -1, minY = 1 << 20;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const auto c = img.AtScreen(x, y);
+            if (c.x > 200 && c.y > 200 && c.z > 200) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+            }
+        }
+    ASSERT_GE(maxX, 0) << "no text drawn";
+    EXPECT_NEAR(minX, 100, 3);
+    EXPECT_NEAR(maxX, 100 + font->MeasureText(label, px), 4);
+    EXPECT_NEAR(minY, 100, 2);
+}
+
+TEST_F(RendererPictureTest, ScreenshotIsTheRightWayUp) {
+    list.ui.push_back(UiRect{{0, size.y - 20.0f}, {20, 20}, {1, 0, 0, 1}}); // top-left corner
+    renderer->Render(list, size);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_shot.png")).string();
+    ASSERT_TRUE(renderer->SaveScreenshot(path));
+    window->SwapBuffers();
+    const auto shot = LoadPngFile(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, size.x);
+    EXPECT_EQ(shot->height, size.y);
+    EXPECT_TRUE(Reddish(shot->At(2, 2))); // first row of the file = top of the screen
+    EXPECT_FALSE(Reddish(shot->At(2, shot->height - 3)));
+    EXPECT_EQ(shot->At(2, 2).w, 255);
+}
+
+} // namespace
+} // namespace engine
