@@ -1,0 +1,101 @@
+// Frame time of the renderer at 1280x720 (under Xvfb: Mesa's software GL) for enemy-sized crowds
+// of balls, drawn as sphere impostors and as the instanced 80-triangle mesh, with a ground and a
+// few UI widgets as in play. Counters: draw calls per frame, balls.
+// Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/render_bench
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/platform/Window.h"
+#include "engine/render/Allocator.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+struct Gl {
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Renderer> renderer;
+};
+
+Gl* Context() {
+    static Gl* gl = [] {
+        engine::TuneAllocatorForSoftwareGl();
+        auto* g = new Gl();
+        engine::WindowSettings ws;
+        ws.width = 1280;
+        ws.height = 720;
+        ws.vsync = false;
+        ws.resizable = false;
+        ws.highDpi = false;
+        g->window = engine::Window::Create(ws);
+        if (g->window)
+            g->renderer = engine::Renderer::Create();
+        return g;
+    }();
+    return gl;
+}
+
+/// Enemies in a field in front of the camera, each a column of ball rings about 1.8 m tall, as
+/// the game's enemies are; 0.1 m balls.
+engine::RenderList Crowd(int balls) {
+    engine::RenderList list;
+    engine::MeshInstance ground;
+    ground.mesh = engine::Mesh::BuiltIn(engine::MeshKind::Plane);
+    ground.model = glm::scale(glm::mat4(1), glm::vec3(20));
+    ground.material.color = {0.35f, 0.55f, 0.3f, 1};
+    list.meshes.push_back(ground);
+    const int perEnemy = 230;
+    const glm::vec4 colors[] = {
+        {0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.95f, 1}, {0.2f, 0.8f, 0.3f, 1}, {1, 0.5f, 0.8f, 1}};
+    for (int i = 0; i < balls; ++i) {
+        const int enemy = i / perEnemy, k = i % perEnemy;
+        const glm::vec3 base{(enemy % 5) * 1.6f - 3.2f, 0, 4.0f + (enemy / 5) * 2.0f};
+        const int ring = k / 12, slot = k % 12;
+        const float a = slot * 0.5236f + ring * 0.26f;
+        const float r = 0.18f + 0.06f * std::sin(ring * 0.7f);
+        list.balls.push_back({base + glm::vec3(std::cos(a) * r, 0.1f + ring * 0.09f, std::sin(a) * r), 0.05f,
+                              colors[enemy % 4]});
+    }
+    for (int b = 0; b < 4; ++b)
+        list.ui.push_back(engine::UiRect{{40.0f + b * 110, 30}, {90, 90}, colors[b]});
+    list.ui.push_back(engine::UiText{{40, 680}, 28, {1, 1, 1, 1}, "Level 1"});
+    return list;
+}
+
+void BM_Frame(benchmark::State& state) {
+    Gl* gl = Context();
+    if (!gl->window || !gl->renderer) {
+        state.SkipWithError("no display or no OpenGL 3.3 (run under xvfb-run)");
+        return;
+    }
+    const auto mode = state.range(1) == 0 ? engine::BallMode::Impostor : engine::BallMode::InstancedMesh;
+    gl->renderer->SetBallMode(mode);
+    const engine::RenderList list = Crowd(static_cast<int>(state.range(0)));
+    const glm::ivec2 size = gl->window->DrawableSize();
+    for (auto _ : state) {
+        gl->window->PumpEvents({});
+        gl->renderer->Render(list, size);
+        gl->renderer->Finish();
+        gl->window->SwapBuffers();
+    }
+    state.counters["drawCalls"] = gl->renderer->Stats().drawCalls;
+    state.counters["balls"] = gl->renderer->Stats().balls;
+    state.SetLabel(mode == engine::BallMode::Impostor ? "impostor" : "instanced mesh");
+}
+
+BENCHMARK(BM_Frame)
+    ->ArgNames({"balls", "mesh"})
+    ->Args({2300, 0})
+    ->Args({2300, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
