@@ -4,7 +4,12 @@
 // directly on Bullet the plain way (one collision object per ball, layers as filter group/mask).
 //
 // PhysicsStep/*: one iteration = kSteps physics steps from a fresh scene (scene building is not
-// timed); the joints move every step.
+// timed). Both variants use the same scene objects, whose joint nodes move every step:
+//   engine: collider and rigid body components, the World's physics system step (push moved
+//           nodes, step, write dynamic poses back, triggers);
+//   bullet: one raw collision object per ball, posed from its node's world matrix each step,
+//           loose bodies' poses written back to their nodes.
+// PhysicsWorldStep/engine: the physics world alone, without scene objects (one SetPose per joint).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -13,6 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/object/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
@@ -220,6 +228,112 @@ struct AllHits : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// ---------------------------------------------------------------- scene objects
+// Enemies as the game builds them: root, joints, a "BallParent" under each joint, balls under it.
+struct NodeScene {
+    std::unique_ptr<engine::World> world;
+    std::vector<engine::Transform> roots;
+    std::vector<engine::Transform> joints;
+    std::vector<std::vector<engine::Transform>> balls; // per joint
+    std::vector<engine::Transform> loose;
+
+    NodeScene(const Scene& s, bool components) : world(std::make_unique<engine::World>()) {
+        engine::World& w = *world;
+        for (size_t e = 0; e < s.enemyRoots.size(); ++e) {
+            engine::GameObject root = w.CreateObject("Enemy");
+            root.transform().SetPosition(s.enemyRoots[e]);
+            roots.push_back(root.transform());
+        }
+        for (size_t i = 0; i < s.joints.size(); ++i) {
+            const Joint& j = s.joints[i];
+            engine::GameObject joint = w.CreateObject("Joint", roots[j.enemy]);
+            joint.transform().SetLocalPosition(j.offset);
+            engine::GameObject holder = w.CreateObject("BallParent", joint.transform());
+            joints.push_back(joint.transform());
+            balls.emplace_back();
+            for (const Vec3& local : j.ballLocal) {
+                engine::GameObject ball = w.CreateObject("Ball", holder.transform());
+                ball.transform().SetLocalPosition(local);
+                ball.SetLayer(kEnemyBody);
+                if (components) {
+                    ball.AddComponent<engine::SphereCollider>()->radius = kBallRadius;
+                }
+                balls.back().push_back(ball.transform());
+            }
+        }
+        for (const Vec3& p : s.loose) {
+            engine::GameObject ball = w.CreateObject("Loose");
+            ball.transform().SetPosition(p);
+            if (components) {
+                ball.AddComponent<engine::SphereCollider>()->radius = kBallRadius;
+                auto* rb = ball.AddComponent<engine::Rigidbody>();
+                rb->collisionDetectionMode = engine::CollisionDetectionMode::ContinuousDynamic;
+            }
+            loose.push_back(ball.transform());
+        }
+        if (components) {
+            engine::GameObject ground = w.CreateObject("Ground");
+            ground.transform().SetPosition(Vec3(0.0f, -0.5f, 0.0f));
+            ground.AddComponent<engine::BoxCollider>()->size = Vec3(40.0f, 1.0f, 40.0f);
+        }
+    }
+    // The animator's part: the enemies walk and their joints sway.
+    void Animate(const Scene& s, float t) {
+        for (size_t e = 0; e < roots.size(); ++e) {
+            roots[e].SetPosition(s.enemyRoots[e] + Vec3(0.0f, 0.0f, -0.5f * t));
+        }
+        for (size_t i = 0; i < joints.size(); ++i) {
+            float phase = t * 4.0f + i * 0.3f;
+            joints[i].SetLocalRotation(
+                engine::EulerToQuat(Vec3(20.0f * std::sin(phase), 10.0f * std::cos(phase), 0.0f)));
+        }
+    }
+};
+
+struct EngineNodeScene {
+    const Scene& scene;
+    NodeScene nodes;
+    engine::PhysicsSystem* physics;
+    explicit EngineNodeScene(const Scene& s)
+        : scene(s), nodes(s, true), physics(nodes.world->GetSystem<engine::PhysicsSystem>()) {}
+    void Step(const Scene& s, float t) {
+        nodes.Animate(s, t);
+        physics->OnPhysicsStep(kDt);
+    }
+};
+
+// Raw Bullet on the same nodes: every ball posed from its node each step.
+struct BulletNodeScene {
+    NodeScene nodes;
+    BulletScene bullet;
+    BulletNodeScene(const Scene& s, bool sweepAndPrune) : nodes(s, false), bullet(s, sweepAndPrune) {}
+    void Step(const Scene& s, float t) {
+        nodes.Animate(s, t);
+        size_t k = 0;
+        for (const auto& joint : nodes.balls) {
+            for (const engine::Transform& ball : joint) {
+                const engine::Mat4& m = ball.localToWorldMatrix();
+                btMatrix3x3 basis(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2],
+                                  m[2][2]);
+                bullet.balls[k++].second->setWorldTransform(
+                    btTransform(basis, btVector3(m[3][0], m[3][1], m[3][2])));
+            }
+        }
+        bullet.world->stepSimulation(kDt, 0, kDt);
+        // Bodies after the ground: the loose balls, in creation order.
+        for (size_t i = 0; i < nodes.loose.size(); ++i) {
+            btRigidBody* body = bullet.bodies[i + 1].get();
+            if (!body->isActive()) {
+                continue;
+            }
+            const btTransform& tr = body->getWorldTransform();
+            btQuaternion q = tr.getRotation();
+            nodes.loose[i].SetPosition(Vec3(tr.getOrigin().x(), tr.getOrigin().y(), tr.getOrigin().z()));
+            nodes.loose[i].SetRotation(Quat(q.w(), q.x(), q.y(), q.z()));
+        }
+    }
+};
+
 const Scene& TheScene() {
     static const Scene scene = MakeScene();
     return scene;
@@ -247,20 +361,26 @@ void RunSteps(benchmark::State& state, World& (*make)(std::unique_ptr<World>&)) 
 }
 
 void PhysicsStepEngine(benchmark::State& state) {
-    RunSteps<EngineScene>(state, [](std::unique_ptr<EngineScene>& h) -> EngineScene& {
-        h = std::make_unique<EngineScene>(TheScene());
+    RunSteps<EngineNodeScene>(state, [](std::unique_ptr<EngineNodeScene>& h) -> EngineNodeScene& {
+        h = std::make_unique<EngineNodeScene>(TheScene());
         return *h;
     });
 }
 void PhysicsStepBullet(benchmark::State& state) {
-    RunSteps<BulletScene>(state, [](std::unique_ptr<BulletScene>& h) -> BulletScene& {
-        h = std::make_unique<BulletScene>(TheScene(), false);
+    RunSteps<BulletNodeScene>(state, [](std::unique_ptr<BulletNodeScene>& h) -> BulletNodeScene& {
+        h = std::make_unique<BulletNodeScene>(TheScene(), false);
         return *h;
     });
 }
 void PhysicsStepBulletSweepAndPrune(benchmark::State& state) {
-    RunSteps<BulletScene>(state, [](std::unique_ptr<BulletScene>& h) -> BulletScene& {
-        h = std::make_unique<BulletScene>(TheScene(), true);
+    RunSteps<BulletNodeScene>(state, [](std::unique_ptr<BulletNodeScene>& h) -> BulletNodeScene& {
+        h = std::make_unique<BulletNodeScene>(TheScene(), true);
+        return *h;
+    });
+}
+void PhysicsWorldStepEngine(benchmark::State& state) {
+    RunSteps<EngineScene>(state, [](std::unique_ptr<EngineScene>& h) -> EngineScene& {
+        h = std::make_unique<EngineScene>(TheScene());
         return *h;
     });
 }
@@ -271,13 +391,13 @@ const Vec3 kCastDir = engine::NormalizedOrZero(Vec3(0.0f, 0.0f, 1.0f));
 constexpr float kCastDistance = 100.0f;
 
 void BoxCastEngine(benchmark::State& state) {
-    EngineScene scene(TheScene());
+    EngineNodeScene scene(TheScene());
     scene.Step(TheScene(), kDt);
     Quat orientation = engine::EulerToQuat(Vec3(0.0f, 30.0f, 0.0f));
     size_t hits = 0;
     for (auto _ : state) {
-        auto result = scene.world.BoxCastAll(kCastFrom, Vec3(0.1f), orientation, kCastDir, kCastDistance,
-                                             1u << kEnemyBody);
+        auto result = engine::Physics::BoxCastAll(kCastFrom, Vec3(0.1f), orientation, kCastDir, kCastDistance,
+                                                  1u << kEnemyBody);
         hits = result.size();
         benchmark::DoNotOptimize(result.data());
     }
@@ -285,9 +405,10 @@ void BoxCastEngine(benchmark::State& state) {
 }
 
 void BoxCastBullet(benchmark::State& state) {
-    BulletScene scene(TheScene(), false);
+    BulletNodeScene scene(TheScene(), false);
     scene.Step(TheScene(), kDt);
     btBoxShape box(btVector3(0.1f, 0.1f, 0.1f));
+    box.setMargin(0.001f); // sharp corners, as the engine casts
     btQuaternion orientation = Bt(engine::EulerToQuat(Vec3(0.0f, 30.0f, 0.0f)));
     btTransform from(orientation, Bt(kCastFrom));
     btTransform to(orientation, Bt(kCastFrom + kCastDir * kCastDistance));
@@ -296,7 +417,7 @@ void BoxCastBullet(benchmark::State& state) {
         AllHits cb;
         cb.m_collisionFilterGroup = -1;
         cb.m_collisionFilterMask = 1 << kEnemyBody;
-        scene.world->convexSweepTest(&box, from, to, cb, 0.0f);
+        scene.bullet.world->convexSweepTest(&box, from, to, cb, 0.0f);
         std::sort(cb.hits.begin(), cb.hits.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         hits = cb.hits.size();
@@ -311,6 +432,10 @@ BENCHMARK(PhysicsStepEngine)->Name("PhysicsStep/engine")->Unit(benchmark::kMilli
 BENCHMARK(PhysicsStepBullet)->Name("PhysicsStep/bullet")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PhysicsStepBulletSweepAndPrune)
     ->Name("PhysicsStep/bullet_axis_sweep")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(PhysicsWorldStepEngine)
+    ->Name("PhysicsWorldStep/engine")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BoxCastEngine)->Name("BoxCast/engine")->Unit(benchmark::kMicrosecond);

@@ -172,7 +172,7 @@ std::vector<RaycastHit> Physics::BoxCastAll(const Vec3& center, const Vec3& half
     if (s == nullptr) {
         return out;
     }
-    s->Sync();
+    s->Sync(false);
     for (const CastHit& h :
          s->world().BoxCastAll(center, halfExtents, orientation, direction, maxDistance, layerMask)) {
         if (Collider* c = s->ColliderOf(h.shape)) {
@@ -188,7 +188,7 @@ std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radi
     if (s == nullptr) {
         return out;
     }
-    s->Sync();
+    s->Sync(false);
     for (ShapeId shape : s->world().OverlapSphere(center, radius, layerMask)) {
         if (Collider* c = s->ColliderOf(shape)) {
             out.push_back(Ref<Collider>(c));

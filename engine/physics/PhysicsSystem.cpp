@@ -20,9 +20,11 @@ ComponentId Unpack(uint64_t v) {
     return ComponentId{uint32_t(v & 0xFFFFFFFFu), uint32_t(v >> 32)};
 }
 
+// Every id the system keeps for a collider was taken from a Collider, and a component id never
+// names another component (generations), so no dynamic_cast is needed.
 Collider* ResolveCollider(ComponentId id) {
     World* w = CurrentWorld();
-    return w ? dynamic_cast<Collider*>(w->ResolveComponent(id)) : nullptr;
+    return w ? static_cast<Collider*>(w->ResolveComponent(id)) : nullptr;
 }
 
 // Poses read back from nodes are compared with a tolerance: a pose the physics wrote into a node
@@ -126,7 +128,12 @@ void PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
     w->UpdateWorldCache(*d);
     Vec3 pos(d->node.world[3]);
     const Quat& rot = d->node.worldRotation;
-    b.scale = ColumnLengths(d->node.world);
+    // Rotating a node leaves rounding in its matrix's column lengths; only a real change of scale
+    // may reshape the colliders.
+    Vec3 scale = ColumnLengths(d->node.world);
+    if (glm::any(glm::greaterThan(glm::abs(scale - b.scale), Vec3(1e-5f * std::max(1.0f, MaxAbs(scale)))))) {
+        b.scale = scale;
+    }
     if (force || !SamePose(pos, rot, b.position, b.rotation)) {
         b.position = pos;
         b.rotation = rot;
@@ -263,7 +270,7 @@ void PhysicsSystem::ApplyPending(const Body& b) {
     }
 }
 
-void PhysicsSystem::Sync() {
+void PhysicsSystem::Sync(bool full) {
     for (Body& b : bodies_) {
         if (!b.alive) {
             continue;
@@ -273,20 +280,30 @@ void PhysicsSystem::Sync() {
             SyncRigidSettings(b);
         }
     }
-    for (size_t i = 0; i < entries_.size(); ++i) {
+    auto syncOne = [&](int i) {
         Entry& e = entries_[i];
         if (!e.alive) {
-            continue;
+            return;
         }
         Collider* c = ResolveCollider(e.collider);
         if (c == nullptr) {
             DetachEntry(e);
             e.alive = false;
-            freeEntries_.push_back(static_cast<int>(i));
-            continue;
+            freeEntries_.push_back(i);
+            return;
         }
         SyncEntry(e, *c, false);
+    };
+    if (full) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            syncOne(static_cast<int>(i));
+        }
+    } else {
+        for (int i : newEntries_) {
+            syncOne(i);
+        }
     }
+    newEntries_.clear();
     if (!pending_.empty()) {
         for (int index : rigidBodies_) {
             ApplyPending(bodies_[index]);
@@ -352,7 +369,7 @@ void PhysicsSystem::SendTriggers() {
 
 void PhysicsSystem::OnPhysicsStep(float step) {
     world_->SetFixedDelta(step);
-    Sync();
+    Sync(true);
     world_->Step();
     WriteBack();
     SendTriggers();
@@ -377,7 +394,9 @@ void PhysicsSystem::Add(Collider& c) {
     e.object = c.gameObject().id();
     e.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
     c.physicsSlot_ = slot;
-    SyncEntry(e, c, true);
+    newEntries_.push_back(slot);
+    // The shape is made at the next Sync (before the next step or query): a ball made loose gets
+    // its collider and then its Rigidbody, and should go straight into its final body.
 }
 
 void PhysicsSystem::Remove(Collider& c) {

@@ -34,8 +34,10 @@ public:
 
     void OnPhysicsStep(float step) override;
 
-    /// Brings the physics world up to date with the components without stepping it.
-    void Sync();
+    /// Brings the physics world up to date with the components without stepping it. Every body
+    /// follows its node; `full` also checks every collider's size, layer, parent and local pose
+    /// (each step does), otherwise only colliders added since the last sync are placed.
+    void Sync(bool full = true);
 
     // Called by the components.
     void Add(Collider& c);
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<PhysicsWorld> world_;
     std::vector<Entry> entries_;
     std::vector<int> freeEntries_;
+    std::vector<int> newEntries_; // added since the last sync
     std::vector<Body> bodies_;
     std::vector<int> freeBodies_;
     std::unordered_map<Key, int, KeyHash> bodyByKey_;

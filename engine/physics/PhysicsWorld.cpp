@@ -28,22 +28,27 @@ btTransform ToBt(const Vec3& p, const Quat& q) {
 
 constexpr float kFriction = 0.6f;
 constexpr float kAngularDamping = 0.05f;
-// Bullet keeps a collision margin inside a box; a thin box needs a thinner one to keep its size.
+// Bullet's largest margin for a box (it rounds the box's edges by that much).
 constexpr float kMaxBoxMargin = 0.04f;
 
 bool IsIdentityPose(const ShapeSettings& s) {
     return s.localPosition == Vec3(0.0f) && s.localRotation == IdentityQuat();
 }
 
-std::unique_ptr<btConvexInternalShape> MakeShape(const ShapeSettings& s) {
+// `marginShare`: the box's rounded margin as a share of its smallest half extent (Bullet keeps
+// the outer size; a smaller margin gives sharper corners).
+std::unique_ptr<btConvexInternalShape> MakeShape(const ShapeSettings& s, float marginShare = 0.1f) {
     if (s.kind == ShapeKind::Sphere) {
         return std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
     }
     Vec3 h = glm::max(s.halfExtents, Vec3(1e-4f));
     auto box = std::make_unique<btBoxShape>(ToBt(h));
-    box->setMargin(std::min(kMaxBoxMargin, 0.25f * std::min(h.x, std::min(h.y, h.z))));
+    box->setMargin(std::min(kMaxBoxMargin, marginShare * std::min(h.x, std::min(h.y, h.z))));
     return box;
 }
+
+// A cast box is swept exactly, corners included.
+constexpr float kCastMarginShare = 0.01f;
 
 // Pairs of non-moving solid bodies (the balls of the enemies among themselves) never matter:
 // keep them out of the pair cache entirely.
@@ -285,18 +290,27 @@ struct PhysicsWorld::Impl {
     }
 
     // Re-evaluates the body's collision shape after its shape list changed.
-    // `childFreed`: a child shape was taken out, so cached pair algorithms may know it.
-    void ShapesChanged(uint32_t slot, bool childFreed = false) {
+    void ShapesChanged(uint32_t slot) {
         BodySlot& b = bodies[slot];
         b.compoundDirty = true;
         btCollisionShape* wanted = WantedShape(b);
-        if (!b.inWorld || wanted != b.object->getCollisionShape() || b.settings.kind == BodyKind::Dynamic) {
+        if (!b.inWorld || wanted != b.object->getCollisionShape()) {
             AddToWorld(slot);
         } else {
-            if (childFreed) {
-                broadphase.getOverlappingPairCache()->cleanProxyFromPairs(b.object->getBroadphaseHandle(),
-                                                                          &dispatcher);
+            if (b.settings.kind == BodyKind::Dynamic) {
+                if (b.compoundDirty) {
+                    b.compound->recalculateLocalAabb();
+                    b.compoundDirty = false;
+                }
+                float mass = std::max(b.settings.mass, 1e-6f);
+                btVector3 inertia(0, 0, 0);
+                wanted->calculateLocalInertia(mass, inertia);
+                b.object->setMassProps(mass, inertia);
+                b.object->updateInertiaTensor();
             }
+            // Cached pair algorithms notice the compound's new revision and rebuild their
+            // children before their next use, so pairs need no cleaning (which would cost a
+            // pass over every pair for each removed ball).
             MarkDirty(slot);
         }
     }
@@ -665,7 +679,7 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
     s->shape.reset();
     w.freeShapes.push_back(id.index - 1);
     --w.shapeCount;
-    w.ShapesChanged(bodySlot, true);
+    w.ShapesChanged(bodySlot);
 }
 
 bool PhysicsWorld::IsValid(ShapeId shape) const {
@@ -736,7 +750,7 @@ void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
     if (!b.inWorld) {
         b.object->setCollisionShape(nullptr);
     }
-    w.ShapesChanged(s->body, true);
+    w.ShapesChanged(s->body);
 }
 
 void PhysicsWorld::Step() {
@@ -885,7 +899,7 @@ std::vector<CastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& ha
     ShapeSettings boxSettings;
     boxSettings.kind = ShapeKind::Box;
     boxSettings.halfExtents = halfExtents;
-    auto box = MakeShape(boxSettings);
+    auto box = MakeShape(boxSettings, kCastMarginShare);
     btTransform from = ToBt(center, orientation);
     btTransform to = ToBt(center + dir * maxDistance, orientation);
 
