@@ -1,0 +1,151 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/Input.h"
+#include "engine/object/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UiDraw.h"
+
+namespace engine {
+
+// After every other system: the frame's state is final when it is drawn.
+ENGINE_REGISTER_SYSTEM(RenderSystem, 1000);
+
+namespace {
+Renderer* g_renderer = nullptr; // not owned: the window runner owns it
+
+void RemoveId(std::vector<ComponentId>& list, ComponentId id) {
+    auto it = std::find(list.begin(), list.end(), id);
+    if (it != list.end())
+        list.erase(it); // keeps the enable order that Camera::main relies on
+}
+} // namespace
+
+RenderSystem* RenderSystem::Current() {
+    World* w = World::CurrentOrNull();
+    return w ? w->GetSystem<RenderSystem>() : nullptr;
+}
+
+void RenderSystem::AttachRenderer(Renderer* renderer) {
+    g_renderer = renderer;
+}
+Renderer* RenderSystem::AttachedRenderer() {
+    return g_renderer;
+}
+
+int RenderSystem::AddUiDrawer(UiDrawer drawer, int order) {
+    const int token = nextToken_++;
+    drawers_.push_back({token, order, std::move(drawer)});
+    std::stable_sort(drawers_.begin(), drawers_.end(),
+                     [](const Drawer& a, const Drawer& b) { return a.order < b.order; });
+    return token;
+}
+
+void RenderSystem::RemoveUiDrawer(int token) {
+    std::erase_if(drawers_, [&](const Drawer& d) { return d.token == token; });
+}
+
+void RenderSystem::Register(Camera* c) {
+    cameras_.push_back(c->id());
+}
+void RenderSystem::Unregister(Camera* c) {
+    RemoveId(cameras_, c->id());
+}
+void RenderSystem::Register(Light* l) {
+    lights_.push_back(l->id());
+}
+void RenderSystem::Unregister(Light* l) {
+    RemoveId(lights_, l->id());
+}
+
+void RenderSystem::Register(MeshRenderer* r) {
+    if (r->registryIndex_ >= 0)
+        return;
+    r->registryIndex_ = static_cast<int>(renderers_.size());
+    renderers_.push_back(r->id());
+}
+
+void RenderSystem::Unregister(MeshRenderer* r) {
+    const int i = r->registryIndex_;
+    if (i < 0 || i >= static_cast<int>(renderers_.size()) || !(renderers_[i] == r->id()))
+        return;
+    // Swap-remove: thousands of balls leave at once when a level is replaced.
+    renderers_[i] = renderers_.back();
+    renderers_.pop_back();
+    if (i < static_cast<int>(renderers_.size())) {
+        if (auto* moved = static_cast<MeshRenderer*>(Ref<MeshRenderer>::FromId(renderers_[i]).Get()))
+            moved->registryIndex_ = i;
+    }
+    r->registryIndex_ = -1;
+}
+
+void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
+    out.Clear();
+    out.camera = CameraView{};
+    out.light = DirectionalLight{};
+    out.skyColor = Camera{}.backgroundColor;
+    if (Camera* cam = Camera::main()) {
+        out.camera = cam->View();
+        out.skyColor = cam->backgroundColor;
+    }
+    for (ComponentId id : lights_) {
+        if (auto* l = static_cast<Light*>(Ref<Light>::FromId(id).Get()); l && l->isActiveAndEnabled()) {
+            out.light = l->AsDirectional();
+            break;
+        }
+    }
+
+    out.balls.reserve(renderers_.size());
+    for (ComponentId id : renderers_) {
+        auto* r = static_cast<MeshRenderer*>(Ref<MeshRenderer>::FromId(id).Get());
+        if (!r || !r->isActiveAndEnabled())
+            continue;
+        const MeshRef mesh = r->GetMesh();
+        if (!mesh)
+            continue;
+        const Transform t = r->transform();
+        const MaterialRef m0 = r->sharedMaterial(0);
+        const Color c0 = m0 ? m0->MainColor() : Color(1.0f);
+        const TextureRef tex0 = m0 ? m0->MainTexture() : nullptr;
+        if (r->mesh == MeshKind::Sphere && r->materialCount() <= 1 && !tex0) {
+            const Vec3 s = t.lossyScale();
+            const float sx = std::abs(s.x), sy = std::abs(s.y), sz = std::abs(s.z);
+            if (std::abs(sx - sy) <= 1e-3f * sx && std::abs(sx - sz) <= 1e-3f * sx) {
+                // A uniformly scaled sphere: exactly what an impostor draws.
+                out.balls.push_back({t.position(), 0.5f * sx, c0});
+                continue;
+            }
+        }
+        MeshInstance inst;
+        inst.mesh = mesh;
+        inst.model = t.localToWorldMatrix();
+        if (r->mesh == MeshKind::Sphere && r->materialCount() >= 2) {
+            const MaterialRef m1 = r->sharedMaterial(1);
+            inst.face = SurfaceMaterial{c0, tex0};
+            inst.material = {m1 ? m1->MainColor() : Color(1.0f), m1 ? m1->MainTexture() : nullptr};
+        } else {
+            inst.material = {c0, tex0};
+        }
+        out.meshes.push_back(std::move(inst));
+    }
+
+    // The UI widgets, then any extra overlays on top.
+    ui::AppendUiCommands(out.ui);
+    for (auto& d : drawers_)
+        d.fn(out.ui, screenSize);
+}
+
+void RenderSystem::OnRender() {
+    if (!g_renderer)
+        return; // headless: nothing to draw, nothing gathered
+    const Vec2 screen = Input::screenSize();
+    Gather(list_, screen);
+    g_renderer->Render(list_, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+}
+
+} // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Frame step 7: gathers the scene's cameras, light and renderers into a render list and draws it.
+// In headless runs no renderer is attached and nothing is gathered or drawn (no GL at all).
+//
+// The UI widgets (engine/ui) are drawn over the scene; further overlays can be added as UI
+// drawers: callbacks that append screen-space commands, called only when a frame is drawn.
+#include <functional>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/object/WorldSystem.h"
+#include "engine/render/RenderList.h"
+
+namespace engine {
+
+class Camera;
+class Light;
+class MeshRenderer;
+class Renderer;
+
+class RenderSystem : public WorldSystem {
+public:
+    /// The current World's render system (null without a current World).
+    static RenderSystem* Current();
+
+    /// Where frames go: set by the window runner (and picture tests); null detaches.
+    static void AttachRenderer(Renderer* renderer);
+    static Renderer* AttachedRenderer();
+
+    using UiDrawer = std::function<void(std::vector<UiCommand>& out, Vec2 screenSize)>;
+    /// Adds a UI drawer; drawers run in ascending `order`, later ones on top. Returns a token.
+    int AddUiDrawer(UiDrawer drawer, int order = 0);
+    void RemoveUiDrawer(int token);
+
+    /// Fills `out` from the scene for a screen of `screenSize` pixels (no GL; tests use it).
+    void Gather(RenderList& out, Vec2 screenSize);
+    /// The list drawn last (empty in headless runs).
+    const RenderList& LastList() const { return list_; }
+
+    void OnRender() override;
+
+    // Registration by the components themselves (enabled and active ones only).
+    void Register(Camera* c);
+    void Unregister(Camera* c);
+    void Register(Light* l);
+    void Unregister(Light* l);
+    void Register(MeshRenderer* r);
+    void Unregister(MeshRenderer* r);
+    const std::vector<ComponentId>& cameras() const { return cameras_; }
+
+private:
+    std::vector<ComponentId> cameras_, lights_;
+    std::vector<ComponentId> renderers_;
+    struct Drawer {
+        int token, order;
+        UiDrawer fn;
+    };
+    std::vector<Drawer> drawers_;
+    int nextToken_ = 1;
+    RenderList list_;
+};
+
+} // namespace engine
