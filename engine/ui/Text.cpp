@@ -1,0 +1,65 @@
+#include "engine/ui/Text.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/render/Font.h"
+
+namespace engine::ui {
+
+ENGINE_REGISTER_COMPONENT(Text);
+
+const char* const kTextAnchorNames[9] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                         "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                         "LowerLeft",  "LowerCenter",  "LowerRight"};
+
+void Text::Fields(FieldVisitor& v) {
+    Graphic::Fields(v);
+    v.Field("text", text);
+    v.Field("fontSize", fontSize);
+    v.Enum("alignment", alignment, kTextAnchorNames);
+}
+
+std::vector<TextLine> Text::Layout(const Rect& rect, const Font& font) const {
+    std::vector<TextLine> lines;
+    const float px = static_cast<float>(fontSize > 0 ? fontSize : 1);
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        TextLine line;
+        line.text = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        line.width = font.MeasureText(line.text, px);
+        lines.push_back(std::move(line));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+
+    int a = static_cast<int>(alignment);
+    a = a >= 0 && a < 9 ? a : 0; // a bad value from a file reads as the default
+    const int column = a % 3;    // left, centre, right
+    const int row = a / 3;       // upper, middle, lower
+    const float ascent = font.Ascent(px);
+    const float descent = font.Descent(px);
+    const float lineHeight = font.LineHeight(px);
+    const float blockHeight = ascent + descent + lineHeight * static_cast<float>(lines.size() - 1);
+    float blockTop = rect.max.y;
+    if (row == 1) {
+        blockTop = rect.center().y + blockHeight * 0.5f;
+    } else if (row == 2) {
+        blockTop = rect.min.y + blockHeight;
+    }
+    float baseline = blockTop - ascent;
+    for (TextLine& line : lines) {
+        float x = rect.min.x;
+        if (column == 1) {
+            x = rect.center().x - line.width * 0.5f;
+        } else if (column == 2) {
+            x = rect.max.x - line.width;
+        }
+        line.baseline = Vec2(x, baseline);
+        baseline -= lineHeight;
+    }
+    return lines;
+}
+
+} // namespace engine::ui

@@ -1,0 +1,50 @@
+#pragma once
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Font;
+}
+
+namespace engine::ui {
+
+/// Where text sits in its rectangle.
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+extern const char* const kTextAnchorNames[9];
+
+/// One laid-out line of text: `baseline` is the left end of its baseline in screen pixels.
+struct TextLine {
+    std::string text;
+    Vec2 baseline{0.0f};
+    float width = 0.0f;
+};
+
+/// UTF-8 text in DejaVu Sans, at `fontSize` pixels (the em size), lines split at '\n' and each
+/// aligned on its own in the rectangle. Text that does not fit is not clipped or wrapped.
+class Text : public Graphic {
+    ENGINE_COMPONENT(Text)
+public:
+    std::string text;
+    int fontSize = 24;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+
+    void Fields(FieldVisitor& v) override;
+
+    /// The lines of `text` placed in `rect` with `font`'s metrics.
+    std::vector<TextLine> Layout(const Rect& rect, const Font& font) const;
+};
+
+} // namespace engine::ui

@@ -1,0 +1,77 @@
+#include "engine/ui/UiDraw.h"
+
+#include "engine/render/Font.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/Log.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiLayout.h"
+
+#include <map>
+#include <string>
+
+namespace engine::ui {
+
+TextureRef LoadUiTexture(std::string_view path) {
+    // Misses are cached too, so a broken path is reported once rather than every frame.
+    static std::map<std::string, TextureRef, std::less<>> cache;
+    if (auto it = cache.find(path); it != cache.end()) {
+        return it->second;
+    }
+    TextureRef tex;
+    if (std::optional<std::filesystem::path> file = Resources::FindFile(path, ".png")) {
+        tex = Texture::LoadPng(file->string()); // logs its own line when the file is broken
+    } else {
+        const std::string problem = Resources::CheckPath(path);
+        Log::Warning("UI image texture \"" + std::string(path) +
+                     "\": " + (problem.empty() ? "no such PNG under the asset root" : problem));
+    }
+    cache.emplace(std::string(path), tex);
+    return tex;
+}
+
+void AppendUiCommands(std::vector<UiCommand>& out) {
+    std::vector<LaidOutGraphic> graphics;
+    CollectGraphics(graphics);
+    std::shared_ptr<Font> font;
+    bool fontTried = false;
+    for (const LaidOutGraphic& item : graphics) {
+        const Color color = item.graphic->EffectiveColor();
+        if (color.w <= 0.0f) {
+            continue;
+        }
+        if (const auto* image = dynamic_cast<const Image*>(item.graphic)) {
+            UiRect r;
+            r.min = item.rect.min;
+            r.size = item.rect.size();
+            r.color = color;
+            if (!image->texture.empty()) {
+                r.texture = LoadUiTexture(image->texture);
+            }
+            out.emplace_back(std::move(r));
+        } else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) {
+            if (text->text.empty()) {
+                continue;
+            }
+            if (!fontTried) {
+                font = Font::Default(); // reports a missing font itself
+                fontTried = true;
+            }
+            if (!font) {
+                continue;
+            }
+            for (TextLine& line : text->Layout(item.rect, *font)) {
+                UiText t;
+                t.position = line.baseline;
+                t.pixelSize = static_cast<float>(text->fontSize > 0 ? text->fontSize : 1);
+                t.color = color;
+                t.text = std::move(line.text);
+                t.font = font;
+                out.emplace_back(std::move(t));
+            }
+        }
+    }
+}
+
+} // namespace engine::ui
