@@ -14,9 +14,11 @@
 namespace engine::ui {
 
 TextureRef LoadUiTexture(std::string_view path) {
-    // Misses are cached too, so a broken path is reported once rather than every frame.
+    // Misses are cached too, so a broken path is reported once rather than every frame. The key
+    // holds the asset root, since tests point it elsewhere.
     static std::map<std::string, TextureRef, std::less<>> cache;
-    if (auto it = cache.find(path); it != cache.end()) {
+    const std::string key = Resources::Root().string() + "|" + std::string(path);
+    if (auto it = cache.find(key); it != cache.end()) {
         return it->second;
     }
     TextureRef tex;
@@ -27,7 +29,7 @@ TextureRef LoadUiTexture(std::string_view path) {
         Log::Warning("UI image texture \"" + std::string(path) +
                      "\": " + (problem.empty() ? "no such PNG under the asset root" : problem));
     }
-    cache.emplace(std::string(path), tex);
+    cache.emplace(key, tex);
     return tex;
 }
 

@@ -14,7 +14,7 @@ namespace engine::ui {
 void AppendUiCommands(std::vector<UiCommand>& out);
 
 /// The texture at a resource path ("Emoticon/1" -> "<root>/Emoticon/1.png"), loaded once and kept
-/// for the run; null (reported once) when it is missing or unreadable.
+/// for the run (per asset root); null (reported once) when it is missing or unreadable.
 TextureRef LoadUiTexture(std::string_view path);
 
 } // namespace engine::ui
