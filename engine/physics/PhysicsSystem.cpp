@@ -20,8 +20,8 @@ ComponentId Unpack(uint64_t v) {
     return ComponentId{uint32_t(v & 0xFFFFFFFFu), uint32_t(v >> 32)};
 }
 
-// Every id the system keeps for a collider was taken from a Collider, and a component id never
-// names another component (generations), so no dynamic_cast is needed.
+// Every id the system keeps for a collider (or rigid body) was taken from a Collider (Rigidbody),
+// and a component id never names another component (generations), so no dynamic_cast is needed.
 Collider* ResolveCollider(ComponentId id) {
     World* w = CurrentWorld();
     return w ? static_cast<Collider*>(w->ResolveComponent(id)) : nullptr;
@@ -90,7 +90,7 @@ int PhysicsSystem::AcquireBody(const Key& key) {
         auto rit = rigidbodies_.find(key.anchor);
         b.rigidbody = rit != rigidbodies_.end() ? rit->second : ComponentId{};
         World* w = CurrentWorld();
-        if (auto* rb = w ? dynamic_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr) {
+        if (auto* rb = w ? static_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr) {
             b.mass = rb->mass;
             b.useGravity = rb->useGravity;
             b.kinematic = rb->isKinematic;
@@ -148,7 +148,7 @@ void PhysicsSystem::SyncRigidSettings(Body& b) {
         b.rigidbody = rit->second;
     }
     World* w = CurrentWorld();
-    auto* rb = w ? dynamic_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr;
+    auto* rb = w ? static_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr;
     if (rb == nullptr) {
         return;
     }

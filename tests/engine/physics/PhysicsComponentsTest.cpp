@@ -21,7 +21,10 @@ public:
 
 protected:
     void OnTriggerEnter(Collider& other) override {
-        entries.push_back(other.gameObject().name() + ":" + other.tag());
+        std::string entry = other.gameObject().name();
+        entry += ':';
+        entry += other.tag();
+        entries.push_back(entry);
         if (onEnter) {
             onEnter(other);
         }
@@ -80,8 +83,9 @@ TEST_F(PhysicsComponentsTest, LayerMaskLooksUpTheProjectTable) {
 
 TEST_F(PhysicsComponentsTest, CollidersFollowTheirMovingTurningScalingParent) {
     GameObject joint = world.CreateObject("Joint");
+    const char* const names[] = {"b0", "b1", "b2"};
     for (int i = 0; i < 3; ++i) {
-        Ball("b" + std::to_string(i), Vec3(0, 0, 1.0f + i), joint.transform(), 0.1f, layerEnemyBody);
+        Ball(names[i], Vec3(0, 0, 1.0f + i), joint.transform(), 0.1f, layerEnemyBody);
     }
     Frames(1);
     EXPECT_EQ(CastNames(Vec3(0, 0, -1), Vec3(0, 0, 1)), (std::vector<std::string>{"b0", "b1", "b2"}));
@@ -246,8 +250,9 @@ TEST_F(PhysicsComponentsTest, AddingAndRemovingBodiesInsideTriggerCallbacksIsSaf
         }
         zone.AddComponent<SphereCollider>()->isTrigger = true;
     };
+    const char* const drops[] = {"drop0", "drop1", "drop2", "drop3"};
     for (int i = 0; i < 4; ++i) {
-        GameObject b = Ball("drop" + std::to_string(i), Vec3(0.3f * i - 0.45f, 3.0f + i, 0), {}, 0.2f);
+        GameObject b = Ball(drops[i], Vec3(0.3f * i - 0.45f, 3.0f + i, 0), {}, 0.2f);
         Body(b);
     }
     Frames(150);
