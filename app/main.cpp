@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
     app.add_option("--screenshot", screenshot, "Window mode: write a PNG after --seconds and exit");
+    int sceneIndex = -1;
+    app.add_option("--scene", sceneIndex,
+                   "Start with this scene of the build list instead of scene 0 (2: the sample scene)")
+        ->check(CLI::NonNegativeNumber);
 
     try {
         app.parse(argc, argv);
@@ -121,7 +125,9 @@ int main(int argc, char** argv) {
     }
 
     engine::World world;
-    if (!engine::Boot(world)) {
+    const bool booted =
+        sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
+    if (!booted) {
         std::cerr << "prismgun: the start scene cannot be loaded from " << assets << "\n";
         return 1;
     }
