@@ -9,8 +9,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/object/World.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Allocator.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -95,6 +98,34 @@ BENCHMARK(BM_Frame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+/// The scene side alone (no GL, runs anywhere): turning ball objects, ten per joint node as in an
+/// enemy body, into the frame's render list.
+void BM_GatherScene(benchmark::State& state) {
+    engine::World world;
+    auto material = std::make_shared<engine::Material>("Ball");
+    material->SetColor("_Color", {0.9f, 0.2f, 0.2f, 1});
+    const int balls = static_cast<int>(state.range(0));
+    engine::GameObject joint;
+    for (int i = 0; i < balls; ++i) {
+        if (i % 10 == 0) {
+            joint = world.CreateObject("Joint");
+            joint.transform().SetPosition({(i % 300) * 0.01f, (i / 300) * 0.05f, 5});
+        }
+        engine::GameObject ball = world.CreateObject("Ball", joint.transform());
+        ball.transform().SetLocalPosition({(i % 10) * 0.1f, 0, 0});
+        ball.transform().SetLocalScale(engine::Vec3(0.1f));
+        ball.AddComponent<engine::MeshRenderer>()->SetSharedMaterial(0, material);
+    }
+    engine::RenderList list;
+    for (auto _ : state) {
+        engine::RenderSystem::Current()->Gather(list, {1280, 720});
+        benchmark::DoNotOptimize(list.balls.data());
+    }
+    state.counters["balls"] = static_cast<double>(list.balls.size());
+}
+
+BENCHMARK(BM_GatherScene)->Arg(2300)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
