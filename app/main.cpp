@@ -5,9 +5,11 @@
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
+#include "game/autoplay/AutoPlayer.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +43,9 @@ int main(int argc, char** argv) {
     std::string scriptFile;
     std::string traceFile;
     std::string screenshot;
+    std::string sceneName;
+    bool autoplay = false;
+    int levels = -1;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -55,10 +60,12 @@ int main(int argc, char** argv) {
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
     app.add_option("--screenshot", screenshot, "Window mode: write a PNG after --seconds and exit");
-    int sceneIndex = -1;
-    app.add_option("--scene", sceneIndex,
-                   "Start with this scene of the build list instead of scene 0 (2: the sample scene)")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option(
+        "--scene", sceneName,
+        "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
+    app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
+    app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
+        ->check(CLI::PositiveNumber);
 
     try {
         app.parse(argc, argv);
@@ -124,6 +131,22 @@ int main(int argc, char** argv) {
         engine::Log::SetConsole(true);
     }
 
+    if (levels > 0 && !autoplay) {
+        std::cerr << "prismgun: --levels needs --autoplay\n";
+        return 2;
+    }
+    int sceneIndex = -1;
+    if (!sceneName.empty()) {
+        sceneIndex =
+            std::all_of(sceneName.begin(), sceneName.end(), [](char c) { return c >= '0' && c <= '9'; })
+                ? std::stoi(sceneName.substr(0, 6))
+                : engine::Resources::SceneBuildIndex(sceneName);
+        if (sceneIndex < 0) {
+            std::cerr << "prismgun: there is no scene \"" << sceneName << "\" in Scenes/BuildList\n";
+            return 2;
+        }
+    }
+
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
@@ -131,8 +154,27 @@ int main(int argc, char** argv) {
         std::cerr << "prismgun: the start scene cannot be loaded from " << assets << "\n";
         return 1;
     }
+    int finishedLevels = 0;
+    if (autoplay) {
+        engine::GameObject bot = world.CreateObject("AutoPlayer");
+        auto* player = bot.AddComponent<Vantrok::GameLogic::AutoPlayer>();
+        player->onLevel = [&finishedLevels](const Vantrok::GameLogic::LevelResult& r) {
+            std::cout << r.Line() << std::endl;
+            ++finishedLevels;
+        };
+        if (levels > 0) {
+            auto previous = options.afterFrame;
+            options.afterFrame = [&finishedLevels, levels, previous] {
+                if (previous && !previous()) {
+                    return false;
+                }
+                return finishedLevels < levels;
+            };
+        }
+    }
     if (headless) {
-        if (options.seconds < 0 && options.frames < 0 && !options.script) {
+        if (options.seconds < 0 && options.frames < 0 && !options.script && !(autoplay && levels > 0)) {
+            // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }
         return engine::RunHeadless(world, options);

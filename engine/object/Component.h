@@ -151,7 +151,7 @@ void FieldVisitor::Field(const char* name, Ref<T>& r) {
 }
 
 template <class T>
-T* GameObject::AddComponent() {
+T* GameObject::AddComponent() const {
     static_assert(std::is_base_of_v<Component, T>);
     return static_cast<T*>(AddComponentImpl(std::make_unique<T>()));
 }

@@ -46,7 +46,7 @@ const std::string& GameObject::name() const {
     return d != nullptr ? d->name : EmptyString();
 }
 
-void GameObject::SetName(std::string name) {
+void GameObject::SetName(std::string name) const {
     if (ObjectData* d = GetOrWarn(id_, "SetName")) {
         d->name = std::move(name);
     }
@@ -57,7 +57,7 @@ const std::string& GameObject::tag() const {
     return d != nullptr ? d->tag : EmptyString();
 }
 
-void GameObject::SetTag(std::string tag) {
+void GameObject::SetTag(std::string tag) const {
     if (ObjectData* d = GetOrWarn(id_, "SetTag")) {
         d->tag = std::move(tag);
     }
@@ -73,7 +73,7 @@ int GameObject::layer() const {
     return d != nullptr ? d->layer : 0;
 }
 
-void GameObject::SetLayer(int layer) {
+void GameObject::SetLayer(int layer) const {
     if (layer < 0 || layer > 31) {
         Log::Warning("SetLayer: layer " + std::to_string(layer) + " is outside 0..31");
         return;
@@ -93,7 +93,7 @@ bool GameObject::activeInHierarchy() const {
     return d != nullptr && d->activeInHierarchy;
 }
 
-void GameObject::SetActive(bool active) {
+void GameObject::SetActive(bool active) const {
     if (World* w = World::CurrentOrNull()) {
         w->SetActive(id_, active);
     }
@@ -111,7 +111,7 @@ Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c) const {
     return w->AddComponent(id_, std::move(c));
 }
 
-Component* GameObject::AddComponentByName(std::string_view typeName) {
+Component* GameObject::AddComponentByName(std::string_view typeName) const {
     std::unique_ptr<Component> c = ComponentRegistry::Create(typeName);
     if (c == nullptr) {
         Log::Warning("AddComponent: unknown component type " + std::string(typeName));
@@ -176,7 +176,7 @@ Vec3 Transform::position() const {
     return d != nullptr ? Vec3(d->node.world[3]) : Vec3(0.0f);
 }
 
-void Transform::SetPosition(const Vec3& p) {
+void Transform::SetPosition(const Vec3& p) const {
     ObjectData* d = GetOrWarn(id_, "SetPosition");
     if (d == nullptr) {
         return;
@@ -196,7 +196,7 @@ Quat Transform::rotation() const {
     return d != nullptr ? d->node.worldRotation : IdentityQuat();
 }
 
-void Transform::SetRotation(const Quat& q) {
+void Transform::SetRotation(const Quat& q) const {
     ObjectData* d = GetOrWarn(id_, "SetRotation");
     if (d == nullptr) {
         return;
@@ -214,7 +214,7 @@ void Transform::SetRotation(const Quat& q) {
 Vec3 Transform::eulerAngles() const {
     return QuatToEuler(rotation());
 }
-void Transform::SetEulerAngles(const Vec3& degrees) {
+void Transform::SetEulerAngles(const Vec3& degrees) const {
     SetRotation(EulerToQuat(degrees));
 }
 
@@ -223,7 +223,7 @@ Vec3 Transform::localPosition() const {
     return d != nullptr ? d->node.localPosition : Vec3(0.0f);
 }
 
-void Transform::SetLocalPosition(const Vec3& p) {
+void Transform::SetLocalPosition(const Vec3& p) const {
     if (ObjectData* d = GetOrWarn(id_, "SetLocalPosition")) {
         d->node.localPosition = p;
         World::Current().MarkDirty(id_);
@@ -235,7 +235,7 @@ Quat Transform::localRotation() const {
     return d != nullptr ? d->node.localRotation : IdentityQuat();
 }
 
-void Transform::SetLocalRotation(const Quat& q) {
+void Transform::SetLocalRotation(const Quat& q) const {
     if (ObjectData* d = GetOrWarn(id_, "SetLocalRotation")) {
         d->node.localRotation = glm::normalize(q);
         World::Current().MarkDirty(id_);
@@ -245,7 +245,7 @@ void Transform::SetLocalRotation(const Quat& q) {
 Vec3 Transform::localEulerAngles() const {
     return QuatToEuler(localRotation());
 }
-void Transform::SetLocalEulerAngles(const Vec3& degrees) {
+void Transform::SetLocalEulerAngles(const Vec3& degrees) const {
     SetLocalRotation(EulerToQuat(degrees));
 }
 
@@ -254,7 +254,7 @@ Vec3 Transform::localScale() const {
     return d != nullptr ? d->node.localScale : Vec3(1.0f);
 }
 
-void Transform::SetLocalScale(const Vec3& s) {
+void Transform::SetLocalScale(const Vec3& s) const {
     if (ObjectData* d = GetOrWarn(id_, "SetLocalScale")) {
         d->node.localScale = s;
         World::Current().MarkDirty(id_);
@@ -281,7 +281,7 @@ Transform Transform::parent() const {
     return d != nullptr ? Transform(d->node.parent) : Transform();
 }
 
-void Transform::SetParent(Transform parent, bool worldPositionStays) {
+void Transform::SetParent(Transform parent, bool worldPositionStays) const {
     if (World* w = World::CurrentOrNull()) {
         w->SetParent(id_, parent.id(), worldPositionStays);
     }
@@ -372,7 +372,7 @@ Vec3 Transform::InverseTransformDirection(const Vec3& world) const {
     return glm::inverse(rotation()) * world;
 }
 
-void Transform::Translate(const Vec3& delta, Space relativeTo) {
+void Transform::Translate(const Vec3& delta, Space relativeTo) const {
     if (relativeTo == Space::Self) {
         SetPosition(position() + TransformDirection(delta));
     } else {
@@ -380,7 +380,7 @@ void Transform::Translate(const Vec3& delta, Space relativeTo) {
     }
 }
 
-void Transform::Rotate(const Vec3& eulerDegrees, Space relativeTo) {
+void Transform::Rotate(const Vec3& eulerDegrees, Space relativeTo) const {
     const Quat r = EulerToQuat(eulerDegrees);
     if (relativeTo == Space::Self) {
         SetLocalRotation(localRotation() * r);

@@ -18,6 +18,8 @@ class World;
 
 enum class Space { Self, World };
 
+// Mutators are const: a handle is a value that names its target; changing the target does not
+// change the handle.
 class GameObject {
 public:
     GameObject() = default;
@@ -29,23 +31,23 @@ public:
     ObjectId id() const { return id_; }
 
     const std::string& name() const;
-    void SetName(std::string name);
+    void SetName(std::string name) const;
     const std::string& tag() const;
-    void SetTag(std::string tag);
+    void SetTag(std::string tag) const;
     bool CompareTag(std::string_view tag) const;
     int layer() const;
-    void SetLayer(int layer);
+    void SetLayer(int layer) const;
 
     bool activeSelf() const;
     bool activeInHierarchy() const;
-    void SetActive(bool active);
+    void SetActive(bool active) const;
 
     Transform transform() const;
 
     /// Adds a component of type T (creation and enable callbacks run at once when the object is
     /// active in the hierarchy). Returns null for a dead object.
     template <class T>
-    T* AddComponent();
+    T* AddComponent() const;
     /// The first component of type T (or derived) on this object, or null.
     template <class T>
     T* GetComponent() const;
@@ -56,7 +58,7 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
 
     /// Adds a component by registered type name; null (and a warning) for an unknown name.
-    Component* AddComponentByName(std::string_view typeName);
+    Component* AddComponentByName(std::string_view typeName) const;
     /// All components of this object, in order (valid for the current call only).
     std::vector<Component*> AllComponents() const;
 
@@ -98,19 +100,19 @@ public:
     const std::string& name() const { return gameObject().name(); }
 
     Vec3 position() const;
-    void SetPosition(const Vec3& p);
+    void SetPosition(const Vec3& p) const;
     Quat rotation() const;
-    void SetRotation(const Quat& q);
+    void SetRotation(const Quat& q) const;
     Vec3 eulerAngles() const;
-    void SetEulerAngles(const Vec3& degrees);
+    void SetEulerAngles(const Vec3& degrees) const;
     Vec3 localPosition() const;
-    void SetLocalPosition(const Vec3& p);
+    void SetLocalPosition(const Vec3& p) const;
     Quat localRotation() const;
-    void SetLocalRotation(const Quat& q);
+    void SetLocalRotation(const Quat& q) const;
     Vec3 localEulerAngles() const;
-    void SetLocalEulerAngles(const Vec3& degrees);
+    void SetLocalEulerAngles(const Vec3& degrees) const;
     Vec3 localScale() const;
-    void SetLocalScale(const Vec3& s);
+    void SetLocalScale(const Vec3& s) const;
     /// World scale, ignoring rotation skew.
     Vec3 lossyScale() const;
     const Mat4& localToWorldMatrix() const;
@@ -122,7 +124,7 @@ public:
     Transform parent() const;
     /// Re-parents (null handle: to the top of the object's scene). With `worldPositionStays` the
     /// world pose is kept; otherwise the local values are.
-    void SetParent(Transform parent, bool worldPositionStays = true);
+    void SetParent(Transform parent, bool worldPositionStays = true) const;
     int childCount() const;
     /// Child by index in child order; null handle when out of range.
     Transform GetChild(int index) const;
@@ -137,8 +139,8 @@ public:
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const;
     Vec3 InverseTransformDirection(const Vec3& world) const;
-    void Translate(const Vec3& delta, Space relativeTo = Space::Self);
-    void Rotate(const Vec3& eulerDegrees, Space relativeTo = Space::Self);
+    void Translate(const Vec3& delta, Space relativeTo = Space::Self) const;
+    void Rotate(const Vec3& eulerDegrees, Space relativeTo = Space::Self) const;
 
     friend bool operator==(const Transform&, const Transform&) = default;
 

@@ -547,6 +547,25 @@ GameObject Resources::LoadTemplate(std::string_view path) {
     return LoadTemplateAt(path, 0);
 }
 
+int Resources::SceneBuildIndex(std::string_view name) {
+    std::optional<fs::path> listFile = FindFile("Scenes/BuildList", ".json");
+    std::optional<std::string> text = listFile ? ReadFile(*listFile) : std::nullopt;
+    if (!text) {
+        return -1;
+    }
+    const json list = json::parse(*text, nullptr, false);
+    if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array()) {
+        return -1;
+    }
+    const json& scenes = list["scenes"];
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (scenes[i].is_string() && scenes[i].get<std::string>() == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void Resources::SetLayerResolver(LayerResolver resolver) {
     g_layerResolver = resolver;
 }

@@ -32,6 +32,9 @@ public:
     /// A malformed file is reported in one log line and loads as missing.
     static GameObject LoadTemplate(std::string_view path);
 
+    /// The build index of the scene with that name in "Scenes/BuildList", or -1.
+    static int SceneBuildIndex(std::string_view name);
+
     /// Maps layer names used in prefab files onto layer numbers (set by the physics layer table).
     using LayerResolver = int (*)(std::string_view name);
     static void SetLayerResolver(LayerResolver resolver);

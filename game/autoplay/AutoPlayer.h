@@ -1,0 +1,62 @@
+#pragma once
+// A built-in player for demos, soak runs and tests: it plays through the real input path. It taps
+// the main panel, picks the gun colour that matches the balls in its line of sight (with the keys
+// 1 to 4, as a player would), aims through the balls of the current target and taps at a human
+// pace (at most 6 taps a second), and presses the win and lose panels' buttons. It counts every
+// level it finishes: result, game seconds, shots and balls taken.
+#include "game/core/MsgInterfaces.h"
+
+#include "engine/math/Math.h"
+#include "engine/object/Component.h"
+
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vantrok::GameLogic {
+
+class Enemey;
+
+struct LevelResult {
+    int level = 0; // the level's index in the configuration
+    bool won = false;
+    double seconds = 0; // game seconds from the start tap to the end panel
+    int shots = 0;
+    int ballsTaken = 0; // balls that reached the gun
+    std::string Line() const;
+};
+
+class AutoPlayer : public engine::Component, public Msg::IMsgReceiver {
+    ENGINE_COMPONENT(AutoPlayer)
+public:
+    /// Shortest time between two taps, in seconds (6 taps a second at most).
+    float tapInterval = 1.0f / 6.0f;
+    /// Called for every finished level.
+    std::function<void(const LevelResult&)> onLevel;
+    const std::vector<LevelResult>& results() const { return results_; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    void OnGunBall(std::vector<std::any>& args);
+    void Tap(const engine::Vec2& screen);
+    void Key(const char* key);
+    void Play();
+    bool AimAt(Enemey& target);
+    void Finish(bool won);
+
+    double nextActionAt_ = 0.0;
+    bool playing_ = false;
+    bool finished_ = false;
+    LevelResult current_;
+    double levelStart_ = 0.0;
+    std::vector<LevelResult> results_;
+    size_t aimCursor_ = 0;
+};
+
+} // namespace Vantrok::GameLogic

@@ -1,0 +1,63 @@
+#include "game/levels/LevelStageMgr.h"
+
+#include "game/enemies/EnemyMgr.h"
+#include "game/levels/LevelBase.h"
+#include "game/levels/LevelsMgr.h"
+
+#include "engine/services/Log.h"
+
+namespace Mgr {
+
+using Vantrok::GameLogic::Level::LevelBase;
+using Vantrok::GameLogic::Level::LevelStageBase;
+
+void LevelStageMgr::SetCurrentLevelStage(LevelBase& level) {
+    levelStages.clear();
+    currentStageIndex = 0;
+    for (engine::Transform child : level.transform().children()) {
+        if (LevelStageBase* stage = child.gameObject().GetComponent<LevelStageBase>()) {
+            levelStages.emplace_back(stage);
+        }
+    }
+    if (!levelStages.empty()) {
+        if (LevelStageBase* first = StageAt(0, "SetCurrentLevelStage")) {
+            first->OnStartStage();
+        }
+    }
+}
+
+LevelStageBase* LevelStageMgr::StageAt(int index, const char* caller) {
+    if (index < 0 || index >= static_cast<int>(levelStages.size())) {
+        engine::Log::Warning(std::string(caller) + ": there is no stage " + std::to_string(index) +
+                             " in play");
+        return nullptr;
+    }
+    LevelStageBase* stage = levelStages[static_cast<size_t>(index)].Get();
+    if (stage == nullptr) {
+        engine::Log::Warning(std::string(caller) + ": stage " + std::to_string(index) + " no longer exists");
+    }
+    return stage;
+}
+
+void LevelStageMgr::GoNextStage() {
+    if (LevelStageBase* stage = StageAt(currentStageIndex, "GoNextStage")) {
+        stage->OnFinishedStage();
+    } else {
+        return;
+    }
+    currentStageIndex += 1;
+    if (currentStageIndex >= static_cast<int>(levelStages.size())) {
+        if (LevelBase* level = LevelsMgr::Instance().GetLevel()) {
+            level->OnFinishedLevel();
+        }
+    }
+}
+
+void LevelStageMgr::StartNextStage() {
+    if (LevelStageBase* stage = StageAt(currentStageIndex, "StartNextStage")) {
+        stage->OnStartStage();
+    }
+    EnemyMgr::Instance().GetClosetEnemy();
+}
+
+} // namespace Mgr

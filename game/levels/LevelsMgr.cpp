@@ -1,0 +1,179 @@
+#include "game/levels/LevelsMgr.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/LevelConfigReader.h"
+#include "game/core/ResourceMgr.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyMgr.h"
+#include "game/levels/LevelBase.h"
+#include "game/player/Player.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/object/World.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/Log.h"
+
+#include <algorithm>
+
+namespace Mgr {
+
+using Vantrok::GameLogic::Enemey;
+using Vantrok::GameLogic::Player;
+using Vantrok::GameLogic::Level::LevelBase;
+
+namespace {
+constexpr const char* kConfig = "Config/LevelsConfig";
+
+Player* ThePlayer(const char* caller) {
+    GameMgr* gm = GameMgr::Instance().Get();
+    Player* p = gm != nullptr ? gm->player.Get() : nullptr;
+    if (p == nullptr) {
+        engine::Log::Warning(std::string(caller) + ": there is no player in the scene");
+    }
+    return p;
+}
+
+void ResetRig(Player& player, bool resetRotation) {
+    player.ClearBall();
+    if (resetRotation) {
+        EnemyMgr::Instance().ClearEenemy();
+    }
+    UIMgr::Instance().Close(PanelType::PanelChangeWeaponColor);
+    if (player.MainCamera) {
+        player.MainCamera.SetPosition(engine::Vec3(0.0f, 1.0f, -10.0f));
+        if (resetRotation) {
+            player.MainCamera.SetRotation(engine::IdentityQuat());
+        }
+    }
+    player.DisableTouchAim();
+}
+} // namespace
+
+LevelsMgr::LevelsMgr() {
+    // The reader reports every problem of the file (one line each) as it reads it.
+    const Model::LevelsConfigReport report =
+        Model::ReadLevelModel(ResourceMgr::Instance().ReadConfigFile("LevelsConfig"), levelModel);
+    if (!report.problems.empty()) {
+        startProblem_ = report.problems.front();
+    }
+    totalColor.clear();
+    InitLevels();
+}
+
+void LevelsMgr::InitLevels() {
+    levelsGo.clear();
+    LevelsParentGo = engine::GameObject::Find("Levels");
+    if (!LevelsParentGo) {
+        engine::Log::Error("The scene has no active object named \"Levels\"; no level can be shown");
+    }
+    for (size_t i = 0; i < levelModel.Levels.size(); ++i) {
+        const Model::Level& level = levelModel.Levels[i];
+        // Straight from the stored resources: no cache, no warning (a missing one is reported when chosen).
+        engine::GameObject tmpl;
+        if (!level.LevelName.empty()) {
+            tmpl = engine::Resources::LoadTemplate("Prefabs/Levels/" + level.LevelName);
+        }
+        levelsGo.push_back(tmpl);
+    }
+}
+
+void LevelsMgr::ReportStartProblem(const std::string& problem) {
+    // Configuration problems were logged when the file was read; this one is new.
+    engine::Log::Error(problem);
+    startProblem_ = problem;
+}
+
+void LevelsMgr::StartLevel() {
+    const std::optional<int> index = Model::ParseLevelIndex(levelModel.StartLevel, levelsGo.size());
+    if (!index) {
+        // Reported when the configuration was read; the game stays up with nothing under "Levels".
+        if (startProblem_.empty()) {
+            startProblem_ = std::string(kConfig) + ": \"StartLevel\" names no level";
+        }
+        return;
+    }
+    currentLevelIndex = *index;
+    CloneLevel();
+}
+
+void LevelsMgr::CloneLevel() {
+    if (!LevelsParentGo) {
+        ReportStartProblem("The scene has no object named \"Levels\"; no level can be shown");
+        return;
+    }
+    const engine::Transform parent = LevelsParentGo.transform();
+    for (engine::Transform child : parent.children()) {
+        engine::Destroy(child.gameObject());
+    }
+    currentLevelGo = {};
+    if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelsGo.size())) {
+        ReportStartProblem(std::string(kConfig) + ": level " + std::to_string(currentLevelIndex) +
+                           " does not exist");
+        return;
+    }
+    const engine::GameObject tmpl = levelsGo[static_cast<size_t>(currentLevelIndex)];
+    if (!tmpl) {
+        const Model::Level& level = levelModel.Levels[static_cast<size_t>(currentLevelIndex)];
+        ReportStartProblem(std::string(kConfig) + ": Levels[" + std::to_string(currentLevelIndex) + "] \"" +
+                           level.LevelName + "\" cannot be shown: no template at \"Prefabs/Levels/" +
+                           level.LevelName + "\"");
+        return;
+    }
+    startProblem_.clear();
+    currentLevelGo = engine::Instantiate(tmpl, &parent);
+}
+
+void LevelsMgr::RestartLevel() {
+    if (Player* player = ThePlayer("RestartLevel")) {
+        ResetRig(*player, true);
+    } else {
+        EnemyMgr::Instance().ClearEenemy();
+    }
+    CloneLevel();
+}
+
+void LevelsMgr::StartNextLevel() {
+    if (Player* player = ThePlayer("StartNextLevel")) {
+        ResetRig(*player, false);
+    }
+    currentLevelIndex += 1;
+    if (currentLevelIndex >= static_cast<int>(levelsGo.size())) {
+        currentLevelIndex = 0;
+    }
+    CloneLevel();
+}
+
+void LevelsMgr::OnStart() {
+    LevelBase* level = GetLevel();
+    if (level == nullptr) {
+        engine::Log::Warning("OnStart: there is no level in play to start");
+        return;
+    }
+    if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelModel.Levels.size())) {
+        return;
+    }
+    level->OnStartLevel(levelModel.Levels[static_cast<size_t>(currentLevelIndex)].GunColor);
+}
+
+LevelBase* LevelsMgr::GetLevel() {
+    return currentLevelGo ? currentLevelGo.GetComponent<LevelBase>() : nullptr;
+}
+
+int LevelsMgr::GetColorTotal() {
+    totalColor.clear();
+    if (currentLevelGo) {
+        for (engine::Transform stage : currentLevelGo.transform().children()) {
+            for (engine::Transform e : stage.children()) {
+                if (Enemey* enemy = e.gameObject().GetComponent<Enemey>()) {
+                    const std::string name(ColorName(enemy->colorEeum));
+                    if (std::find(totalColor.begin(), totalColor.end(), name) == totalColor.end()) {
+                        totalColor.push_back(name);
+                    }
+                }
+            }
+        }
+    }
+    return static_cast<int>(totalColor.size());
+}
+
+} // namespace Mgr

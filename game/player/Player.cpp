@@ -1,0 +1,222 @@
+#include "game/player/Player.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/TransformHelper.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyMgr.h"
+#include "game/levels/LevelStageMgr.h"
+#include "game/player/Weapon.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/input/Input.h"
+#include "engine/input/TouchAim.h"
+#include "engine/object/ComponentRegistry.h"
+#include "engine/physics/Physics.h"
+#include "engine/services/Log.h"
+#include "engine/tween/Tween.h"
+
+#include <cmath>
+
+namespace Vantrok::GameLogic {
+
+ENGINE_REGISTER_COMPONENT(Player);
+
+namespace {
+// Local angles of the "Gun" node that bring each colour's barrel into place.
+const engine::Vec3 kGunAngles[4] = {{0, 0, 0}, {0, 0, 90}, {0, 0, 180}, {0, 0, 270}};
+} // namespace
+
+void Player::Fields(engine::FieldVisitor& v) {
+    v.Field("MainCamera", MainCamera);
+    v.Field("weaponRotateSpeed", weaponRotateSpeed);
+    v.Field("cameraRotateSpeed", cameraRotateSpeed);
+    v.Field("effect", effect);
+}
+
+void Player::OnEnable() {
+    if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
+        gm->player = engine::Ref<Player>(this);
+    } else {
+        engine::Log::Warning("Player enabled before any GameMgr exists: it is not registered");
+    }
+    MainCamera = transform().parent().parent();
+}
+
+void Player::Update() {
+    if (!effect) {
+        return;
+    }
+    if (!effect.activeInHierarchy() && engine::Input::GetMouseButtonDown(0)) {
+        effect.SetActive(true);
+    }
+    if (effect.activeInHierarchy() && engine::Input::GetMouseButtonUp(0)) {
+        effect.SetActive(false);
+    }
+}
+
+void Player::OnTriggerEnter(engine::Collider& other) {
+    if (!other.gameObject().CompareTag("Enemy")) {
+        return;
+    }
+    Mgr::EnemyMgr::Instance().EnemeyStop();
+    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelLose);
+}
+
+void Player::SetWeapon(IWeapon* w) {
+    weapon = engine::Ref<IWeapon>(w);
+}
+
+void Player::OpenFire() {
+    if (IWeapon* w = weapon.Get()) {
+        w->OpenFire();
+    }
+}
+
+void Player::MoveNextPostion(const engine::Vec3& pos) {
+    if (!MainCamera) {
+        engine::Log::Warning("MoveNextPostion: the player has no camera rig");
+        return;
+    }
+    engine::Tween::Rotate(MainCamera, engine::IdentityQuat(), 0.5f);
+    engine::Tween::Move(MainCamera, pos, 2.0f).SetDelay(1.0f).OnComplete([] {
+        Mgr::LevelStageMgr::Instance().StartNextStage();
+    });
+}
+
+void Player::RotateToEnemey(Enemey* enemey) {
+    if (enemey == nullptr || !MainCamera) {
+        return;
+    }
+    const engine::Vec3 d = enemey->transform().position() - transform().position();
+    const engine::Quat look = engine::LookRotation(d);
+    // Half the look rotation's yaw quaternion, normalised: a turn of 2 atan(y) about the vertical.
+    const engine::Quat turn = glm::normalize(engine::Quat(1.0f, 0.0f, look.y, 0.0f));
+    engine::Tween::Rotate(MainCamera, turn, 0.5f);
+    engine::TouchAim* aim = gameObject().GetComponent<engine::TouchAim>();
+    if (aim == nullptr) {
+        engine::Log::Warning("RotateToEnemey: the player node has no TouchAim");
+        return;
+    }
+    aim->damping = 3.0f;
+    aim->point = enemey->transform().position() + engine::Vec3(0.0f, 1.0f, 0.0f);
+    engine::Ref<engine::TouchAim> aimRef(aim);
+    if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
+        gm->DelayExeIEnumerator(0.7f, Mgr::Action::Unbound([aimRef] {
+                                    if (engine::TouchAim* a = aimRef.Get()) {
+                                        a->damping = 100.0f;
+                                    }
+                                }));
+    }
+}
+
+void Player::DisableTouchAim() {
+    transform().SetRotation(engine::IdentityQuat());
+    engine::TouchAim* aim = gameObject().GetComponent<engine::TouchAim>();
+    engine::Transform center = MainCamera ? MainCamera.Find("CenterPoint") : engine::Transform();
+    if (aim == nullptr || !center) {
+        engine::Log::Warning("DisableTouchAim: the rig needs a TouchAim on the player and a \"CenterPoint\"");
+        return;
+    }
+    aim->point = center.position();
+}
+
+void Player::ClearBall() {
+    engine::Transform gun = Gun("ClearBall");
+    for (engine::Transform barrel : gun.children()) {
+        if (Weapon* w = WeaponOf(barrel)) {
+            w->ClearBall();
+        }
+    }
+}
+
+engine::Transform Player::Gun(const char* caller) const {
+    engine::Transform gun = transform().Find("Gun");
+    if (!gun) {
+        engine::Log::Warning(std::string(caller) + ": the player node \"" + gameObject().name() +
+                             "\" has no \"Gun\"");
+    }
+    return gun;
+}
+
+Weapon* Player::WeaponOf(engine::Transform barrel) const {
+    return barrel ? barrel.gameObject().GetComponent<Weapon>() : nullptr;
+}
+
+void Player::StartWeapon(ColorEeum c) {
+    engine::Transform gun = Gun("StartWeapon");
+    engine::Transform barrel = gun.GetChild(static_cast<int>(c));
+    if (!IsValidColor(c) || !barrel) {
+        engine::Log::Warning("StartWeapon: the gun has no barrel for colour " +
+                             std::to_string(static_cast<int>(c)));
+        return;
+    }
+    for (engine::Transform b : gun.children()) {
+        b.gameObject().SetActive(false);
+        if (Weapon* w = WeaponOf(b)) {
+            w->SetEnabled(false);
+        }
+    }
+    barrel.gameObject().SetActive(true);
+    Weapon* chosen = WeaponOf(barrel);
+    if (chosen == nullptr) {
+        engine::Log::Warning("StartWeapon: barrel \"" + barrel.name() + "\" has no Weapon");
+        return;
+    }
+    chosen->SetEnabled(true);
+    SetWeapon(chosen);
+    chosen->ChangeColor(c);
+    gun.SetLocalEulerAngles(kGunAngles[static_cast<int>(c)]);
+}
+
+void Player::SetWeaponColor(ColorEeum c) {
+    if (IWeapon* current = weapon.Get(); current != nullptr && current->GetCurrentColor() == c) {
+        return;
+    }
+    engine::Transform gun = Gun("SetWeaponColor");
+    engine::Transform barrel = gun.GetChild(static_cast<int>(c));
+    if (!IsValidColor(c) || !barrel) {
+        engine::Log::Warning("SetWeaponColor: the gun has no barrel for colour " +
+                             std::to_string(static_cast<int>(c)));
+        return;
+    }
+    for (engine::Transform b : gun.children()) {
+        b.gameObject().SetActive(false);
+        if (Weapon* w = WeaponOf(b)) {
+            w->SetEnabled(false);
+        }
+    }
+    barrel.gameObject().SetActive(true);
+    const engine::Ref<Player> self(this);
+    auto done = [self, c] {
+        if (Player* p = self.Get()) {
+            p->ChangeWeapon(c);
+        }
+    };
+    if (c == ColorEeum::Red) {
+        engine::Tween::LocalRotate(gun, engine::IdentityQuat(), weaponRotateSpeed).OnComplete(done);
+    } else {
+        engine::Tween::LocalRotateEuler(gun, kGunAngles[static_cast<int>(c)], weaponRotateSpeed)
+            .OnComplete(done);
+    }
+}
+
+void Player::ChangeWeapon(ColorEeum c) {
+    engine::Transform barrel = Gun("ChangeWeapon").GetChild(static_cast<int>(c));
+    Weapon* chosen = WeaponOf(barrel);
+    if (chosen == nullptr) {
+        engine::Log::Warning("ChangeWeapon: no Weapon for colour " + std::to_string(static_cast<int>(c)));
+        return;
+    }
+    chosen->SetEnabled(true);
+    IWeapon* previous = weapon.Get();
+    if (previous == nullptr) {
+        return;
+    }
+    if (auto* prevComponent = dynamic_cast<engine::Component*>(previous)) {
+        prevComponent->gameObject().SetActive(false);
+    }
+    SetWeapon(chosen);
+    chosen->ChangeColor(c);
+}
+
+} // namespace Vantrok::GameLogic

@@ -1,0 +1,179 @@
+#include "game/ui/Panels.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/TransformHelper.h"
+#include "game/levels/LevelsMgr.h"
+#include "game/player/Player.h"
+#include "game/ui/EventTriggerListener.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/services/Log.h"
+#include "engine/tween/Tween.h"
+
+namespace Vantrok::GameLogic::UI {
+
+ENGINE_REGISTER_COMPONENT(MainPanel);
+ENGINE_REGISTER_COMPONENT(PanelChangeWeaponColor);
+ENGINE_REGISTER_COMPONENT(WinPanel);
+ENGINE_REGISTER_COMPONENT(LosePanel);
+
+namespace {
+
+Player* ThePlayer() {
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    return gm != nullptr ? gm->player.Get() : nullptr;
+}
+
+engine::ui::Button* FindButton(engine::Transform root, const char* name) {
+    engine::ui::Button* b = Helper::TransformHelper::FindDeepTransform<engine::ui::Button>(root, name);
+    if (b == nullptr) {
+        engine::Log::Warning("Panel \"" + root.name() + "\" has no button \"" + name + "\"");
+    }
+    return b;
+}
+
+/// Binds the click slot of a button's relay to a member of a panel, skipped once the panel is gone.
+template <class P>
+void BindClick(engine::ui::Button* button, P* panel, void (P::*method)(engine::GameObject)) {
+    if (button == nullptr) {
+        return;
+    }
+    EventTriggerListener* relay = EventTriggerListener::Get(button->gameObject());
+    if (relay == nullptr) {
+        return;
+    }
+    const engine::Ref<P> self(panel);
+    relay->onClick = [self, method](engine::GameObject go) {
+        if (P* p = self.Get()) {
+            (p->*method)(go);
+        }
+    };
+}
+
+} // namespace
+
+// ---------------- main panel ----------------
+
+void MainPanel::OnStartPanel() {
+    Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
+    const int index = levels.currentLevelIndex;
+    if (index < 0 || index >= static_cast<int>(levels.levelModel.Levels.size())) {
+        return;
+    }
+    const std::optional<ColorEeum> color =
+        ParseColorEeum(levels.levelModel.Levels[static_cast<size_t>(index)].GunColor);
+    if (!color) {
+        return; // reported when the configuration was read
+    }
+    if (Player* player = ThePlayer()) {
+        player->StartWeapon(*color);
+    }
+}
+
+void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {
+    Mgr::UIMgr::Instance().Close(PanelType::PanelMain);
+    engine::Tweens::SetCapacity(2000, 50);
+    Mgr::LevelsMgr::Instance().OnStart();
+    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelChangeWeaponColor);
+}
+
+// ---------------- colour panel ----------------
+
+void PanelChangeWeaponColor::OnStartPanel() {
+    if (engine::Transform group = transform().Find("ButtonGroup")) {
+        for (engine::Transform b : group.children()) {
+            b.gameObject().SetActive(false);
+        }
+    } else {
+        engine::Log::Warning("Panel \"" + gameObject().name() + "\" has no \"ButtonGroup\"");
+    }
+    btnRed = FindButton(transform(), "ButtonRed");
+    btnGreen = FindButton(transform(), "ButtonGreen");
+    btnBule = FindButton(transform(), "ButtonBlue");
+    btnPink = FindButton(transform(), "ButtonPink");
+    BindClick(btnRed.Get(), this, &PanelChangeWeaponColor::OnClickRed);
+    BindClick(btnGreen.Get(), this, &PanelChangeWeaponColor::OnClickGreen);
+    BindClick(btnBule.Get(), this, &PanelChangeWeaponColor::OnClickBlue);
+    BindClick(btnPink.Get(), this, &PanelChangeWeaponColor::OnClickPink);
+    Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
+    if (levels.GetColorTotal() < 2) {
+        return;
+    }
+    for (const std::string& name : levels.GetTotalColor()) {
+        if (const std::optional<ColorEeum> c = ParseColorEeum(name)) {
+            ShowButton(*c);
+        }
+    }
+}
+
+engine::ui::Button* PanelChangeWeaponColor::ButtonFor(ColorEeum c) const {
+    switch (c) {
+    case ColorEeum::Red:
+        return btnRed.Get();
+    case ColorEeum::Blue:
+        return btnBule.Get();
+    case ColorEeum::Green:
+        return btnGreen.Get();
+    case ColorEeum::Pink:
+        return btnPink.Get();
+    }
+    return nullptr;
+}
+
+void PanelChangeWeaponColor::ShowButton(ColorEeum c) {
+    if (engine::ui::Button* b = ButtonFor(c)) {
+        b->gameObject().SetActive(true);
+    }
+}
+
+void PanelChangeWeaponColor::OnClickRed(engine::GameObject) {
+    if (Player* p = ThePlayer()) {
+        p->SetWeaponColor(ColorEeum::Red);
+    }
+}
+void PanelChangeWeaponColor::OnClickGreen(engine::GameObject) {
+    if (Player* p = ThePlayer()) {
+        p->SetWeaponColor(ColorEeum::Green);
+    }
+}
+void PanelChangeWeaponColor::OnClickBlue(engine::GameObject) {
+    if (Player* p = ThePlayer()) {
+        p->SetWeaponColor(ColorEeum::Blue);
+    }
+}
+void PanelChangeWeaponColor::OnClickPink(engine::GameObject) {
+    if (Player* p = ThePlayer()) {
+        p->SetWeaponColor(ColorEeum::Pink);
+    }
+}
+
+// ---------------- win and lose panels ----------------
+
+void WinPanel::OnStartPanel() {
+    btnNext = FindButton(transform(), "ButtonNext");
+    BindClick(btnNext.Get(), this, &WinPanel::OnClickNext);
+}
+
+void WinPanel::OnClickNext(engine::GameObject) {
+    Mgr::LevelsMgr::Instance().StartNextLevel();
+    Mgr::UIMgr::Instance().Close(PanelType::PanelWin);
+    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelMain);
+}
+
+void LosePanel::OnStartPanel() {
+    btnRestart = FindButton(transform(), "ButtonRestart");
+    if (engine::ui::Button* b = btnRestart.Get()) {
+        // Exactly one binding however often the panel opens.
+        b->onClick.RemoveListener(this, &LosePanel::OnClickRestart);
+        b->onClick.AddListener(this, &LosePanel::OnClickRestart);
+    }
+}
+
+void LosePanel::OnClickRestart() {
+    Mgr::LevelsMgr::Instance().RestartLevel();
+    Mgr::UIMgr::Instance().Close(PanelType::PanelLose);
+    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelMain);
+}
+
+} // namespace Vantrok::GameLogic::UI

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes the main scene (the player rig, "Levels", the UI root) and the five level templates.
+
+The files are data the game loads; this script is how they are made and tuned. Run it from the
+repository root after changing the layout: python3 tools/gen_scenes.py
+"""
+import json
+import math
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ENEMY_PREFAB = "Prefabs/Enemies/Enemy"
+COLORS = ["Red", "Blue", "Green", "Pink"]
+RGBA = {"Red": [0.90, 0.12, 0.14, 1.0], "Blue": [0.12, 0.40, 0.95, 1.0],
+        "Green": [0.15, 0.78, 0.25, 1.0], "Pink": [1.00, 0.42, 0.78, 1.0]}
+ENEMY_BODY_MASK = 1 << 8  # layer "EnemyBody"
+
+
+def node(name, pos=None, rot=None, scale=None, components=None, children=None, **extra):
+    n = {"name": name}
+    if pos is not None:
+        n["position"] = pos
+    if rot is not None:
+        n["rotation"] = rot
+    if scale is not None:
+        n["scale"] = scale
+    n.update(extra)
+    if components:
+        n["components"] = components
+    if children:
+        n["children"] = children
+    return n
+
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def mesh(kind, color, name=None):
+    return comp("MeshRenderer", mesh=kind, materials=[{"name": name or "Mat", "color": color}])
+
+
+# ---------------- the rig ----------------
+
+# The barrels sit around the gun's local z axis; turning the "Gun" node by a colour's angle
+# (0, 90, 180, 270 degrees) brings that barrel to the top, where it fires.
+BARREL_OFFSETS = {"Red": [0, 0.055, 0], "Blue": [0.055, 0, 0], "Green": [0, -0.055, 0], "Pink": [-0.055, 0, 0]}
+BARREL_SPIN = {"Red": 0, "Blue": -90, "Green": 180, "Pink": 90}
+WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale / 300: 0.1 m
+
+
+def barrel(color):
+    s = 1.0 / WEAPON_SCALE
+    return node(
+        color + "Gun", pos=BARREL_OFFSETS[color], rot=[0, 0, BARREL_SPIN[color]],
+        scale=[WEAPON_SCALE] * 3,
+        components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=60.0)],
+        children=[
+            node("qiang.004", pos=[0, 0, 0.16 * s], scale=[0.05 * s, 0.05 * s, 0.34 * s],
+                 components=[mesh("Box", [0.8, 0.8, 0.8, 1.0], "Barrel")]),
+            node("Center", pos=[0, 0, 0.34 * s]),
+            node("Front", pos=[0, 0, 0.4 * s]),
+            node("CollectPoint", pos=[0, 0.02 * s, 0.0]),
+            node("CollectBallPoint", pos=[0, 0.0, -0.05 * s]),
+        ])
+
+
+def rig():
+    gun = node("Gun", pos=[0.3, -0.32, 0.75],
+               children=[barrel(c) for c in COLORS] +
+               [node("Hub", scale=[0.09, 0.09, 0.3], components=[mesh("Box", [0.25, 0.25, 0.3, 1.0], "Hub")])])
+    player = node(
+        "Player", components=[
+            comp("Player", weaponRotateSpeed=0.2, effect="CameraRig/Body/Player/AimEffect"),
+            comp("TouchAim", damping=100.0, point=[0, 1, 0]),
+            comp("BoxCollider", isTrigger=True, size=[3.0, 3.0, 1.0], center=[0, -0.3, 0.6]),
+            comp("Rigidbody", isKinematic=True, useGravity=False),
+            comp("TapToFire"),
+        ],
+        children=[
+            gun,
+            node("AimEffect", active=False, pos=[0.3, -0.24, 1.2], scale=[0.05, 0.05, 0.05],
+                 components=[mesh("Sphere", [1.0, 0.95, 0.6, 1.0], "Muzzle")]),
+        ])
+    return node(
+        "CameraRig", pos=[0, 1, -10], tag="MainCamera",
+        components=[comp("Camera", fieldOfView=60.0)],
+        children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
+
+
+def ui_root():
+    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")])
+
+
+def main_scene():
+    objects = [
+        rig(),
+        node("Directional Light", rot=[50, 30, 0], components=[comp("Light")]),
+        node("Ground", scale=[80, 1, 200], pos=[0, 0, 40],
+             components=[mesh("Plane", [0.36, 0.55, 0.30, 1.0], "Ground"),
+                         comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
+        node("Levels"),
+        ui_root(),
+        node("Game", components=[comp("GameStart"), comp("GameKeys")]),
+    ]
+    return {"objects": objects}
+
+
+# ---------------- the levels ----------------
+
+STAGE_Z = [0.0, 24.0, 48.0]  # where each stage's enemies stand (around) and the rig arrives
+
+
+def enemy(name, color, x, z):
+    return {"prefab": ENEMY_PREFAB, "name": name, "position": [x, 0, z],
+            "overrides": [{"path": "", "component": "Enemey", "fields": {"colorEeum": color}}]}
+
+
+def win_effect(z):
+    balls = []
+    for i in range(28):
+        a = math.pi * i / 27.0
+        color = RGBA[COLORS[i % 4]]
+        balls.append(node("Burst%02d" % i, pos=[4.2 * math.cos(a), 0.6 + 3.2 * math.sin(a), 0],
+                          scale=[0.55] * 3, components=[mesh("Sphere", color, "Win" + COLORS[i % 4])]))
+    return node("WinEffect", active=False, pos=[0, 0, z + 2.0], children=balls)
+
+
+def stage(cls, name, enemies, next_z, declares_post):
+    comps = {"type": cls}
+    kids = []
+    for i, (color, x, dz) in enumerate(enemies):
+        kids.append(enemy("Enemy%d" % (i + 1), color, x, dz))
+    if next_z is not None:
+        kids.append(node("NextPos", pos=[0, 1, next_z]))
+    if declares_post and next_z is not None:
+        comps["fields"] = {"nextStartPost": name + "/NextPos"}
+    return node(name, components=[comps], children=kids)
+
+
+# (colour, x, z) per enemy; stage 2 stands 24 m further on.
+LEVELS = [
+    ("Level1", "Level1", [[("Red", 0.0, 3.0)], [("Red", -1.2, 27.0), ("Red", 1.4, 29.0)]]),
+    ("Level2", "Level2", [[("Blue", -1.0, 3.0), ("Red", 1.6, 5.0)],
+                          [("Red", 0.0, 27.0), ("Blue", -2.2, 29.0), ("Blue", 2.2, 30.0)]]),
+    ("Level3", "Level3", [[("Green", 0.0, 3.0), ("Pink", -2.4, 5.0), ("Red", 2.4, 6.0)],
+                          [("Pink", -1.0, 27.0), ("Green", 1.6, 28.0), ("Red", -2.8, 30.0), ("Pink", 2.8, 31.0)]]),
+    ("Level4", "Level4", [[("Pink", 0.0, 3.0), ("Blue", -2.4, 4.5), ("Green", 2.4, 5.5), ("Red", 0.0, 7.5)],
+                          [("Red", -1.2, 27.0), ("Pink", 1.4, 28.0), ("Blue", -3.0, 29.5), ("Green", 3.0, 30.5),
+                           ("Blue", 0.0, 32.0)]]),
+    ("Level5", "Level4", [[("Red", 0.0, 3.0), ("Green", -2.2, 4.0), ("Blue", 2.2, 5.0), ("Pink", -3.4, 6.5),
+                           ("Red", 3.4, 7.5)],
+                          [("Pink", 0.0, 27.0), ("Blue", -2.0, 28.0), ("Green", 2.0, 29.0), ("Red", -3.5, 30.5),
+                           ("Pink", 3.5, 31.5)]]),
+]
+
+
+def level(index, name, base, stages):
+    n = index + 1
+    kids = [
+        stage("Level_%d_Stage_1" % n, "Stage1", stages[0], STAGE_Z[1], True),
+        stage("Level_%d_Stage_2" % n, "Stage2", stages[1], STAGE_Z[2], True),
+        stage("Level_%d_Stage_3" % n, "Stage3", [], None, n != 1),
+        win_effect(STAGE_Z[2] + 8.0),
+    ]
+    return node(name, components=[comp(base if base != "Level4" or n >= 4 else "LevelBase")], children=kids)
+
+
+def write(path, data):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    write("Scenes/Main.scene.json", main_scene())
+    for i, (name, base, stages) in enumerate(LEVELS):
+        write("Prefabs/Levels/%s.prefab.json" % name, level(i, name, base, stages))
+
+
+if __name__ == "__main__":
+    main()
