@@ -1,0 +1,64 @@
+#include "game/core/GameMgr.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/object/World.h"
+#include "engine/services/Log.h"
+
+#include "game/player/Player.h"
+
+#include <string>
+
+namespace Mgr {
+
+namespace {
+constexpr int kSecondSceneIndex = 1;
+const engine::Color kMissingColor{1.0f, 0.0f, 1.0f, 1.0f};
+} // namespace
+
+void GameMgr::Fields(engine::FieldVisitor& v) {
+    v.Field("player", player);
+    v.List("colors", colors);
+}
+
+void GameMgr::Awake() {
+    if (!instance_) {
+        instance_ = engine::Ref<GameMgr>(this);
+    } else {
+        engine::DontDestroyOnLoad(gameObject());
+    }
+    if (colors.size() != 4) {
+        engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": the colour table holds " +
+                             std::to_string(colors.size()) + " colours, 4 expected (Red, Blue, Green, Pink)");
+    }
+    engine::World& world = engine::World::Current();
+    if (world.sceneCount() == 1) {
+        // Queued: a load asked for while a scene is loading runs once that load is done.
+        world.RequestLoadScene(kSecondSceneIndex, engine::LoadSceneMode::Additive);
+    }
+}
+
+void GameMgr::DelayExeIEnumerator(float timer, Action action) {
+    StartCoroutine(DelayExe(timer, std::move(action)));
+}
+
+engine::Routine GameMgr::DelayExe(float timer, Action action) {
+    co_await engine::WaitForSeconds(timer);
+    action();
+}
+
+engine::Color GameMgr::ColorOf(ColorEeum c) const {
+    const int i = static_cast<int>(c);
+    if (i >= 0 && static_cast<size_t>(i) < colors.size()) {
+        return colors[static_cast<size_t>(i)];
+    }
+    if (!reportedColor_) {
+        reportedColor_ = true;
+        engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": no colour for value " +
+                             std::to_string(i) + "; shown as magenta");
+    }
+    return kMissingColor;
+}
+
+ENGINE_REGISTER_COMPONENT(GameMgr);
+
+} // namespace Mgr
