@@ -84,13 +84,14 @@ void MsgDispatcher::SendLogicMsg(const IMsgSender* /*sender*/, std::string_view 
         return;
     }
     HandlerDict& dict = mMsgHandlerDict();
-    if (dict.find(msgName) == dict.end()) {
+    const auto entry = dict.find(msgName);
+    if (entry == dict.end()) {
         engine::Log::Info(std::string(msgName) + ":SendMsg is UnRegister");
         return;
     }
     // Walk from the last position down, looking the list up again at every step: a callback may
     // append to it (reallocating it), remove itself, or even drop the whole entry.
-    size_t position = dict.find(msgName)->second.size();
+    size_t position = entry->second.size();
     while (position > 0) {
         --position;
         auto it = dict.find(msgName);
