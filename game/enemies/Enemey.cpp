@@ -1,0 +1,166 @@
+#include "game/enemies/Enemey.h"
+
+#include "game/core/ResourceMgr.h"
+#include "game/core/TransformHelper.h"
+#include "game/enemies/EnemyBallBody.h"
+#include "game/enemies/EnemyMove.h"
+#include "game/enemies/EnemyPlayAnimation.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/services/Log.h"
+
+#include <string>
+
+namespace Vantrok::GameLogic {
+
+ENGINE_REGISTER_COMPONENT(Enemey);
+
+namespace {
+constexpr const char* kAngryFace = "Emoticon/1";
+constexpr const char* kCryFace = "Emoticon/2";
+} // namespace
+
+void Enemey::Fields(engine::FieldVisitor& v) {
+    v.List("jointInfos", jointInfos);
+    v.Field("ragdoll", ragdoll);
+    v.Enum("colorEeum", colorEeum, kColorEeumNames);
+    v.Field("enemyAnimation", enemyAnimation);
+    v.List("generateBallBodies", generateBallBodies);
+    v.Enum("enemystate", enemystate, kEnemyStateNames);
+    v.Field("headBall", headBall);
+    v.Enum("enemyEmotionState", enemyEmotionState, kEnemyEmotionStateNames);
+}
+
+void Enemey::Start() {
+    enemystate = EnemyState::Normal;
+    enemyAnimation = engine::Ref<EnemyPlayAnimation>(
+        Helper::TransformHelper::FindDeepTransform<EnemyPlayAnimation>(transform(), "Animation Controller"));
+    if (!enemyAnimation) {
+        engine::Log::Warning(
+            "enemy \"" + gameObject().name() +
+            "\": no EnemyPlayAnimation on an \"Animation Controller\" node; it will not walk, "
+            "go prone or be handed over at its death");
+    }
+    if (!IsValidColor(colorEeum)) {
+        engine::Log::Warning("enemy \"" + gameObject().name() + "\": colour value " +
+                             std::to_string(static_cast<int>(colorEeum)) + " is not a colour (0..3)");
+    }
+    generateBallBodies.clear();
+    for (size_t i = 0; i < jointInfos.size(); ++i) {
+        JointInfo& info = jointInfos[i];
+        if (!info.transJoint) {
+            engine::Log::Warning(
+                "enemy \"" + gameObject().name() + "\" record " + std::to_string(i) + " (" +
+                kCharacterJointNames[static_cast<size_t>(info.characterJoint) % kCharacterJointNames.size()] +
+                "): no joint node; the record gets no body");
+            generateBallBodies.emplace_back();
+            continue;
+        }
+        EnemyBallBody* body = info.transJoint.gameObject().AddComponent<EnemyBallBody>();
+        body->ballCount = info.ballCount;
+        body->transJoint = info.transJoint;
+        body->ringCount = info.ringCount;
+        body->characterJoint = info.characterJoint;
+        body->enemyGo = engine::Ref<Enemey>(this);
+        body->enemyColor = colorEeum;
+        body->jointInfo = JointInfoRef{engine::Ref<Enemey>(this), static_cast<int>(i)};
+        generateBallBodies.emplace_back(body);
+    }
+}
+
+bool Enemey::IsAllDisperse() const {
+    for (const engine::Ref<EnemyBallBody>& ref : generateBallBodies) {
+        // A record without a body has nothing to lose: it counts as dispersed.
+        if (const EnemyBallBody* b = ref.Get();
+            b != nullptr && b->disperseState != EnemyDisperseState::Disperse) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Enemey::GetEnemyState(EnemyBallBody& body) {
+    if (enemystate == EnemyState::Death) {
+        return;
+    }
+    const bool dispersed = body.disperseState == EnemyDisperseState::Disperse;
+    if (body.characterJoint == CharacterJoint::Knee_L || body.characterJoint == CharacterJoint::Knee_R) {
+        if (dispersed) {
+            if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
+                anim->Prone();
+            }
+            return;
+        }
+    } else if (body.characterJoint == CharacterJoint::Spine && dispersed) {
+        DisperseAllBall();
+        return;
+    }
+    if (IsAllDisperse()) {
+        enemystate = EnemyState::Death;
+        if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
+            anim->Death();
+        }
+    }
+}
+
+void Enemey::DisperseAllBall() {
+    for (size_t i = 0; i < generateBallBodies.size(); ++i) {
+        EnemyBallBody* body = generateBallBodies[i].Get();
+        if (body != nullptr && i < jointInfos.size()) {
+            StartCoroutine(body->DelayDisperseBall(jointInfos[i].disperseTimer));
+        }
+    }
+    if (headBall) {
+        headBall.SetActive(false);
+    } else {
+        engine::Log::Warning("enemy \"" + gameObject().name() +
+                             "\": falls apart without a head ball to hide");
+    }
+    if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
+        anim->Death();
+    }
+    enemystate = EnemyState::Death;
+}
+
+void Enemey::ChangeEmotion(EnemyEmotionState emotion) {
+    if (emotion == enemyEmotionState || enemyEmotionState == EnemyEmotionState::Cry || !headBall) {
+        return;
+    }
+    enemyEmotionState = emotion;
+    if (emotion == EnemyEmotionState::Normal) {
+        return;
+    }
+    engine::MeshRenderer* renderer = headBall.GetComponent<engine::MeshRenderer>();
+    engine::MaterialRef face = renderer != nullptr ? renderer->material(0) : nullptr;
+    const char* path = emotion == EnemyEmotionState::Cry ? kCryFace : kAngryFace;
+    if (face == nullptr) {
+        engine::Log::Warning("enemy \"" + gameObject().name() + "\": head ball \"" + headBall.name() +
+                             "\" has no renderer material to show the face on");
+    } else if (auto texture = Mgr::ResourceMgr::Instance().Load<engine::Texture>(path, false)) {
+        face->SetTexture("_BaseMap", texture);
+    }
+    if (emotion == EnemyEmotionState::Cry) {
+        headBall.transform().SetLocalEulerAngles(engine::Vec3(-40.0f, 0.0f, -180.0f));
+    } else if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
+        anim->Hit();
+    }
+}
+
+void Enemey::StopMove() {
+    engine::Transform controller = transform().Find("Character Controller");
+    if (!controller) {
+        engine::Log::Warning("enemy \"" + gameObject().name() +
+                             "\": StopMove finds no direct child \"Character Controller\"");
+        return;
+    }
+    if (EnemyMove* move = controller.gameObject().GetComponent<EnemyMove>()) {
+        move->isMove = false;
+    }
+    if (engine::BoxCollider* box = controller.gameObject().GetComponent<engine::BoxCollider>()) {
+        box->SetEnabled(false);
+    }
+}
+
+} // namespace Vantrok::GameLogic

@@ -1,0 +1,126 @@
+#include "game/enemies/EnemyMgr.h"
+
+#include "game/core/GameMgr.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyPlayAnimation.h"
+#include "game/levels/LevelStageMgr.h"
+#include "game/player/Player.h"
+
+#include "engine/physics/Physics.h"
+#include "engine/services/Log.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <optional>
+
+namespace Mgr {
+
+using Vantrok::GameLogic::Enemey;
+
+namespace {
+constexpr float kNextTargetDelay = 3.0f;
+constexpr float kStageEndDelay = 3.0f;
+constexpr float kDestroyDelay = 5.0f;
+
+GameMgr* Game(const char* caller) {
+    GameMgr* gm = GameMgr::Instance().Get();
+    if (gm == nullptr) {
+        engine::Log::Warning(std::string("EnemyMgr.") + caller +
+                             ": there is no GameMgr to run the delayed action");
+    }
+    return gm;
+}
+} // namespace
+
+void EnemyMgr::SetEnemey(Enemey* enemyGO) {
+    if (enemyGO == nullptr) {
+        return;
+    }
+    const engine::Ref<Enemey> ref(enemyGO);
+    if (std::find(enemies.begin(), enemies.end(), ref) == enemies.end()) {
+        enemies.push_back(ref);
+    }
+}
+
+void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
+    const engine::Ref<Enemey> ref(enemyGO);
+    auto it = enemyGO != nullptr ? std::find(enemies.begin(), enemies.end(), ref) : enemies.end();
+    if (it != enemies.end()) {
+        enemies.erase(it);
+        if (GameMgr* gm = Game("RemoveEnemy")) {
+            gm->DelayExeIEnumerator(kNextTargetDelay,
+                                    Action::Unbound([] { EnemyMgr::Instance().GetClosetEnemy(); }));
+        }
+        engine::Transform controller = enemyGO->transform().Find("Character Controller");
+        engine::BoxCollider* box =
+            controller ? controller.gameObject().GetComponent<engine::BoxCollider>() : nullptr;
+        if (box != nullptr) {
+            box->SetEnabled(false);
+        } else {
+            engine::Log::Warning(
+                "enemy \"" + enemyGO->gameObject().name() +
+                "\": no box collider on a direct child \"Character Controller\" to switch off");
+        }
+        engine::Destroy(enemyGO->gameObject(), kDestroyDelay);
+    }
+    if (enemies.empty()) {
+        ScheduleStageEnd();
+    }
+}
+
+void EnemyMgr::ScheduleStageEnd() {
+    // One action, made on first use and reused for every stage end.
+    static const Action stageEnd = Action::Unbound([] { LevelStageMgr::Instance().GoNextStage(); });
+    if (GameMgr* gm = Game("RemoveEnemy")) {
+        gm->DelayExeIEnumerator(kStageEndDelay, stageEnd);
+    }
+}
+
+Enemey* EnemyMgr::GetClosetEnemy() {
+    GameMgr* gm = GameMgr::Instance().Get();
+    Vantrok::GameLogic::Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    Enemey* target = nullptr;
+    float best = 0.0f;
+    for (const engine::Ref<Enemey>& ref : enemies) {
+        Enemey* e = ref.Get();
+        if (e == nullptr) {
+            continue;
+        }
+        const float d = player != nullptr
+                            ? glm::distance(e->transform().position(), player->transform().position())
+                            : 0.0f;
+        // "Not farther" so that among equally near enemies the later one wins.
+        if (target == nullptr || d <= best) {
+            target = e;
+            best = d;
+        }
+    }
+    if (target == nullptr) {
+        return nullptr;
+    }
+    if (Vantrok::GameLogic::EnemyPlayAnimation* anim = target->enemyAnimation.Get()) {
+        anim->Move();
+    }
+    if (player != nullptr) {
+        player->RotateToEnemey(target);
+    } else {
+        engine::Log::Warning("EnemyMgr.GetClosetEnemy: there is no player to turn towards the target");
+    }
+    return target;
+}
+
+void EnemyMgr::EnemeyStop() {
+    // A copy: StopMove never edits the list, but a destroyed entry is skipped safely either way.
+    const std::vector<engine::Ref<Enemey>> snapshot = enemies;
+    for (const engine::Ref<Enemey>& ref : snapshot) {
+        if (Enemey* e = ref.Get()) {
+            e->StopMove();
+        }
+    }
+}
+
+void EnemyMgr::ClearEenemy() {
+    enemies.clear();
+}
+
+} // namespace Mgr

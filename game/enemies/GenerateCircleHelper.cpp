@@ -1,0 +1,194 @@
+#include "game/enemies/GenerateCircleHelper.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/ResourceMgr.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyBallBody.h"
+#include "game/player/BallScript.h"
+
+#include "engine/object/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/services/Log.h"
+
+#include <cmath>
+#include <string>
+
+namespace Helper {
+
+using Vantrok::GameLogic::BallScript;
+using Vantrok::GameLogic::EnemyBallBody;
+
+namespace {
+constexpr const char* kHolderName = "BallParent";
+constexpr const char* kHeadBallPath = "Prefabs/Ball/HeadBall";
+constexpr float kPi = 3.1415927f;
+} // namespace
+
+const char* GenerateCircleHelper::BallTemplatePath(ColorEeum color) {
+    switch (color) {
+    case ColorEeum::Red:
+        return "Prefabs/Ball/RedBall";
+    case ColorEeum::Blue:
+        return "Prefabs/Ball/BlueBall";
+    case ColorEeum::Green:
+        return "Prefabs/Ball/GreenBall";
+    case ColorEeum::Pink:
+        return "Prefabs/Ball/PinkBall";
+    }
+    return nullptr;
+}
+
+engine::Transform GenerateCircleHelper::GetBallParent(engine::Transform joint) {
+    if (engine::Transform holder = joint.Find(kHolderName)) {
+        return holder;
+    }
+    // On the joint, but with world-aligned axes and unit world scale at this moment, so the layouts'
+    // offsets are world units along world axes; afterwards the holder moves with the joint.
+    engine::GameObject go = engine::World::Current().CreateObject(kHolderName, joint);
+    engine::Transform holder = go.transform();
+    holder.SetRotation(engine::IdentityQuat());
+    const engine::Vec3 s = joint.lossyScale();
+    holder.SetLocalScale(engine::Vec3(s.x != 0.0f ? 1.0f / s.x : 1.0f, s.y != 0.0f ? 1.0f / s.y : 1.0f,
+                                      s.z != 0.0f ? 1.0f / s.z : 1.0f));
+    holder.SetLocalPosition(engine::Vec3(0.0f));
+    return holder;
+}
+
+engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, const engine::Vec3& centerpos,
+                                                      bool self, EnemyBallBody& body) {
+    if (body.generationFailed) {
+        return {};
+    }
+    const char* path = BallTemplatePath(body.enemyColor);
+    if (path == nullptr) {
+        // Reported once per body by GenerateBody.
+        body.generationFailed = true;
+        return {};
+    }
+    engine::Transform holder = joint.Find(kHolderName);
+    engine::GameObject ball = Mgr::ResourceMgr::Instance().CreateSceneObject(path, holder, false);
+    if (!ball) {
+        engine::Log::Warning(body.Describe() + ": ball template \"" + path +
+                             "\" cannot be cloned; the rest of this body is not generated");
+        body.generationFailed = true;
+        return {};
+    }
+    engine::Transform t = ball.transform();
+    if (self) {
+        t.SetLocalPosition(centerpos);
+        t.SetLocalRotation(engine::IdentityQuat());
+    } else {
+        t.SetPosition(centerpos);
+        t.SetRotation(engine::IdentityQuat());
+    }
+    BallScript* script = ball.AddComponent<BallScript>();
+    script->colorEeum = body.enemyColor;
+    script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
+    body.SetBall(ball);
+    ball.SetLayer(engine::LayerMask::NameToLayer("EnemyBody"));
+    return ball;
+}
+
+void GenerateCircleHelper::Ring(engine::Transform joint, const engine::Vec3& centerpos, int count,
+                                float radius, bool vertical, EnemyBallBody& body) {
+    if (count < 1 || count > 360) {
+        engine::Log::Warning(body.Describe() + ": a ring of " + std::to_string(count) +
+                             " balls is outside 1..360; the ring is left out");
+        return;
+    }
+    const float step = static_cast<float>(360 / count);
+    for (float angle = 0.0f; angle < 360.0f; angle += step) {
+        const float radians = angle * kPi / 180.0f;
+        const float c = std::cos(radians);
+        const float s = std::sin(radians);
+        GetBallParent(joint);
+        const engine::Vec3 p =
+            vertical ? engine::Vec3(centerpos.x, centerpos.y + c * radius, centerpos.z + s * radius)
+                     : engine::Vec3(centerpos.x + c * radius, centerpos.y, centerpos.z + s * radius);
+        GenerateBall(joint, p, false, body);
+        if (body.generationFailed) {
+            return;
+        }
+    }
+}
+
+void GenerateCircleHelper::GenerateCircle(engine::Transform joint, const engine::Vec3& centerpos, int count,
+                                          float radius, EnemyBallBody& body) {
+    Ring(joint, centerpos, count, radius, false, body);
+}
+
+void GenerateCircleHelper::GenerateCircleV(engine::Transform joint, const engine::Vec3& centerpos, int count,
+                                           float radius, EnemyBallBody& body) {
+    Ring(joint, centerpos, count, radius, true, body);
+}
+
+void GenerateCircleHelper::GenerateLine(engine::Transform joint, const engine::Vec3& centerpos, int count,
+                                        Dir dir, EnemyBallBody& body) {
+    GetBallParent(joint);
+    if (joint.name() == "Head_M") {
+        GenerateBall(joint, centerpos, true, body);
+        return;
+    }
+    for (int i = 0; i < count && !body.generationFailed; ++i) {
+        const float fi = static_cast<float>(i);
+        switch (dir) {
+        case Dir::Right:
+            GenerateBall(joint, engine::Vec3(-0.05f * fi, 0.0f, -0.04f), true, body);
+            break;
+        case Dir::Left:
+            GenerateBall(joint, engine::Vec3(0.05f * fi, 0.0f, -0.04f), true, body);
+            break;
+        case Dir::Down:
+            GenerateBall(joint, i == 0 ? engine::Vec3(0.0f) : engine::Vec3(0.0f, -0.02f - 0.04f * fi, 0.0f),
+                         true, body);
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+void GenerateCircleHelper::GenerateRow(engine::Transform joint, const engine::Vec3& /*centerpos*/, int count,
+                                       Dir dir, float span, EnemyBallBody& body) {
+    GetBallParent(joint);
+    if (dir != Dir::Front) {
+        return;
+    }
+    for (int i = 0; i < count && !body.generationFailed; ++i) {
+        const float x = i % 2 == 0 ? span : -span;
+        GenerateBall(joint, engine::Vec3(x, -0.1f, static_cast<float>(i) * span - span - 0.15f), true, body);
+    }
+}
+
+void GenerateCircleHelper::GenerateHeadBall(engine::Transform joint, const engine::Vec3& centerpos,
+                                            EnemyBallBody& body) {
+    engine::Transform holder = GetBallParent(joint);
+    engine::GameObject head = Mgr::ResourceMgr::Instance().CreateSceneObject(kHeadBallPath, holder, false);
+    if (!head) {
+        engine::Log::Warning(body.Describe() + ": head ball template \"" + std::string(kHeadBallPath) +
+                             "\" cannot be cloned; the enemy has no face");
+        return;
+    }
+    engine::MeshRenderer* renderer = head.GetComponent<engine::MeshRenderer>();
+    engine::MaterialRef face = renderer != nullptr ? renderer->material(1) : nullptr;
+    if (face == nullptr) {
+        engine::Log::Warning(body.Describe() + ": head ball \"" + std::string(kHeadBallPath) +
+                             "\" has no second material slot; its colour is left as it is");
+    } else if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
+        face->SetColor("_Color", gm->ColorOf(body.enemyColor));
+    } else {
+        engine::Log::Warning(body.Describe() + ": no GameMgr, so the head ball keeps its template colour");
+    }
+    BallScript* script = head.AddComponent<BallScript>();
+    script->colorEeum = body.enemyColor;
+    script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
+    engine::Transform t = head.transform();
+    t.SetLocalPosition(centerpos);
+    t.SetLocalEulerAngles(engine::Vec3(-90.0f, 0.0f, -180.0f));
+    if (Vantrok::GameLogic::Enemey* enemy = body.enemyGo.Get()) {
+        enemy->headBall = head;
+    }
+}
+
+} // namespace Helper

@@ -1,0 +1,105 @@
+#include "game/player/BallScript.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/MsgDispatcher.h"
+#include "game/core/MsgRegisterName.h"
+#include "game/enemies/EnemyBallBody.h"
+#include "game/player/Player.h"
+#include "game/player/Weapon.h"
+
+#include "engine/object/ComponentRegistry.h"
+#include "engine/physics/Physics.h"
+#include "engine/services/Log.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Tween.h"
+
+namespace Vantrok::GameLogic {
+
+ENGINE_REGISTER_COMPONENT(BallScript);
+
+void BallScript::Fields(engine::FieldVisitor& v) {
+    v.Enum("colorEeum", colorEeum, kColorEeumNames);
+    v.Field("EnemyBody", EnemyBody);
+    v.Field("gunPos", gunPos);
+    v.Field("isMove", isMove);
+}
+
+void BallScript::ChangeBallState(float timer) {
+    if (EnemyBallBody* body = EnemyBody.Get()) {
+        body->RemoveBall(gameObject());
+    }
+    DisAllBall(timer);
+}
+
+void BallScript::DisAllBall(float timer) {
+    SetLayer();
+    StartCoroutine(Delay(timer));
+}
+
+void BallScript::SetLayer() {
+    engine::GameObject go = gameObject();
+    // The loose ball collides as big as it looks: the new collider takes the size of the one the
+    // template carries (the engine's default sphere would be a metre wide on a bead).
+    const engine::SphereCollider* existing = go.GetComponent<engine::SphereCollider>();
+    const float radius = existing != nullptr ? existing->radius : 0.5f;
+    const engine::Vec3 center = existing != nullptr ? existing->center : engine::Vec3(0.0f);
+    engine::SphereCollider* solid = go.AddComponent<engine::SphereCollider>();
+    solid->isTrigger = false;
+    solid->radius = radius;
+    solid->center = center;
+    engine::Rigidbody* rb = go.GetComponent<engine::Rigidbody>();
+    if (rb == nullptr) {
+        rb = go.AddComponent<engine::Rigidbody>();
+    }
+    rb->collisionDetectionMode = engine::CollisionDetectionMode::ContinuousDynamic;
+    transform().SetParent(engine::Transform(), true);
+    go.SetLayer(0);
+}
+
+engine::Routine BallScript::Delay(float timer) {
+    co_await engine::WaitForSeconds(timer);
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    Weapon* weapon = player != nullptr ? player->GetWeapon<Weapon>() : nullptr;
+    if (weapon == nullptr) {
+        engine::Log::Warning("ball \"" + gameObject().name() +
+                             "\": its wait ended with no current weapon; it stays loose");
+        co_return;
+    }
+    if (!weapon->CollectPoint) {
+        engine::Log::Warning("ball \"" + gameObject().name() + "\": weapon \"" + weapon->gameObject().name() +
+                             "\" has no \"CollectPoint\"; the ball stays loose");
+        co_return;
+    }
+    RmoveBallScript(weapon->CollectPoint.position());
+}
+
+void BallScript::RmoveBallScript(const engine::Vec3& target) {
+    engine::GameObject go = gameObject();
+    if (engine::SphereCollider* sphere = go.GetComponent<engine::SphereCollider>()) {
+        engine::Destroy(sphere);
+    }
+    if (engine::Rigidbody* rb = go.GetComponent<engine::Rigidbody>()) {
+        engine::Destroy(rb);
+    }
+    gunPos = target;
+    isMove = true;
+    engine::Tween::ScaleLocal(transform(), engine::Vec3(kFlightScale), kFlightScaleTime)
+        .OnComplete(this, &BallScript::Arrived);
+}
+
+void BallScript::Arrived() {
+    engine::Destroy(gameObject());
+    Msg::MsgDispatcher::SendLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, Msg::MsgParams{colorEeum});
+}
+
+void BallScript::FixedUpdate() {
+    if (!isMove) {
+        return;
+    }
+    const float t = engine::Clamp01(engine::Time::deltaTime() * kFlightRate);
+    const engine::Vec3 p = transform().position();
+    transform().SetPosition(p + (gunPos - p) * t);
+}
+
+} // namespace Vantrok::GameLogic

@@ -1,0 +1,181 @@
+#include "game/player/Weapon.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/MsgDispatcher.h"
+#include "game/core/MsgRegisterName.h"
+#include "game/core/ResourceMgr.h"
+#include "game/core/TransformHelper.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyBallBody.h"
+#include "game/player/BallScript.h"
+#include "game/player/Player.h"
+
+#include "engine/input/Input.h"
+#include "engine/object/ComponentRegistry.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/services/Haptics.h"
+#include "engine/services/Log.h"
+
+#include <glm/geometric.hpp>
+
+namespace Vantrok::GameLogic {
+
+ENGINE_REGISTER_COMPONENT(Weapon);
+
+namespace {
+constexpr const char* kBarrelMesh = "qiang.004";
+const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
+const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
+} // namespace
+
+void Weapon::Fields(engine::FieldVisitor& v) {
+    v.Field("Center", Center);
+    v.Field("Front", Front);
+    v.Field("CollectPoint", CollectPoint);
+    v.Enum("CurrentColor", CurrentColor, kColorEeumNames);
+    v.Field("layerMask", layerMask);
+    v.Field("distance", distance);
+    v.List("gunBalls", gunBalls);
+}
+
+void Weapon::OnEnable() {
+    Msg::MsgDispatcher::RegisterLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, GunBallHandler());
+}
+
+void Weapon::OnDisable() {
+    Msg::MsgDispatcher::UnRegisterLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, GunBallHandler());
+}
+
+void Weapon::Start() {
+    gunBalls.clear();
+    if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get(); gm != nullptr && gm->player) {
+        gm->player->SetWeapon(this);
+    } else {
+        engine::Log::Warning("weapon \"" + gameObject().name() + "\": no player to hold it");
+    }
+    Center = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "Center");
+    Front = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "Front");
+    CollectPoint = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "CollectPoint");
+    if (!Center) {
+        engine::Log::Warning("weapon \"" + gameObject().name() +
+                             "\": no \"Center\" node below it; it cannot fire");
+    }
+    if (!CollectPoint) {
+        engine::Log::Warning("weapon \"" + gameObject().name() +
+                             "\": no \"CollectPoint\" node below it; taken balls cannot fly to it");
+    }
+}
+
+void Weapon::OpenFire() {
+    if (!Center) {
+        engine::Log::Warning("weapon \"" + gameObject().name() +
+                             "\": OpenFire without a \"Center\" node; no shot");
+        return;
+    }
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    engine::Camera* camera = player != nullptr && player->MainCamera
+                                 ? player->MainCamera.gameObject().GetComponent<engine::Camera>()
+                                 : nullptr;
+    if (camera == nullptr) {
+        engine::Log::Warning("weapon \"" + gameObject().name() +
+                             "\": OpenFire finds no camera on the player's \"MainCamera\" node; no shot");
+        return;
+    }
+    const engine::Ray ray = camera->ScreenPointToRay(engine::Input::mousePosition());
+    const engine::Vec3 direction = glm::normalize(ray.direction);
+    const engine::Vec3 halfExtents = transform().localScale() / kBoxScaleDivisor;
+    const std::vector<engine::RaycastHit> hits =
+        engine::Physics::BoxCastAll(Center.position(), halfExtents, engine::EulerToQuat(kCastEuler),
+                                    direction, distance, static_cast<uint32_t>(layerMask));
+    engine::Haptics::SoftImpact();
+    for (const engine::RaycastHit& hit : hits) {
+        BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+        if (ball == nullptr || ball->colorEeum != CurrentColor) {
+            break;
+        }
+        ball->transform().SetParent(engine::Transform(), true);
+        ball->gameObject().SetLayer(0);
+        if (EnemyBallBody* body = ball->EnemyBody.Get()) {
+            if (Enemey* enemy = body->enemyGo.Get()) {
+                enemy->ChangeEmotion(EnemyEmotionState::Angry);
+            }
+        }
+        ball->ChangeBallState(kTakenBallWait);
+    }
+}
+
+void Weapon::ChangeColor(ColorEeum color) {
+    CurrentColor = color;
+    engine::Transform barrel = transform().Find(kBarrelMesh);
+    engine::MeshRenderer* renderer =
+        barrel ? barrel.gameObject().GetComponent<engine::MeshRenderer>() : nullptr;
+    if (renderer == nullptr) {
+        engine::Log::Warning("weapon \"" + gameObject().name() + "\": no renderer on a direct child \"" +
+                             kBarrelMesh + "\" to tint");
+        return;
+    }
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    if (gm == nullptr) {
+        engine::Log::Warning("weapon \"" + gameObject().name() +
+                             "\": no GameMgr colour table to tint the barrel");
+        return;
+    }
+    if (engine::MaterialRef m = renderer->material(0)) {
+        m->SetColor("_BaseColor", gm->ColorOf(color));
+    }
+}
+
+engine::Transform Weapon::CollectBallPoint(const char* caller) const {
+    engine::Transform point =
+        Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "CollectBallPoint");
+    if (!point) {
+        engine::Log::Warning(std::string(caller) + " on weapon \"" + gameObject().name() +
+                             "\": no \"CollectBallPoint\" node below it; nothing done");
+    }
+    return point;
+}
+
+void Weapon::GenerateGunBall(Msg::MsgParams& args) {
+    if (gunBalls.size() >= kMaxGunBalls) {
+        return;
+    }
+    const std::optional<ColorEeum> color = Msg::ParamAs<ColorEeum>(args, 0);
+    if (!color) {
+        engine::Log::Warning("weapon \"" + gameObject().name() +
+                             "\": GenerateGunBall without a colour value");
+        return;
+    }
+    engine::Transform parent = CollectBallPoint("GenerateGunBall");
+    if (!parent) {
+        return;
+    }
+    engine::GameObject ball = Mgr::ResourceMgr::Instance().CreateSceneObject(kGunBallPath, parent, false);
+    if (!ball) {
+        return;
+    }
+    engine::MeshRenderer* renderer = ball.GetComponentInChildren<engine::MeshRenderer>();
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    if (renderer != nullptr && gm != nullptr) {
+        if (engine::MaterialRef m = renderer->material(0)) {
+            m->SetColor("_Color", gm->ColorOf(*color));
+        }
+    }
+    if (engine::Rigidbody* rb = ball.GetComponent<engine::Rigidbody>()) {
+        rb->AddForce(kGunBallForce, engine::ForceMode::Force);
+    }
+    gunBalls.push_back(ball);
+}
+
+void Weapon::ClearBall() {
+    if (engine::Transform point = CollectBallPoint("ClearBall")) {
+        for (engine::Transform child : point.children()) {
+            engine::Destroy(child.gameObject());
+        }
+    }
+    gunBalls.clear();
+}
+
+} // namespace Vantrok::GameLogic
