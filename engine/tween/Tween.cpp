@@ -281,12 +281,12 @@ int TweenSystem::KillOn(ObjectId target) {
 }
 
 void TweenSystem::KillAll() {
+    // The list itself is left for the update to compact: this may run from a completion.
     for (const TweenId& id : order_) {
         if (Find(id) != nullptr) {
             Free(id.index);
         }
     }
-    order_.clear();
 }
 
 void TweenSystem::SetCapacity(int tweens, int sequences) {

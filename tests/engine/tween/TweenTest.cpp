@@ -309,3 +309,17 @@ TEST_F(TweenTest, KilledOrFinishedHandlesIgnoreSettersAndStaleIdsDoNotReachNewTw
     Tweener dead = Tween::Move(Transform(), Vec3(1), 0.5f);
     EXPECT_FALSE(dead.IsActive());
 }
+
+TEST_F(TweenTest, KillAllFromACompletionStopsTheTweensStillToRunThisFrame) {
+    std::vector<int> done;
+    Tween::Move(node, Vec3(1), 0.5f).OnComplete([&] {
+        done.push_back(1);
+        Tweens::KillAll();
+    });
+    Tween::Move(node, Vec3(2), 0.5f).OnComplete([&] { done.push_back(2); });
+    Tween::ScaleLocal(node, Vec3(2), 1.0f).OnComplete([&] { done.push_back(3); });
+    Frames(60);
+    EXPECT_EQ(done, std::vector<int>({1}));
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+    EXPECT_EQ(node.position(), Vec3(1)); // the second move was killed before it wrote its end
+}
