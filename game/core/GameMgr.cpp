@@ -18,6 +18,7 @@ const engine::Color kMissingColor{1.0f, 0.0f, 1.0f, 1.0f};
 void GameMgr::Fields(engine::FieldVisitor& v) {
     v.Field("player", player);
     v.List("colors", colors);
+    v.Field("loadSecondScene", loadSecondScene);
 }
 
 void GameMgr::Awake() {
@@ -31,7 +32,7 @@ void GameMgr::Awake() {
                              std::to_string(colors.size()) + " colours, 4 expected (Red, Blue, Green, Pink)");
     }
     engine::World& world = engine::World::Current();
-    if (world.sceneCount() == 1) {
+    if (loadSecondScene && world.sceneCount() == 1) {
         // Queued: a load asked for while a scene is loading runs once that load is done.
         world.RequestLoadScene(kSecondSceneIndex, engine::LoadSceneMode::Additive);
     }

@@ -25,6 +25,9 @@ public:
     engine::Ref<Vantrok::GameLogic::Player> player;
     /// On-screen colour of each ColorEeum (Red, Blue, Green, Pink, in that order); set in the scene.
     std::vector<engine::Color> colors;
+    /// Whether a GameMgr created with one scene loaded asks for scene 1 (the game's boot). Scenes
+    /// that stand alone (test scenes) set it false.
+    bool loadSecondScene = true;
 
     /// A handle to the registered game manager that also converts to GameMgr* (null when there is
     /// none) for use within the current call.
