@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const AnimatorController& ctrl = *animator->controllerAsset();
-    animator->Evaluate(0.0f); // binds the joints in their rest pose
     // Every node of the skeleton, in hierarchy order (not only the animated ones).
     std::vector<Transform> joints;
     std::vector<Transform> stack{model.transform()};
@@ -103,6 +102,8 @@ int main(int argc, char** argv) {
         const Vec3 p = joints[j].position();
         std::printf("#   %-11s %7.3f %7.3f %7.3f\n", jointNames[j].c_str(), p.x, p.y, p.z);
     }
+
+    animator->Evaluate(0.0f); // binds the joints, taking the pose printed above as the rest pose
 
     for (const AnimatorState& state : ctrl.states) {
         if (!onlyState.empty() && state.name != onlyState) {
