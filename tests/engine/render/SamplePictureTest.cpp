@@ -1,4 +1,4 @@
-// The sample scene (build index 2: a walking humanoid with coloured balls on its joints, a ground
+// The sample scene (build index 2: the humanoid walking with coloured balls on its joints, a ground
 // and a UI panel of four colour buttons with a text line) drawn by the real renderer under Xvfb,
 // checked at known places. Skipped when there is no display.
 #include <gtest/gtest.h>
@@ -57,6 +57,15 @@ protected:
         return std::abs(a.x - e.x) <= tol && std::abs(a.y - e.y) <= tol && std::abs(a.z - e.z) <= tol;
     }
     static bool Greenish(glm::u8vec4 c) { return c.y > 60 && c.y > c.x + 15 && c.y > c.z + 15; }
+    /// The ground's shade as drawn, sampled off to the side of the humanoid.
+    glm::u8vec4 GroundSample(const Image& img) const {
+        const Vec3 p = Camera::main()->WorldToScreenPoint({-2.5f, 0, 1});
+        return img.AtScreen(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    bool IsGround(const Image& img, glm::u8vec4 c) const {
+        const glm::u8vec4 g = GroundSample(img);
+        return std::abs(c.x - g.x) <= 12 && std::abs(c.y - g.y) <= 12 && std::abs(c.z - g.z) <= 12;
+    }
 
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
@@ -75,8 +84,7 @@ TEST_F(SamplePictureTest, SkyGroundButtonsTextAndTheHumanoidAreWhereTheSceneSays
     EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y - 4), cam->backgroundColor, 2));
 
     // The ground: below the horizon and above the panel, off to the side of the humanoid.
-    const Vec3 groundPoint = cam->WorldToScreenPoint({-2.5f, 0, 1});
-    EXPECT_TRUE(Greenish(img.AtScreen(static_cast<int>(groundPoint.x), static_cast<int>(groundPoint.y))));
+    EXPECT_TRUE(Greenish(GroundSample(img)));
 
     // The four buttons, each its colour at its centre (panel 16 px in, 150 px high; buttons at
     // 20 %, 40 %, 60 %, 80 % of the panel's width, 12 px below its middle).
@@ -102,15 +110,34 @@ TEST_F(SamplePictureTest, SkyGroundButtonsTextAndTheHumanoidAreWhereTheSceneSays
     EXPECT_GT(white, 100);
 
     // The humanoid: its hips, chest and head are drawn (neither sky nor ground there).
-    for (const char* joint : {"Hips", "Chest", "HeadBall"}) {
+    for (const char* joint : {"Root_M", "Chest_M", "FaceBall"}) {
         SCOPED_TRACE(joint);
         GameObject go = GameObject::Find(joint);
         ASSERT_TRUE(go);
         const Vec3 p = cam->WorldToScreenPoint(go.transform().position());
         const auto c = img.AtScreen(static_cast<int>(p.x), static_cast<int>(p.y));
         EXPECT_FALSE(Near(c, cam->backgroundColor, 20));
-        EXPECT_FALSE(Greenish(c) && c.x < 110 && c.z < 110) << "ground colour where the humanoid stands";
+        EXPECT_FALSE(IsGround(img, c)) << "ground colour where the humanoid stands";
     }
+}
+
+TEST_F(SamplePictureTest, TheHumanoidWalksAndItsBallsGoWithIt) {
+    const Image before = Run(1.0f);
+    GameObject ankle = GameObject::Find("Ankle_L");
+    ASSERT_TRUE(ankle);
+    const Vec3 at = ankle.transform().position();
+    const Image after = Run(0.25f);
+    EXPECT_GT(glm::distance(at, ankle.transform().position()), 0.02f) << "the walk cycle moves the feet";
+    // The ball on the ankle is drawn where the ankle now is, and the picture changed there.
+    Camera* cam = Camera::main();
+    const Vec3 p = cam->WorldToScreenPoint(ankle.transform().position());
+    const auto c = after.AtScreen(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_FALSE(IsGround(after, c));
+    int changed = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            changed += before.At(x, y) != after.At(x, y);
+    EXPECT_GT(changed, 200);
 }
 
 } // namespace

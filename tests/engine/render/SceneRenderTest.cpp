@@ -5,6 +5,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/JointBalls.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -202,6 +203,32 @@ TEST_F(SceneRenderTest, TheFirstEnabledLightLightsTheFrame) {
     const RenderList list = Gather();
     EXPECT_NEAR(list.light.direction.y, -1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(list.light.intensity, 0.5f);
+}
+
+TEST_F(SceneRenderTest, JointBallsPutOneBallOnEveryJointAndAFaceOnTheHead) {
+    GameObject root = world.CreateObject("Skeleton");
+    root.SetActive(false); // build first, then bring to life as a scene load does
+    GameObject hips = world.CreateObject("Hips", root.transform());
+    GameObject head = world.CreateObject("Head_M", hips.transform());
+    world.CreateObject("Knee", hips.transform());
+    auto* balls = root.AddComponent<JointBalls>();
+    balls->colors = {kRed, kBlue};
+    root.SetActive(true);
+    for (GameObject joint : {hips, head}) {
+        Transform ball = joint.transform().Find("JointBall");
+        ASSERT_TRUE(ball) << joint.name();
+        EXPECT_EQ(ball.childCount(), 0);
+    }
+    EXPECT_FALSE(root.transform().Find("JointBall")) << "the component's own node is not a joint";
+    Transform face = head.transform().Find("FaceBall");
+    ASSERT_TRUE(face);
+    auto* fr = face.gameObject().GetComponent<MeshRenderer>();
+    ASSERT_EQ(fr->materialCount(), 2);
+    EXPECT_TRUE(fr->sharedMaterial(0)->MainTexture()); // Emoticon/1 from the assets
+    const RenderList list = Gather();
+    EXPECT_EQ(list.balls.size(), 3u);  // hips, head, knee
+    ASSERT_EQ(list.meshes.size(), 1u); // the face ball
+    EXPECT_TRUE(list.meshes[0].face);
 }
 
 } // namespace
