@@ -50,6 +50,8 @@ def mesh(kind, color, name=None):
 BARREL_OFFSETS = {"Red": [0, 0.055, 0], "Blue": [0.055, 0, 0], "Green": [0, -0.055, 0], "Pink": [-0.055, 0, 0]}
 BARREL_SPIN = {"Red": 0, "Blue": -90, "Green": 180, "Pink": 90}
 WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale / 300: 0.1 m
+# The cast reaches the enemies of the stage in play (10 to 18 m away) but never those of the next
+# stage (34 m and more): an enemy killed before its stage starts would be registered dead.
 
 
 def barrel(color):
@@ -57,7 +59,7 @@ def barrel(color):
     return node(
         color + "Gun", pos=BARREL_OFFSETS[color], rot=[0, 0, BARREL_SPIN[color]],
         scale=[WEAPON_SCALE] * 3,
-        components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=60.0)],
+        components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=25.0)],
         children=[
             node("qiang.004", pos=[0, 0, 0.16 * s], scale=[0.05 * s, 0.05 * s, 0.34 * s],
                  components=[mesh("Box", [0.8, 0.8, 0.8, 1.0], "Barrel")]),
@@ -111,7 +113,8 @@ def main_scene():
 
 # ---------------- the levels ----------------
 
-STAGE_Z = [0.0, 24.0, 48.0]  # where each stage's enemies stand (around) and the rig arrives
+STAGE_Z = [0.0, 24.0, 48.0]  # where each stage's enemies stand (around)
+RIG_BACK = 10.0  # the rig stands this far before a stage's enemies (it starts at z = -10)
 
 
 def enemy(name, color, x, z):
@@ -161,12 +164,68 @@ LEVELS = [
 def level(index, name, base, stages):
     n = index + 1
     kids = [
-        stage("Level_%d_Stage_1" % n, "Stage1", stages[0], STAGE_Z[1], True),
-        stage("Level_%d_Stage_2" % n, "Stage2", stages[1], STAGE_Z[2], True),
+        stage("Level_%d_Stage_1" % n, "Stage1", stages[0], STAGE_Z[1] - RIG_BACK, True),
+        stage("Level_%d_Stage_2" % n, "Stage2", stages[1], STAGE_Z[2] - RIG_BACK, True),
         stage("Level_%d_Stage_3" % n, "Stage3", [], None, n != 1),
-        win_effect(STAGE_Z[2] + 8.0),
+        win_effect(STAGE_Z[2]),
     ]
     return node(name, components=[comp(base if base != "Level4" or n >= 4 else "LevelBase")], children=kids)
+
+
+# ---------------- the panels ----------------
+
+
+def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
+    return comp("RectTransform", anchorMin=list(anchor_min), anchorMax=list(anchor_max),
+                anchoredPosition=list(pos), sizeDelta=list(size), pivot=list(pivot))
+
+
+def stretch():
+    return rect((0, 0), (1, 1))
+
+
+def text(name, label, size, anchor_min, anchor_max, pos=(0, 0), box=(0, 0), color=(1, 1, 1, 1), align="MiddleCenter"):
+    return node(name, layer=5, components=[
+        rect(anchor_min, anchor_max, pos, box),
+        comp("Text", text=label, fontSize=size, alignment=align, color=list(color), raycastTarget=False)])
+
+
+def button(name, label, color, anchor, pos, size, label_size=30):
+    return node(name, layer=5, components=[
+        rect(anchor, anchor, pos, size),
+        comp("Image", color=color),
+        comp("Button"),
+    ], children=[text("Label", label, label_size, (0, 0), (1, 1), color=(1, 1, 1, 1))])
+
+
+def main_panel():
+    return node("MainPanel", layer=5, components=[
+        stretch(), comp("Image", color=[0.05, 0.07, 0.12, 0.35]), comp("MainPanel")],
+        children=[
+            text("Title", "PRISM GUN", 72, (0, 1), (1, 1), (0, -110), (0, 100)),
+            text("LevelText", "Level 1", 40, (0, 1), (1, 1), (0, -190), (0, 60), (1.0, 0.92, 0.55, 1)),
+            text("Hint", "Tap to start", 44, (0, 0), (1, 0), (0, 150), (0, 70)),
+            text("Help", "Shoot the balls of your gun's colour. Keys 1-4 change colour.", 24,
+                 (0, 0), (1, 0), (0, 95), (0, 40), (0.85, 0.9, 1.0, 1)),
+        ])
+
+
+def colour_panel():
+    buttons = []
+    keys = {"Red": "1", "Blue": "2", "Green": "3", "Pink": "4"}
+    for i, c in enumerate(COLORS):
+        buttons.append(button("Button" + c, keys[c], RGBA[c], (0, 0), (70 + 110 * i, 70), (96, 96), 34))
+    return node("PanelChangeWeaponColor", layer=5, components=[stretch(), comp("PanelChangeWeaponColor")],
+                children=[node("ButtonGroup", layer=5, components=[stretch()], children=buttons)])
+
+
+def end_panel(name, cls, title, title_color, button_name, button_label, button_color):
+    return node(name, layer=5, components=[stretch(), comp("Image", color=[0.02, 0.03, 0.06, 0.55]), comp(cls)],
+                children=[
+                    text("Title", title, 96, (0, 0.5), (1, 0.5), (0, 90), (0, 130), title_color),
+                    button(button_name, button_label, button_color, (0.5, 0.5), (0, -80), (320, 96), 38),
+                    text("Hint", "Space or Return", 22, (0, 0.5), (1, 0.5), (0, -160), (0, 40), (0.85, 0.9, 1.0, 1)),
+                ])
 
 
 def write(path, data):
@@ -179,6 +238,12 @@ def write(path, data):
 
 def main():
     write("Scenes/Main.scene.json", main_scene())
+    write("Prefabs/UI/MainPanel.prefab.json", main_panel())
+    write("Prefabs/UI/PanelChangeWeaponColor.prefab.json", colour_panel())
+    write("Prefabs/UI/WinPanel.prefab.json", end_panel("WinPanel", "WinPanel", "YOU WIN!", (1.0, 0.85, 0.3, 1),
+                                                       "ButtonNext", "Next level", [0.15, 0.7, 0.3, 1]))
+    write("Prefabs/UI/LosePanel.prefab.json", end_panel("LosePanel", "LosePanel", "YOU LOSE", (1.0, 0.35, 0.3, 1),
+                                                        "ButtonRestart", "Try again", [0.85, 0.3, 0.25, 1]))
     for i, (name, base, stages) in enumerate(LEVELS):
         write("Prefabs/Levels/%s.prefab.json" % name, level(i, name, base, stages))
 

@@ -10,6 +10,7 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Text.h"
 
 namespace Vantrok::GameLogic::UI {
 
@@ -58,6 +59,10 @@ void BindClick(engine::ui::Button* button, P* panel, void (P::*method)(engine::G
 void MainPanel::OnStartPanel() {
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     const int index = levels.currentLevelIndex;
+    // The panel's own label, when it has one: "Level N".
+    if (auto* label = Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(transform(), "LevelText")) {
+        label->text = "Level " + std::to_string(index + 1);
+    }
     if (index < 0 || index >= static_cast<int>(levels.levelModel.Levels.size())) {
         return;
     }
