@@ -1,0 +1,197 @@
+// The weapon's shot, its gun balls and the life of a taken ball until it becomes a gun ball.
+#include "game/core/MsgDispatcher.h"
+#include "game/core/MsgRegisterName.h"
+#include "game/player/BallScript.h"
+#include "game/player/Weapon.h"
+#include "tests/game/enemies/ShotFixture.h"
+
+#include "engine/input/Input.h"
+#include "engine/render/MeshRenderer.h"
+
+#include <cmath>
+
+namespace shot_test {
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using Vantrok::GameLogic::BallScript;
+using Vantrok::GameLogic::Weapon;
+
+class WeaponShotTest : public ShotTest {
+protected:
+    void SetUp() override {
+        ShotTest::SetUp();
+        // Aim at the middle of the screen: straight along +Z from the camera at (0, 1, -10).
+        engine::Input::Feed({engine::InputEvent::Kind::PointerMove, engine::Vec2(640, 360), {}});
+        Frames(1);
+        holder = world.CreateObject("BallParent");
+    }
+    Weapon* Red() { return rig.gun.GetChild(0).gameObject().GetComponent<Weapon>(); }
+    /// A ball on the cast's line, `z` metres in front of the camera.
+    GameObject Ball(ColorEeum color, float z) {
+        GameObject go = world.CreateObject("Ball", holder.transform());
+        go.transform().SetPosition(Vec3(0, 1, -10 + z));
+        go.SetLayer(engine::LayerMask::NameToLayer("EnemyBody"));
+        go.AddComponent<engine::SphereCollider>()->radius = 0.05f;
+        go.AddComponent<BallScript>()->colorEeum = color;
+        return go;
+    }
+    GameObject Wall(float z) {
+        GameObject go = Ball(ColorEeum::Red, z);
+        engine::Destroy(go.GetComponent<BallScript>());
+        return go;
+    }
+    static bool Taken(GameObject ball) { return !ball.transform().parent() && ball.layer() == 0; }
+    engine::Transform CollectBallPoint() { return Red()->transform().Find("CollectBallPoint"); }
+    GameObject holder;
+};
+
+TEST_F(WeaponShotTest, AShotTakesMatchingBallsInReportedOrderAndStopsAtTheFirstOtherHit) {
+    struct Case {
+        const char* what;
+        std::vector<int> line; // colours by distance; -1 is a wall
+        int taken;
+    };
+    const Case cases[] = {
+        {"red red blue red", {0, 0, 1, 0}, 2},
+        {"blue first", {1, 0, 0}, 0},
+        {"wall first", {-1, 0, 0}, 0},
+        {"all red", {0, 0, 0}, 3},
+        {"nothing", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GameObject> balls;
+        float z = 2.0f;
+        for (int colour : c.line) {
+            balls.push_back(colour < 0 ? Wall(z) : Ball(static_cast<ColorEeum>(colour), z));
+            z += 1.0f;
+        }
+        Frames(1); // the physics world sees the new colliders
+        const int pulses = engine::Haptics::SoftImpactCount();
+        rig.Player()->OpenFire();
+        EXPECT_EQ(engine::Haptics::SoftImpactCount(), pulses + 1) << "one pulse per shot, hit or not";
+        for (size_t i = 0; i < balls.size(); ++i) {
+            EXPECT_EQ(Taken(balls[i]), static_cast<int>(i) < c.taken) << "ball " << i;
+        }
+        for (GameObject b : balls) {
+            engine::Destroy(b);
+        }
+        Frames(1);
+    }
+}
+
+TEST_F(WeaponShotTest, ATakenBallBecomesAGunBallOfItsColourAfterZeroPointSevenSeconds) {
+    GameObject ball = Ball(ColorEeum::Red, 3.0f);
+    Frames(1);
+    int messages = 0;
+    struct Probe : Msg::IMsgReceiver {
+        int* count;
+        void On(Msg::MsgParams& p) {
+            ++*count;
+            EXPECT_EQ(Msg::ParamAs<ColorEeum>(p, 0), ColorEeum::Red);
+        }
+    } probe;
+    probe.count = &messages;
+    Msg::MsgDispatcher::RegisterLogicMsg(&probe, Msg::MsgRegisterName::GenerateGunBall,
+                                         Msg::MsgCallback(&probe, &Probe::On));
+    rig.Player()->OpenFire();
+    ASSERT_TRUE(Taken(ball));
+    EXPECT_NE(ball.GetComponent<engine::Rigidbody>(), nullptr) << "loose: a physical ball";
+    Frames(11);
+    EXPECT_FALSE(ball.GetComponent<BallScript>()->IsMoving()) << "still waiting its 0.2 s";
+    Frames(1);
+    EXPECT_TRUE(ball.GetComponent<BallScript>()->IsMoving());
+    EXPECT_EQ(ball.GetComponent<BallScript>()->GunPos(), Red()->CollectPoint.position())
+        << "it flies to the current weapon's CollectPoint";
+    Frames(29); // 0.68 s after the shot
+    EXPECT_TRUE(ball);
+    EXPECT_EQ(messages, 0);
+    Frames(1); // 0.7 s: the scale tween ends, the ball goes and the gun gets its ball
+    EXPECT_FALSE(ball);
+    EXPECT_EQ(messages, 1);
+    ASSERT_EQ(Red()->GunBalls().size(), 1u);
+    GameObject gunBall = Red()->GunBalls()[0];
+    EXPECT_EQ(gunBall.transform().parent(), CollectBallPoint());
+    EXPECT_EQ(gunBall.GetComponentInChildren<engine::MeshRenderer>()->sharedMaterial(0)->GetColor("_Color"),
+              (engine::Color{1, 0, 0, 1}));
+    Msg::MsgDispatcher::UnRegisterLogicMsg(&probe, Msg::MsgRegisterName::GenerateGunBall,
+                                           Msg::MsgCallback(&probe, &Probe::On));
+}
+
+TEST_F(WeaponShotTest, GunBallsStopAtEightyTakeTheRequestedColourAndClearAll) {
+    for (int i = 0; i < 85; ++i) {
+        Msg::MsgDispatcher::SendLogicMsg(nullptr, Msg::MsgRegisterName::GenerateGunBall,
+                                         Msg::MsgParams{i == 0 ? ColorEeum::Blue : ColorEeum::Red});
+    }
+    EXPECT_EQ(Red()->GunBalls().size(), 80u);
+    EXPECT_EQ(CollectBallPoint().childCount(), 80);
+    EXPECT_EQ(
+        Red()->GunBalls()[0].GetComponentInChildren<engine::MeshRenderer>()->sharedMaterial(0)->GetColor(
+            "_Color"),
+        (engine::Color{0, 0, 1, 1}))
+        << "the request's colour, not the weapon's";
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_TRUE(rig.gun.GetChild(k).gameObject().GetComponent<Weapon>()->GunBalls().empty())
+            << "only the enabled weapon answers";
+    }
+    world.CreateObject("Stray", CollectBallPoint());
+    Red()->ClearBall();
+    EXPECT_TRUE(Red()->GunBalls().empty());
+    Frames(1);
+    EXPECT_EQ(CollectBallPoint().childCount(), 0) << "every child goes, listed or not";
+    Msg::MsgDispatcher::SendLogicMsg(nullptr, Msg::MsgRegisterName::GenerateGunBall,
+                                     Msg::MsgParams{ColorEeum::Pink});
+    EXPECT_EQ(Red()->GunBalls().size(), 1u);
+}
+
+TEST_F(WeaponShotTest, TheFlightClosesTwentyTimesTheStepOfTheGapEachStep) {
+    const std::pair<float, float> cases[] = {{0.02f, 0.6f}, {0.01f, 0.8f}, {0.05f, 0.0f}, {0.1f, 0.0f}};
+    for (auto [step, remaining] : cases) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        world.SetFixedDeltaTime(step);
+        GameObject ball = Ball(ColorEeum::Red, 5.0f);
+        ball.transform().SetParent(engine::Transform(), true);
+        auto* script = ball.GetComponent<BallScript>();
+        script->RmoveBallScript(Vec3(0, 1, 0)); // 5 m ahead of the ball
+        world.Frame(step);
+        EXPECT_EQ(ball.GetComponent<engine::SphereCollider>(), nullptr);
+        // The frame ran one or more steps (time left over from earlier frames): the gap is
+        // remaining^n of 5 m for a whole n.
+        const float gap = glm::distance(ball.transform().position(), Vec3(0, 1, 0)) / 5.0f;
+        if (remaining == 0.0f) {
+            EXPECT_NEAR(gap, 0.0f, 1e-5f);
+        } else {
+            const float n = std::log(gap) / std::log(remaining);
+            EXPECT_GE(n, 0.999f);
+            EXPECT_NEAR(n, std::round(n), 1e-3f);
+        }
+        engine::Destroy(ball);
+        Frames(1);
+    }
+}
+
+TEST_F(WeaponShotTest, MissingPreconditionsAreReportedAndDoNothing) {
+    // A weapon without "Center": no shot, no pulse.
+    GameObject lone = world.CreateObject("Lone");
+    auto* w = lone.AddComponent<Weapon>();
+    Frames(1);
+    log.Clear();
+    const int pulses = engine::Haptics::SoftImpactCount();
+    w->OpenFire();
+    EXPECT_EQ(engine::Haptics::SoftImpactCount(), pulses);
+    EXPECT_EQ(log.CountContaining("weapon \"Lone\": OpenFire without a \"Center\" node"), 1);
+    // A ball whose wait ends with no current weapon stays loose.
+    log.Clear();
+    rig.Player()->SetWeapon(nullptr);
+    GameObject ball = Ball(ColorEeum::Red, 3.0f);
+    ball.GetComponent<BallScript>()->ChangeBallState(0.0f);
+    Frames(2);
+    EXPECT_EQ(log.CountContaining("its wait ended with no current weapon"), 1);
+    EXPECT_FALSE(ball.GetComponent<BallScript>()->IsMoving());
+    EXPECT_TRUE(ball);
+}
+
+} // namespace
+} // namespace shot_test
