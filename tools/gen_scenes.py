@@ -47,7 +47,7 @@ def mesh(kind, color, name=None):
 
 # The barrels sit around the gun's local z axis; turning the "Gun" node by a colour's angle
 # (0, 90, 180, 270 degrees) brings that barrel to the top, where it fires.
-BARREL_OFFSETS = {"Red": [0, 0.055, 0], "Blue": [0.055, 0, 0], "Green": [0, -0.055, 0], "Pink": [-0.055, 0, 0]}
+BARREL_OFFSETS = {"Red": [0, 0.04, 0], "Blue": [0.04, 0, 0], "Green": [0, -0.04, 0], "Pink": [-0.04, 0, 0]}
 BARREL_SPIN = {"Red": 0, "Blue": -90, "Green": 180, "Pink": 90}
 WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale / 300: 0.1 m
 # The cast reaches the enemies of the stage in play (10 to 18 m away) but never those of the next
@@ -61,25 +61,49 @@ def barrel(color):
         scale=[WEAPON_SCALE] * 3,
         components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=25.0)],
         children=[
-            node("qiang.004", pos=[0, 0, 0.16 * s], scale=[0.05 * s, 0.05 * s, 0.34 * s],
+            node("qiang.004", pos=[0, 0, 0.09 * s], scale=[0.026 * s, 0.026 * s, 0.2 * s],
                  components=[mesh("Box", [0.8, 0.8, 0.8, 1.0], "Barrel")]),
-            node("Center", pos=[0, 0, 0.34 * s]),
-            node("Front", pos=[0, 0, 0.4 * s]),
+            node("Center", pos=[0, 0, 0.2 * s]),
+            node("Front", pos=[0, 0, 0.24 * s]),
             node("CollectPoint", pos=[0, 0.02 * s, 0.0]),
-            node("CollectBallPoint", pos=[0, 0.0, -0.05 * s]),
+            # Gun balls are clones under this node: its scale undoes the weapon's, so they keep
+            # their own size; they fall into the hopper beside the barrel.
+            node("CollectBallPoint", pos=[HOPPER[0] * s, (HOPPER[1] + 0.02) * s, HOPPER[2] * s], scale=[s] * 3),
+            hopper(s),
         ])
 
 
+HOPPER = (0.09, -0.02, 0.06)  # centre of the gun-ball hopper, metres from the barrel
+
+
+def hopper(s):
+    walls = []
+    inner = 0.09
+    t = 0.01
+    for name, pos, size, shown in [
+            ("Bottom", [0, -0.04, 0], [inner + 2 * t, t, inner + 2 * t], True),
+            ("Back", [0, 0, -inner / 2 - t / 2], [inner + 2 * t, 0.08, t], True),
+            ("Front", [0, 0, inner / 2 + t / 2], [inner + 2 * t, 0.08, t], False),
+            ("Left", [-inner / 2 - t / 2, 0, 0], [t, 0.08, inner], False),
+            ("Right", [inner / 2 + t / 2, 0, 0], [t, 0.08, inner], False)]:
+        comps = [comp("BoxCollider", size=size)]
+        if shown:
+            walls.append(node(name, pos=pos, components=comps, children=[
+                node("Mesh", scale=size, components=[mesh("Box", [0.22, 0.24, 0.3, 1.0], "Hopper")])]))
+        else:
+            walls.append(node(name, pos=pos, components=comps))
+    return node("Hopper", pos=[HOPPER[0] * s, HOPPER[1] * s, HOPPER[2] * s], scale=[s] * 3, children=walls)
+
+
 def rig():
-    gun = node("Gun", pos=[0.3, -0.32, 0.75],
+    gun = node("Gun", pos=[0.2, -0.2, 0.6],
                children=[barrel(c) for c in COLORS] +
-               [node("Hub", scale=[0.09, 0.09, 0.3], components=[mesh("Box", [0.25, 0.25, 0.3, 1.0], "Hub")])])
+               [node("Hub", scale=[0.05, 0.05, 0.16], components=[mesh("Box", [0.25, 0.25, 0.3, 1.0], "Hub")])])
     player = node(
         "Player", components=[
             comp("Player", weaponRotateSpeed=0.2, effect="CameraRig/Body/Player/AimEffect"),
             comp("TouchAim", damping=100.0, point=[0, 1, 0]),
             comp("BoxCollider", isTrigger=True, size=[3.0, 3.0, 1.0], center=[0, -0.3, 0.6]),
-            comp("Rigidbody", isKinematic=True, useGravity=False),
             comp("TapToFire"),
         ],
         children=[
@@ -89,7 +113,7 @@ def rig():
         ])
     return node(
         "CameraRig", pos=[0, 1, -10], tag="MainCamera",
-        components=[comp("Camera", fieldOfView=60.0)],
+        components=[comp("Camera", fieldOfView=55.0)],
         children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
 
 
@@ -117,7 +141,11 @@ STAGE_Z = [0.0, 24.0, 48.0]  # where each stage's enemies stand (around)
 RIG_BACK = 10.0  # the rig stands this far before a stage's enemies (it starts at z = -10)
 
 
+ENEMY_SHIFT = -4.0  # enemies stand 8 to 13 m before the rig
+
+
 def enemy(name, color, x, z):
+    z += ENEMY_SHIFT
     return {"prefab": ENEMY_PREFAB, "name": name, "position": [x, 0, z],
             "overrides": [{"path": "", "component": "Enemey", "fields": {"colorEeum": color}}]}
 
