@@ -26,6 +26,8 @@ PhysicsLayers PhysicsLayers::Default() {
     layers.SetName(9, "Player");
     layers.SetName(10, "Enemy");
     layers.SetCollision(8, 8, false);
+    // An enemy's own collider encloses its balls: testing them against it every step is wasted.
+    layers.SetCollision(8, 10, false);
     return layers;
 }
 

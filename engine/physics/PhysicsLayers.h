@@ -15,7 +15,7 @@ constexpr int kLayerCount = 32;
 class PhysicsLayers {
 public:
     /// Default at 0, UI at 5, EnemyBody at 8, Player at 9, Enemy at 10; every pair collides except
-    /// EnemyBody with EnemyBody (balls of a body never touch each other).
+    /// EnemyBody with EnemyBody (balls of a body never touch each other) and EnemyBody with Enemy.
     static PhysicsLayers Default();
     /// All layers unnamed, every pair collides.
     PhysicsLayers();
