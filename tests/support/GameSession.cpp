@@ -1,0 +1,96 @@
+#include "tests/support/GameSession.h"
+
+#include "game/core/GameMgr.h"
+#include "game/core/SingleBase.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyMgr.h"
+#include "game/player/Player.h"
+
+#include "engine/headless/Runner.h"
+#include "engine/input/Input.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/Analytics.h"
+#include "tests/support/TempAssets.h"
+
+#include <atomic>
+#include <fstream>
+#include <unistd.h>
+
+namespace testing_support {
+
+GameSession::GameSession(const std::filesystem::path& assets) {
+    previousRoot_ = engine::Resources::Root();
+    engine::Resources::SetRoot(assets.empty() ? RepoAssets() : assets);
+    Mgr::SingletonRegistry::ResetAllForTests();
+    engine::Analytics::ResetForTests();
+    booted_ = engine::Boot(world_);
+}
+
+GameSession::~GameSession() {
+    Mgr::SingletonRegistry::ResetAllForTests();
+    engine::Resources::SetRoot(previousRoot_);
+}
+
+void GameSession::Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        world_.Frame(1.0f / 60.0f);
+    }
+}
+
+bool GameSession::RunUntil(const std::function<bool()>& done, double seconds) {
+    const double end = world_.time() + seconds;
+    while (world_.time() < end) {
+        if (done()) {
+            return true;
+        }
+        world_.Frame(1.0f / 60.0f);
+    }
+    return done();
+}
+
+void GameSession::Tap(engine::Vec2 screen) {
+    engine::Input::Feed({engine::InputEvent::Kind::PointerMove, screen, {}});
+    engine::Input::Feed({engine::InputEvent::Kind::PointerDown, screen, {}});
+    world_.Frame(1.0f / 60.0f);
+    engine::Input::Feed({engine::InputEvent::Kind::PointerUp, screen, {}});
+    world_.Frame(1.0f / 60.0f);
+}
+
+void GameSession::Key(const std::string& key) {
+    engine::Input::Feed({engine::InputEvent::Kind::KeyDown, {}, key});
+    engine::Input::Feed({engine::InputEvent::Kind::KeyUp, {}, key});
+    world_.Frame(1.0f / 60.0f);
+}
+
+Vantrok::GameLogic::Player* GameSession::Player() const {
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    return gm != nullptr ? gm->player.Get() : nullptr;
+}
+
+void GameSession::KillRegisteredEnemies() {
+    const auto enemies = Mgr::EnemyMgr::Instance().enemies;
+    for (const auto& ref : enemies) {
+        if (Vantrok::GameLogic::Enemey* e = ref.Get(); e != nullptr && e->enemystate != EnemyState::Death) {
+            e->DisperseAllBall();
+        }
+    }
+}
+
+AssetCopy::AssetCopy() {
+    static std::atomic<int> counter{0};
+    root_ = std::filesystem::temp_directory_path() /
+            ("prismgun-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::copy(RepoAssets(), root_, std::filesystem::copy_options::recursive);
+}
+
+AssetCopy::~AssetCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void AssetCopy::Write(const std::string& relative, const std::string& text) const {
+    std::ofstream(root_ / relative, std::ios::binary | std::ios::trunc) << text;
+}
+
+} // namespace testing_support
