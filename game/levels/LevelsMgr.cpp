@@ -113,10 +113,11 @@ void LevelsMgr::CloneLevel() {
     }
     const engine::GameObject tmpl = levelsGo[static_cast<size_t>(currentLevelIndex)];
     if (!tmpl) {
+        // The configuration's reader reported the missing template when it read the file; the
+        // screen says so too.
         const Model::Level& level = levelModel.Levels[static_cast<size_t>(currentLevelIndex)];
-        ReportStartProblem(std::string(kConfig) + ": Levels[" + std::to_string(currentLevelIndex) + "] \"" +
-                           level.LevelName + "\" cannot be shown: no template at \"Prefabs/Levels/" +
-                           level.LevelName + "\"");
+        startProblem_ = std::string(kConfig) + ": Levels[" + std::to_string(currentLevelIndex) + "] \"" +
+                        level.LevelName + "\" has no template at \"Prefabs/Levels/" + level.LevelName + "\"";
         return;
     }
     startProblem_.clear();

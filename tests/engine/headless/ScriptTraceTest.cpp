@@ -100,8 +100,10 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     const std::vector<std::string> a = RunOnce(script);
     const std::vector<std::string> b = RunOnce(script);
     EXPECT_EQ(a, b);
-    ASSERT_GE(a.size(), 5u);
-    const auto rec = [&](size_t i) { return nlohmann::json::parse(a[i]); };
+    ASSERT_GE(a.size(), 6u);
+    // The first line is the scene load's.
+    EXPECT_EQ(nlohmann::json::parse(a[0])["text"], "Scene \"S\" loaded (build index 0)");
+    const auto rec = [&](size_t i) { return nlohmann::json::parse(a[i + 1]); };
     EXPECT_EQ(rec(0)["text"], "press at 100,200");
     EXPECT_EQ(rec(0)["frame"], 6) << "the tap goes in before the first frame at t >= 0.1";
     EXPECT_EQ(rec(1)["text"], "release");
