@@ -1,0 +1,63 @@
+#include "engine/platform/WindowControls.h"
+
+#include <spdlog/fmt/fmt.h>
+
+namespace engine {
+
+WindowControls::Action WindowControls::Handle(const InputEvent& e) {
+    using Kind = InputEvent::Kind;
+    switch (e.kind) {
+    case Kind::KeyDown:
+        if (e.key == "F12") {
+            swallowedKeys_.insert(e.key);
+            return Action::Screenshot;
+        }
+        if (e.key == "Escape") {
+            swallowedKeys_.insert(e.key);
+            if (paused_)
+                return Action::Quit;
+            paused_ = true;
+            return Action::Pause;
+        }
+        if (paused_) {
+            swallowedKeys_.insert(e.key);
+            paused_ = false;
+            return Action::Resume;
+        }
+        return Action::Forward;
+    case Kind::KeyUp:
+        // Releases reach the game even while paused (a key held into the pause must not stay
+        // held), except those of presses the window took for itself.
+        if (swallowedKeys_.erase(e.key) > 0)
+            return Action::Drop;
+        return Action::Forward;
+    case Kind::PointerDown:
+        if (paused_) {
+            swallowedPointer_ = true;
+            paused_ = false;
+            return Action::Resume;
+        }
+        return Action::Forward;
+    case Kind::PointerUp:
+        if (swallowedPointer_) {
+            swallowedPointer_ = false;
+            return Action::Drop;
+        }
+        return Action::Forward;
+    case Kind::PointerMove:
+        return Action::Forward; // the aim point stays where the pointer is
+    }
+    return Action::Forward;
+}
+
+std::filesystem::path NextScreenshotPath(const std::filesystem::path& dir, int& counter) {
+    counter = std::max(counter, 1);
+    std::error_code ec;
+    while (true) {
+        std::filesystem::path p = dir / fmt::format("screenshot-{:03}.png", counter++);
+        if (!std::filesystem::exists(p, ec))
+            return p;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,163 @@
+#include "engine/platform/WindowLoop.h"
+
+#include <chrono>
+
+#include <spdlog/fmt/fmt.h>
+
+#include "engine/object/World.h"
+#include "engine/render/Allocator.h"
+#include "engine/render/Font.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/services/Log.h"
+
+namespace engine {
+
+namespace {
+double ClockSeconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, float pixelSize,
+                       glm::vec2 centre, glm::vec4 color) {
+    const auto font = Font::Default();
+    const float width = font ? font->MeasureText(text, pixelSize) : 0.0f;
+    UiText t;
+    t.position = {centre.x - 0.5f * width, centre.y};
+    t.pixelSize = pixelSize;
+    t.color = color;
+    t.text = text;
+    t.font = font;
+    out.push_back(std::move(t));
+}
+} // namespace
+
+WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
+
+WindowLoop::~WindowLoop() {
+    RenderSystem::AttachRenderer(nullptr);
+    renderer_.reset(); // GL objects go before the context
+}
+
+std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options) {
+    TuneAllocatorForSoftwareGl();
+    std::unique_ptr<WindowLoop> loop(new WindowLoop(world, options));
+    WindowSettings ws;
+    ws.width = static_cast<int>(options.size.x);
+    ws.height = static_cast<int>(options.size.y);
+    loop->shotMode_ = !options.screenshot.empty();
+    ws.vsync = !loop->shotMode_;
+    loop->window_ = Window::Create(ws);
+    if (!loop->window_)
+        return nullptr;
+    loop->renderer_ = Renderer::Create();
+    if (!loop->renderer_)
+        return nullptr;
+    RenderSystem::AttachRenderer(loop->renderer_.get());
+    if (options.script)
+        loop->player_.emplace(*options.script, options.trace);
+    return loop;
+}
+
+void WindowLoop::HandleEvent(const InputEvent& e) {
+    switch (controls_.Handle(e)) {
+    case WindowControls::Action::Forward:
+        Input::Feed(e);
+        break;
+    case WindowControls::Action::Drop:
+        break;
+    case WindowControls::Action::Pause:
+        Log::Info("game paused (Escape again quits)");
+        break;
+    case WindowControls::Action::Resume:
+        Log::Info("game resumed");
+        lastClock_ = -1.0; // the pause is not game time
+        break;
+    case WindowControls::Action::Quit:
+        Log::Info("quit from the pause");
+        quit_ = true;
+        break;
+    case WindowControls::Action::Screenshot:
+        shotRequested_ = true;
+        break;
+    }
+}
+
+void WindowLoop::DrawPaused() {
+    // The scene as it stands, drawn again (the layout follows the window if it was resized), under
+    // a dimming veil and the pause lines.
+    RenderSystem* rs = world_.GetSystem<RenderSystem>();
+    if (!rs)
+        return;
+    const Vec2 screen = Input::screenSize();
+    RenderList list;
+    rs->Gather(list, screen);
+    UiRect veil;
+    veil.size = screen;
+    veil.color = {0.0f, 0.0f, 0.0f, 0.45f};
+    list.ui.push_back(veil);
+    const float scale = std::max(0.5f, screen.y / 720.0f);
+    UiRect band; // darker still behind the lines, so they read over any UI below
+    band.min = {0.0f, screen.y * 0.5f - 110.0f * scale};
+    band.size = {screen.x, 220.0f * scale};
+    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
+    list.ui.push_back(band);
+    AppendCentredText(list.ui, "Paused", 96.0f * scale, {screen.x * 0.5f, screen.y * 0.5f},
+                      {1.0f, 1.0f, 1.0f, 1.0f});
+    AppendCentredText(list.ui, "Escape: quit    any other key or a click: play on", 28.0f * scale,
+                      {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, {0.92f, 0.92f, 0.92f, 1.0f});
+    renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+}
+
+bool WindowLoop::Step() {
+    const bool open = window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
+    if (!open || quit_)
+        return false;
+    // Every iteration, so a resized window lays out its UI and aims its rays in the new size.
+    Input::SetScreenSize(Vec2(window_->DrawableSize()));
+
+    bool done = false;
+    if (controls_.paused()) {
+        DrawPaused();
+        lastClock_ = -1.0;
+    } else {
+        const double now = ClockSeconds();
+        // Real time, but never a jump of more than 0.1 s (a stall must not teleport the game).
+        float dt = lastClock_ < 0.0 ? options_.dt : static_cast<float>(std::min(now - lastClock_, 0.1));
+        lastClock_ = now;
+        if (shotMode_ || player_)
+            dt = options_.dt; // frames of fixed length: the same picture every run
+        if (player_)
+            player_->BeforeFrame(world_.time() + dt);
+        world_.Frame(dt); // draws at its render step
+        ++frames_;
+        done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
+               (options_.frames >= 0 && frames_ >= options_.frames);
+    }
+
+    if (shotMode_ && done) {
+        if (renderer_->SaveScreenshot(options_.screenshot))
+            Log::Info(fmt::format("screenshot written: {}", options_.screenshot));
+        else
+            exitCode_ = 1;
+    } else if (shotRequested_) {
+        const std::filesystem::path path = NextScreenshotPath(shotDir_, shotCounter_);
+        if (renderer_->SaveScreenshot(path.string())) {
+            Log::Info(fmt::format("screenshot written: {}", path.string()));
+            lastShot_ = path;
+        }
+    }
+    shotRequested_ = false;
+    window_->SwapBuffers();
+    if (done)
+        return false;
+    if (!controls_.paused()) {
+        if (player_ && !player_->AfterFrame())
+            return false;
+        if (options_.afterFrame && !options_.afterFrame())
+            return false;
+    }
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// The game in a window, one iteration at a time: events in (through WindowControls), a frame of
+// the World (or, while paused, the last scene drawn again under a "Paused" line), a screenshot
+// when asked, the swap. The window runner loops Step(); tests step it themselves under Xvfb.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "engine/headless/Runner.h"
+#include "engine/headless/Script.h"
+#include "engine/platform/Window.h"
+#include "engine/platform/WindowControls.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class World;
+
+class WindowLoop {
+public:
+    /// Opens the window and the renderer and attaches it to the render system. Null, with a log
+    /// line, when there is no display or no OpenGL 3.3. `options` must outlive the loop.
+    static std::unique_ptr<WindowLoop> Create(World& world, RunOptions& options);
+    ~WindowLoop();
+    WindowLoop(const WindowLoop&) = delete;
+    WindowLoop& operator=(const WindowLoop&) = delete;
+
+    /// One iteration. False once the run is over (window closed, Escape twice, a limit reached,
+    /// a script's quit, afterFrame said stop).
+    bool Step();
+    int exitCode() const { return exitCode_; }
+    bool paused() const { return controls_.paused(); }
+
+    /// Where F12 pictures go (default: the working directory).
+    void SetScreenshotDir(std::filesystem::path dir) { shotDir_ = std::move(dir); }
+    /// The path of the last F12 picture written (empty before the first).
+    const std::filesystem::path& lastScreenshot() const { return lastShot_; }
+
+    Window& window() { return *window_; }
+    Renderer& renderer() { return *renderer_; }
+
+private:
+    WindowLoop(World& world, RunOptions& options);
+    void HandleEvent(const InputEvent& e);
+    void DrawPaused();
+
+    World& world_;
+    RunOptions& options_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    WindowControls controls_;
+    std::optional<ScriptPlayer> player_;
+    std::filesystem::path shotDir_ = ".";
+    std::filesystem::path lastShot_;
+    int shotCounter_ = 1;
+    bool shotRequested_ = false;
+    bool quit_ = false;
+    bool shotMode_ = false;
+    long long frames_ = 0;
+    double lastClock_ = -1.0;
+    int exitCode_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,155 @@
+// The window loop under Xvfb on the sample scene: Escape stops game time while the scene stays
+// drawn under a "Paused" line, F12 writes a numbered picture, the pressing key resumes without
+// reaching the game, Escape twice quits, and a resized window lays its UI out in the new size.
+// Skipped when no display can be opened.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "engine/input/Input.h"
+#include "engine/object/World.h"
+#include "engine/platform/WindowLoop.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/RectTransform.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempAssets.h"
+
+namespace engine {
+namespace {
+
+constexpr int kSampleScene = 2;
+
+class WindowLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Resources::SetRoot(testing_support::RepoAssets());
+        world = std::make_unique<World>();
+        ASSERT_TRUE(world->LoadScene(kSampleScene, LoadSceneMode::Single));
+        options.size = {640.0f, 360.0f};
+        loop = WindowLoop::Create(*world, options);
+        if (!loop)
+            GTEST_SKIP() << "no display or no OpenGL 3.3";
+        loop->SetScreenshotDir(shots.root());
+    }
+    void TearDown() override {
+        loop.reset();
+        world.reset();
+    }
+    void Key(SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = key;
+            e.common.timestamp = SDL_GetTicks();
+            SDL_PushEvent(&e);
+        }
+    }
+    bool Steps(int n) {
+        for (int i = 0; i < n; ++i)
+            if (!loop->Step())
+                return false;
+        return true;
+    }
+
+    testing_support::TempAssets shots; // a throw-away folder for the pictures
+    std::unique_ptr<World> world;
+    RunOptions options;
+    std::unique_ptr<WindowLoop> loop;
+};
+
+TEST_F(WindowLoopTest, EscapePausesTheGameF12TakesAPictureOfThePauseAndAKeyResumes) {
+    ASSERT_TRUE(Steps(5));
+    const double before = world->time();
+    EXPECT_GT(before, 0.0);
+
+    testing_support::LogCapture log;
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(Steps(1));
+    EXPECT_TRUE(loop->paused());
+    ASSERT_TRUE(Steps(10));
+    EXPECT_EQ(world->time(), before) << "a paused game advances no game time";
+
+    Key(SDLK_F12);
+    ASSERT_TRUE(Steps(1));
+    ASSERT_EQ(loop->lastScreenshot(), shots.root() / "screenshot-001.png");
+    EXPECT_EQ(log.Count("screenshot written: " + loop->lastScreenshot().string()), 1);
+    EXPECT_TRUE(loop->paused()) << "F12 does not resume";
+    const auto img = LoadPngFile(loop->lastScreenshot().string());
+    ASSERT_TRUE(img);
+    const glm::ivec2 size = loop->window().DrawableSize();
+    ASSERT_EQ(img->width, size.x);
+    // The sky is still drawn, but dimmed by the veil.
+    const glm::u8vec4 sky = img->AtScreen(4, size.y - 4);
+    const glm::ivec4 clear(glm::round(Camera::main()->backgroundColor * 255.0f));
+    EXPECT_LT(sky.z, clear.z - 40);
+    EXPECT_GT(sky.z, 40);
+    // "Paused" in white letters just above the middle.
+    int white = 0;
+    for (int y = size.y / 2; y < size.y / 2 + 40; ++y)
+        for (int x = size.x / 2 - 120; x < size.x / 2 + 120; ++x) {
+            const auto c = img->AtScreen(x, y);
+            white += c.x > 230 && c.y > 230 && c.z > 230;
+        }
+    EXPECT_GT(white, 150);
+
+    // A colour key resumes; its press is the window's, not the game's.
+    Key(SDLK_1);
+    ASSERT_TRUE(loop->Step());
+    EXPECT_FALSE(loop->paused());
+    EXPECT_FALSE(Input::GetKeyDown("1"));
+    EXPECT_FALSE(Input::GetKey("1"));
+    ASSERT_TRUE(Steps(3));
+    EXPECT_GT(world->time(), before);
+
+    // A second F12 gets the next number.
+    Key(SDLK_F12);
+    ASSERT_TRUE(Steps(1));
+    EXPECT_EQ(loop->lastScreenshot(), shots.root() / "screenshot-002.png");
+}
+
+TEST_F(WindowLoopTest, EscapeTwiceQuits) {
+    ASSERT_TRUE(Steps(2));
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(Steps(2));
+    Key(SDLK_ESCAPE);
+    EXPECT_FALSE(loop->Step());
+    EXPECT_EQ(loop->exitCode(), 0);
+}
+
+TEST_F(WindowLoopTest, AResizedWindowKeepsItsButtonsAnchoredAndDrawnThere) {
+    ASSERT_TRUE(Steps(2));
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(w, nullptr);
+    SDL_SetWindowSize(w, 900, 500);
+    // The X server answers the resize asynchronously: step until the new size is in.
+    for (int i = 0; i < 120 && loop->window().DrawableSize() != glm::ivec2(900, 500); ++i) {
+        ASSERT_TRUE(loop->Step());
+        SDL_Delay(5);
+    }
+    ASSERT_EQ(loop->window().DrawableSize(), glm::ivec2(900, 500)) << "the server did not resize";
+    ASSERT_TRUE(Steps(1));
+    EXPECT_EQ(Input::screenSize(), Vec2(900, 500));
+
+    GameObject button = GameObject::Find("ButtonBlue");
+    ASSERT_TRUE(button);
+    const ui::Rect r = ui::ScreenRect(button.transform());
+    // The panel spans the bottom of the screen, 16 px in: the blue button sits at 40 % of it.
+    EXPECT_NEAR(r.center().x, 16.0f + (900.0f - 32.0f) * 0.4f, 2.0f);
+    EXPECT_LT(r.max.y, 250.0f);
+
+    Key(SDLK_F12);
+    ASSERT_TRUE(Steps(1));
+    const auto img = LoadPngFile(loop->lastScreenshot().string());
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 900);
+    ASSERT_EQ(img->height, 500);
+    const auto c = img->AtScreen(static_cast<int>(r.center().x), static_cast<int>(r.center().y) - 12);
+    EXPECT_NEAR(c.x, 0.12f * 255, 4);
+    EXPECT_NEAR(c.y, 0.40f * 255, 4);
+    EXPECT_NEAR(c.z, 0.95f * 255, 4);
+}
+
+} // namespace
+} // namespace engine
