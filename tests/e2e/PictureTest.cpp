@@ -1,0 +1,219 @@
+// The game itself drawn by the real renderer under Xvfb, on level 2 (two enemy colours, so the
+// colour panel has buttons): a picture during play shows the sky, the ground, the shown colour
+// buttons at their places (and not the hidden ones), the enemies in their colours where they
+// stand; a picture after the win shows the win panel over the dimmed level. Skipped without a
+// display.
+#include "game/core/GameMgr.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyBallBody.h"
+#include "game/enemies/EnemyMgr.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "tests/support/GameSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <set>
+
+using namespace engine;
+using testing_support::AssetCopy;
+using testing_support::GameSession;
+
+namespace {
+
+Mgr::UIMgr& UI() {
+    return Mgr::UIMgr::Instance();
+}
+
+/// True when `p` is `c` under some shading: the same hue and saturation, any brightness from dim
+/// to full (the balls are lit, the UI is not).
+bool SameHue(glm::u8vec4 p, glm::vec4 c) {
+    const glm::vec3 pv = glm::vec3(p) / 255.0f;
+    const glm::vec3 cv(c);
+    const float s = glm::dot(pv, cv) / glm::dot(cv, cv);
+    if (s < 0.25f || s > 1.4f)
+        return false;
+    return glm::length(pv - s * cv) <= 0.12f * glm::length(pv);
+}
+
+bool Near(glm::u8vec4 a, glm::vec4 expected, int tol) {
+    const glm::ivec4 e(glm::round(expected * 255.0f));
+    return std::abs(a.x - e.x) <= tol && std::abs(a.y - e.y) <= tol && std::abs(a.z - e.z) <= tol;
+}
+
+bool Greenish(glm::u8vec4 c) {
+    return c.y > 60 && c.y > c.x + 15 && c.y > c.z + 15;
+}
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Level 2 first: its enemies come in two colours, so the colour panel shows two buttons.
+        const std::string config = assets.root() / "Config/LevelsConfig.json";
+        std::ifstream in(config);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        text = std::regex_replace(text, std::regex("\"StartLevel\"\\s*:\\s*\"0\""), "\"StartLevel\": \"1\"");
+        ASSERT_NE(text.find("\"StartLevel\": \"1\""), std::string::npos);
+        assets.Write("Config/LevelsConfig.json", text);
+
+        WindowSettings ws;
+        ws.vsync = false;
+        ws.resizable = false;
+        ws.highDpi = false;
+        window = Window::Create(ws);
+        if (window)
+            renderer = Renderer::Create();
+        if (!window || !renderer)
+            GTEST_SKIP() << "no display or no OpenGL 3.3";
+        window->PumpEvents({});
+        size = window->DrawableSize();
+        game = std::make_unique<GameSession>(assets.root());
+        ASSERT_TRUE(game->booted());
+        Input::SetScreenSize(Vec2(size));
+        game->Frames(1);
+    }
+    void TearDown() override {
+        RenderSystem::AttachRenderer(nullptr);
+        game.reset();
+    }
+    /// One more frame, drawn and read back before the swap. The frames before it run without the
+    /// renderer: software GL would make the test slow and the picture is the same.
+    Image Picture() {
+        RenderSystem::AttachRenderer(renderer.get());
+        game->Frames(1);
+        RenderSystem::AttachRenderer(nullptr);
+        Image img = renderer->ReadBackBuffer();
+        window->SwapBuffers();
+        return img;
+    }
+    glm::u8vec4 At(const Image& img, Vec2 p) const {
+        return img.AtScreen(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+
+    AssetCopy assets;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<GameSession> game;
+    glm::ivec2 size{0};
+};
+
+TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
+    game->Tap(game->ScreenCentre()); // starts the level
+    ASSERT_TRUE(UI().IsOpen(PanelType::PanelChangeWeaponColor));
+    game->Frames(60);
+    const Image img = Picture();
+    ASSERT_EQ(img.width, size.x);
+    ASSERT_EQ(img.height, size.y);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+
+    // The sky at the top corners, the ground along the bottom edge's middle.
+    EXPECT_TRUE(Near(img.AtScreen(4, size.y - 4), cam->backgroundColor, 2));
+    EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y - 4), cam->backgroundColor, 2));
+    EXPECT_TRUE(Greenish(img.AtScreen(size.x / 2, 6)));
+
+    // Every colour button in its own colour where the layout puts it, if and only if the level
+    // has that colour (level 2: red and blue).
+    GameObject group = GameObject::Find("ButtonGroup");
+    ASSERT_TRUE(group);
+    int shown = 0;
+    for (Transform b : group.transform().children()) {
+        SCOPED_TRACE(b.name());
+        auto* image = b.gameObject().GetComponent<ui::Image>();
+        ASSERT_NE(image, nullptr);
+        const ui::Rect r = ui::ScreenRect(b);
+        const Vec2 p = r.center() + Vec2(0.0f, r.height() * 0.35f); // above the digit
+        if (b.gameObject().activeInHierarchy()) {
+            ++shown;
+            EXPECT_TRUE(Near(At(img, p), image->color, 3));
+        } else {
+            EXPECT_FALSE(Near(At(img, p), image->color, 20)) << "a hidden button is drawn";
+        }
+    }
+    EXPECT_EQ(shown, 2);
+
+    // Each enemy of the stage in play shows its balls' colour around where its balls are.
+    const auto& enemies = Mgr::EnemyMgr::Instance().enemies;
+    ASSERT_FALSE(enemies.empty());
+    std::set<int> colours;
+    for (const auto& e : enemies) {
+        ASSERT_TRUE(e);
+        auto* body = e->gameObject().GetComponentInChildren<Vantrok::GameLogic::EnemyBallBody>();
+        ASSERT_NE(body, nullptr);
+        ASSERT_FALSE(body->listBallSript.empty());
+        const GameObject ball = body->listBallSript[body->listBallSript.size() / 2];
+        ASSERT_TRUE(ball);
+        auto* mr = ball.GetComponentInChildren<MeshRenderer>(); // on the ball's "Mesh" child
+        ASSERT_NE(mr, nullptr);
+        ASSERT_TRUE(mr->sharedMaterial(0));
+        const glm::vec4 colour = mr->sharedMaterial(0)->MainColor();
+        const Vec3 sp = cam->WorldToScreenPoint(ball.transform().position());
+        if (sp.z <= 0.0f)
+            continue;
+        SCOPED_TRACE(e->gameObject().name());
+        int match = 0;
+        for (int y = static_cast<int>(sp.y) - 40; y <= static_cast<int>(sp.y) + 40; ++y)
+            for (int x = static_cast<int>(sp.x) - 40; x <= static_cast<int>(sp.x) + 40; ++x)
+                match += SameHue(img.AtScreen(x, y), colour);
+        EXPECT_GT(match, 10);
+        // They stand in the middle band of the screen, above the ground's near edge.
+        EXPECT_GT(sp.y, size.y * 0.2f);
+        EXPECT_LT(sp.y, size.y * 0.8f);
+        colours.insert(static_cast<int>(e->colorEeum));
+    }
+    EXPECT_EQ(colours.size(), 2u) << "level 2's first stage has both colours";
+}
+
+TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {
+    game->Tap(game->ScreenCentre());
+    for (int stage = 0; stage < 3 && !UI().IsOpen(PanelType::PanelWin); ++stage) {
+        game->KillRegisteredEnemies();
+        ASSERT_TRUE(game->RunUntil(
+            [] { return !Mgr::EnemyMgr::Instance().enemies.empty() || UI().IsOpen(PanelType::PanelWin); },
+            10.0));
+    }
+    ASSERT_TRUE(UI().IsOpen(PanelType::PanelWin));
+    game->Frames(30);
+    const Image img = Picture();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+
+    // The panel's veil dims the sky.
+    const glm::u8vec4 sky = img.AtScreen(4, size.y - 4);
+    const glm::ivec4 clear(glm::round(cam->backgroundColor * 255.0f));
+    EXPECT_LT(sky.z, clear.z - 30);
+
+    // The next button in its colour at its place (beside its label), the title in gold letters.
+    auto* panel = UI().Panel(PanelType::PanelWin);
+    ASSERT_NE(panel, nullptr);
+    GameObject next = panel->transform().Find("ButtonNext").gameObject();
+    ASSERT_TRUE(next);
+    const ui::Rect r = ui::ScreenRect(next.transform());
+    EXPECT_TRUE(r.Contains(Vec2(size) * 0.5f - Vec2(0.0f, 80.0f)));
+    auto* image = next.GetComponent<ui::Image>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(Near(At(img, {r.min.x + 8.0f, r.center().y}), image->color, 3));
+    GameObject title = panel->transform().Find("Title").gameObject();
+    ASSERT_TRUE(title);
+    const ui::Rect t = ui::ScreenRect(title.transform());
+    int gold = 0;
+    for (int y = static_cast<int>(t.min.y); y < static_cast<int>(t.max.y); ++y)
+        for (int x = static_cast<int>(t.min.x); x < static_cast<int>(t.max.x); ++x)
+            gold += Near(img.AtScreen(x, y), {1.0f, 0.85f, 0.3f, 1.0f}, 12);
+    EXPECT_GT(gold, 1500) << "YOU WIN! in large gold letters";
+}
+
+} // namespace
