@@ -142,14 +142,15 @@ Weapon* Player::WeaponOf(engine::Transform barrel) const {
     return barrel ? barrel.gameObject().GetComponent<Weapon>() : nullptr;
 }
 
-void Player::StartWeapon(ColorEeum c) {
-    engine::Transform gun = Gun("StartWeapon");
+engine::Transform Player::ShowOnlyBarrel(ColorEeum c, const char* caller) const {
+    engine::Transform gun = Gun(caller);
     engine::Transform barrel = gun.GetChild(static_cast<int>(c));
     if (!IsValidColor(c) || !barrel) {
-        engine::Log::Warning("StartWeapon: the gun has no barrel for colour " +
+        engine::Log::Warning(std::string(caller) + ": the gun has no barrel for colour " +
                              std::to_string(static_cast<int>(c)));
-        return;
+        return {};
     }
+    // Every barrel off (object, then weapon), then the chosen barrel's object on.
     for (engine::Transform b : gun.children()) {
         b.gameObject().SetActive(false);
         if (Weapon* w = WeaponOf(b)) {
@@ -157,6 +158,14 @@ void Player::StartWeapon(ColorEeum c) {
         }
     }
     barrel.gameObject().SetActive(true);
+    return barrel;
+}
+
+void Player::StartWeapon(ColorEeum c) {
+    engine::Transform barrel = ShowOnlyBarrel(c, "StartWeapon");
+    if (!barrel) {
+        return;
+    }
     Weapon* chosen = WeaponOf(barrel);
     if (chosen == nullptr) {
         engine::Log::Warning("StartWeapon: barrel \"" + barrel.name() + "\" has no Weapon");
@@ -165,27 +174,18 @@ void Player::StartWeapon(ColorEeum c) {
     chosen->SetEnabled(true);
     SetWeapon(chosen);
     chosen->ChangeColor(c);
-    gun.SetLocalEulerAngles(kGunAngles[static_cast<int>(c)]);
+    barrel.parent().SetLocalEulerAngles(kGunAngles[static_cast<int>(c)]);
 }
 
 void Player::SetWeaponColor(ColorEeum c) {
     if (IWeapon* current = weapon.Get(); current != nullptr && current->GetCurrentColor() == c) {
         return;
     }
-    engine::Transform gun = Gun("SetWeaponColor");
-    engine::Transform barrel = gun.GetChild(static_cast<int>(c));
-    if (!IsValidColor(c) || !barrel) {
-        engine::Log::Warning("SetWeaponColor: the gun has no barrel for colour " +
-                             std::to_string(static_cast<int>(c)));
+    engine::Transform barrel = ShowOnlyBarrel(c, "SetWeaponColor");
+    if (!barrel) {
         return;
     }
-    for (engine::Transform b : gun.children()) {
-        b.gameObject().SetActive(false);
-        if (Weapon* w = WeaponOf(b)) {
-            w->SetEnabled(false);
-        }
-    }
-    barrel.gameObject().SetActive(true);
+    engine::Transform gun = barrel.parent();
     const engine::Ref<Player> self(this);
     auto done = [self, c] {
         if (Player* p = self.Get()) {

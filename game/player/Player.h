@@ -54,6 +54,8 @@ protected:
 private:
     void ChangeWeapon(ColorEeum weaponColor);
     engine::Transform Gun(const char* caller) const;
+    /// Switches every barrel off and shows the one of colour c; null when there is none.
+    engine::Transform ShowOnlyBarrel(ColorEeum c, const char* caller) const;
     Weapon* WeaponOf(engine::Transform barrel) const;
 
     engine::Ref<IWeapon> weapon;
