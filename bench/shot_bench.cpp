@@ -7,8 +7,11 @@
 //   (box cast plus taking every matching ball). Counter: balls taken per shot.
 // ShotSceneFrame: one headless frame (dt = one physics step) of the shot test scene with five
 //   walking enemies: animation, kinematic colliders following the joints, the physics step,
-//   game components; timed next to the raw Bullet step of the same physics world in the same
-//   loop. Counters: frame_ms, raw_step_ms and their ratio.
+//   game components; timed next to the same physics written the plain way on raw Bullet in the
+//   same loop: one collision object per collider of the scene (~2,300 kinematic balls, the
+//   ground, the rig, the enemies' boxes, loose bodies as rigid bodies), layers as filter group
+//   and mask, every kinematic object posed from its node's world matrix each step, the step, the
+//   dynamic poses read back. Counters: frame_ms, raw_step_ms and their ratio.
 #include "game/core/GameMgr.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
@@ -17,14 +20,19 @@
 
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +158,107 @@ void ShotThroughCrowd(benchmark::State& state) {
 }
 BENCHMARK(ShotThroughCrowd)->Unit(benchmark::kMicrosecond);
 
+// The scene's colliders mirrored one to one into a plain Bullet world.
+class RawMirror {
+public:
+    explicit RawMirror(engine::World& world) {
+        dynamics_.setGravity(btVector3(0, -9.81f, 0));
+        const engine::PhysicsLayers& layers = engine::LayerMask::Table();
+        for (engine::Component* c : world.AllLiveComponents()) {
+            auto* col = dynamic_cast<engine::Collider*>(c);
+            if (col == nullptr || !col->isActiveAndEnabled()) {
+                continue;
+            }
+            engine::Transform t = col->transform();
+            const Vec3 scale = t.lossyScale();
+            std::unique_ptr<btCollisionShape> shape;
+            if (auto* sphere = dynamic_cast<engine::SphereCollider*>(col)) {
+                const float s =
+                    std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+                shape = std::make_unique<btSphereShape>(sphere->radius * s);
+            } else {
+                const Vec3 h = 0.5f * glm::abs(static_cast<engine::BoxCollider*>(col)->size * scale);
+                shape = std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z));
+            }
+            const int layer = col->gameObject().layer();
+            const int group = static_cast<int>(1u << layer);
+            const int mask = static_cast<int>(layers.CollisionMask(layer));
+            engine::Rigidbody* rb = col->attachedRigidbody();
+            if (rb != nullptr && !rb->isKinematic) {
+                btVector3 inertia(0, 0, 0);
+                shape->calculateLocalInertia(rb->mass, inertia);
+                btRigidBody::btRigidBodyConstructionInfo info(rb->mass, nullptr, shape.get(), inertia);
+                info.m_startWorldTransform = Pose(t, col->center);
+                auto body = std::make_unique<btRigidBody>(info);
+                if (rb->collisionDetectionMode != engine::CollisionDetectionMode::Discrete) {
+                    body->setCcdMotionThreshold(0.5f * kBallRadius);
+                    body->setCcdSweptSphereRadius(0.8f * kBallRadius);
+                }
+                dynamics_.addRigidBody(body.get(), group, mask);
+                loose_.push_back(body.get());
+                objects_.push_back(std::move(body));
+            } else {
+                auto obj = std::make_unique<btCollisionObject>();
+                obj->setCollisionShape(shape.get());
+                obj->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                       (col->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+                obj->setActivationState(DISABLE_DEACTIVATION);
+                obj->setWorldTransform(Pose(t, col->center));
+                dynamics_.addCollisionObject(obj.get(), group, mask);
+                kinematic_.push_back({t, col->center, obj.get()});
+                objects_.push_back(std::move(obj));
+            }
+            shapes_.push_back(std::move(shape));
+        }
+        poses_.resize(loose_.size());
+    }
+    ~RawMirror() {
+        for (auto& o : objects_) {
+            dynamics_.removeCollisionObject(o.get());
+        }
+    }
+    size_t kinematicCount() const { return kinematic_.size(); }
+    size_t looseCount() const { return loose_.size(); }
+
+    void Step() {
+        for (Kinematic& k : kinematic_) {
+            k.object->setWorldTransform(Pose(k.node, k.center));
+        }
+        dynamics_.stepSimulation(kStep, 0, kStep);
+        for (size_t i = 0; i < loose_.size(); ++i) {
+            poses_[i] = loose_[i]->getWorldTransform();
+        }
+        benchmark::DoNotOptimize(poses_.data());
+    }
+
+private:
+    static constexpr float kBallRadius = 0.04f;
+    struct Kinematic {
+        engine::Transform node;
+        Vec3 center;
+        btCollisionObject* object;
+    };
+    static btTransform Pose(const engine::Transform& t, const Vec3& center) {
+        const engine::Mat4& m = t.localToWorldMatrix();
+        const Vec3 x = engine::NormalizedOrZero(Vec3(m[0])), y = engine::NormalizedOrZero(Vec3(m[1])),
+                   z = engine::NormalizedOrZero(Vec3(m[2]));
+        const Vec3 o = Vec3(m * engine::Vec4(center, 1.0f));
+        return btTransform(btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z),
+                           btVector3(o.x, o.y, o.z));
+    }
+
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld dynamics_{&dispatcher_, &broadphase_, &solver_, &config_};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+    std::vector<std::unique_ptr<btCollisionObject>> objects_;
+    std::vector<Kinematic> kinematic_;
+    std::vector<btRigidBody*> loose_;
+    std::vector<btTransform> poses_;
+};
+
 void ShotSceneFrame(benchmark::State& state) {
     engine::Log::SetConsole(false);
     engine::World world;
@@ -169,7 +278,11 @@ void ShotSceneFrame(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) {
         world.Frame(kStep);
     }
-    engine::PhysicsWorld& physics = world.GetSystem<engine::PhysicsSystem>()->world();
+    RawMirror raw(world);
+    // A ball of one enemy, to show the bodies really move every frame.
+    engine::Transform probe = enemies[0]->generateBallBodies[0]->listBallSript[0].transform();
+    Vec3 last = probe.position();
+    double moved = 0.0;
     using Clock = std::chrono::steady_clock;
     double frameSeconds = 0.0;
     double stepSeconds = 0.0;
@@ -177,15 +290,20 @@ void ShotSceneFrame(benchmark::State& state) {
         const auto t0 = Clock::now();
         world.Frame(kStep);
         const auto t1 = Clock::now();
-        physics.Step();
+        raw.Step();
         const auto t2 = Clock::now();
         frameSeconds += std::chrono::duration<double>(t1 - t0).count();
         stepSeconds += std::chrono::duration<double>(t2 - t1).count();
+        moved += glm::length(probe.position() - last);
+        last = probe.position();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = frameSeconds / n * 1e3;
     state.counters["raw_step_ms"] = stepSeconds / n * 1e3;
     state.counters["ratio"] = stepSeconds > 0.0 ? frameSeconds / stepSeconds : 0.0;
+    state.counters["kinematic"] = static_cast<double>(raw.kinematicCount());
+    state.counters["loose"] = static_cast<double>(raw.looseCount());
+    state.counters["ball_mm_per_frame"] = moved / n * 1e3;
 }
 BENCHMARK(ShotSceneFrame)->Unit(benchmark::kMillisecond);
 

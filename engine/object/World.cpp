@@ -38,8 +38,9 @@ std::vector<RegistryEntry>& RegistryEntries() {
 // targets outside stay.
 class RemapVisitor final : public FieldVisitor {
 public:
-    RemapVisitor(const std::unordered_map<ObjectId, ObjectId>& objects,
-                 const std::unordered_map<uint64_t, ComponentId>& components)
+    // Both maps are sorted by their first member (the original's id, packed).
+    RemapVisitor(const std::vector<std::pair<uint64_t, ObjectId>>& objects,
+                 const std::vector<std::pair<uint64_t, ComponentId>>& components)
         : objects_(objects), components_(components) {}
     void Field(const char*, bool&) override {}
     void Field(const char*, int&) override {}
@@ -52,15 +53,13 @@ public:
     void EnumField(const char*, int&, std::span<const char* const>) override {}
     void Reference(const char*, RefSlot slot) override {
         if (slot.object != nullptr) {
-            auto it = objects_.find(*slot.object);
-            if (it != objects_.end()) {
-                *slot.object = it->second;
+            if (const ObjectId* to = Lookup(objects_, Key(*slot.object))) {
+                *slot.object = *to;
             }
         }
         if (slot.component != nullptr) {
-            auto it = components_.find(Key(*slot.component));
-            if (it != components_.end()) {
-                *slot.component = it->second;
+            if (const ComponentId* to = Lookup(components_, Key(*slot.component))) {
+                *slot.component = *to;
             }
         }
     }
@@ -71,10 +70,17 @@ public:
     bool BeginStruct(const char*) override { return true; }
     void EndStruct() override {}
     static uint64_t Key(ComponentId id) { return (uint64_t(id.generation) << 32) | id.index; }
+    static uint64_t Key(ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
 
 private:
-    const std::unordered_map<ObjectId, ObjectId>& objects_;
-    const std::unordered_map<uint64_t, ComponentId>& components_;
+    template <class Id>
+    static const Id* Lookup(const std::vector<std::pair<uint64_t, Id>>& map, uint64_t key) {
+        auto it = std::lower_bound(map.begin(), map.end(), key,
+                                   [](const std::pair<uint64_t, Id>& e, uint64_t k) { return e.first < k; });
+        return it != map.end() && it->first == key ? &it->second : nullptr;
+    }
+    const std::vector<std::pair<uint64_t, ObjectId>>& objects_;
+    const std::vector<std::pair<uint64_t, ComponentId>>& components_;
 };
 
 } // namespace
@@ -191,7 +197,7 @@ ObjectData* World::Data(ObjectId id) {
     if (!s.alive || s.generation != id.generation) {
         return nullptr;
     }
-    return &objects_[id.index];
+    return s.data;
 }
 
 const ObjectData* World::Data(ObjectId id) const {
@@ -218,6 +224,7 @@ ObjectId World::AllocObject(int scene) {
         index = static_cast<uint32_t>(objects_.size());
         objects_.emplace_back();
         objectSlots_.emplace_back();
+        objectSlots_.back().data = &objects_.back();
     }
     ObjectSlot& slot = objectSlots_[index];
     slot.alive = true;
@@ -400,22 +407,21 @@ void World::RecomputeActive(ObjectId id, bool parentActive, std::vector<std::pai
     }
     d->activeInHierarchy = now;
     changes.emplace_back(id, now);
-    // Copy: the children list may move while we recurse (it does not change, but the deque
-    // element stays put; the vector is only read).
-    const std::vector<ObjectId> kids = d->node.children;
-    for (ObjectId k : kids) {
-        RecomputeActive(k, now, changes);
+    // No callbacks run here, so the children list does not change while we recurse; the deque
+    // keeps `d` in place.
+    for (size_t i = 0; i < d->node.children.size(); ++i) {
+        RecomputeActive(d->node.children[i], now, changes);
     }
 }
 
 void World::ApplyActivation(const std::vector<std::pair<ObjectId, bool>>& changes) {
+    std::vector<ComponentId> comps; // one buffer for the whole pass (callbacks get their own)
     for (const auto& [id, nowActive] : changes) {
         ObjectData* d = Data(id);
         if (d == nullptr || d->activeInHierarchy != nowActive) {
             continue; // changed again by a callback meanwhile
         }
-        std::vector<ComponentId> comps;
-        comps.reserve(d->components.size());
+        comps.clear();
         for (auto& c : d->components) {
             comps.push_back(c->id_);
         }
@@ -617,8 +623,10 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         }
     }
 
-    std::unordered_map<ObjectId, ObjectId> objectMap;
-    std::unordered_map<uint64_t, ComponentId> componentMap;
+    // Sorted flat maps: most clones are a few objects (a ball), where hashing and its
+    // allocations cost more than the copy itself.
+    std::vector<std::pair<uint64_t, ObjectId>> objectMap;
+    std::vector<std::pair<uint64_t, ComponentId>> componentMap;
     std::vector<ObjectId> created;
 
     // Depth-first copy; the deque keeps element addresses stable while we add.
@@ -658,9 +666,9 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
             std::unique_ptr<Component> copy = c->CloneComponent();
             const ComponentId oldId = c->id_;
             AttachComponent(n, nid, std::move(copy));
-            componentMap[RemapVisitor::Key(oldId)] = n.components.back()->id_;
+            componentMap.emplace_back(RemapVisitor::Key(oldId), n.components.back()->id_);
         }
-        objectMap[it.src] = nid;
+        objectMap.emplace_back(RemapVisitor::Key(it.src), nid);
         created.push_back(nid);
         // Push children in reverse so that they are copied (and appended) in child order.
         for (auto k = s->node.children.rbegin(); k != s->node.children.rend(); ++k) {
@@ -693,6 +701,10 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         }
     }
 
+    std::sort(objectMap.begin(), objectMap.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(componentMap.begin(), componentMap.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     RemapVisitor remap(objectMap, componentMap);
     for (ObjectId id : created) {
         for (auto& c : objects_[id.index].components) {

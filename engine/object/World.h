@@ -156,6 +156,7 @@ private:
     struct ObjectSlot {
         uint32_t generation = 0;
         bool alive = false;
+        ObjectData* data = nullptr; // its element of objects_ (a deque: addresses stay put)
     };
     struct ComponentSlot {
         Component* ptr = nullptr;

@@ -836,21 +836,36 @@ bool SegmentHitsAabb(const btVector3& a, const btVector3& b, const btVector3& mn
     return true;
 }
 
-void SweepCompound(const btConvexShape* cast, const btTransform& from, const btTransform& to,
-                   const btCollisionObject* obj, AllConvexHits& sweep) {
+void SweepCompound(const btConvexShape* cast, const btVector3& castHalf, const btTransform& from,
+                   const btTransform& to, const btCollisionObject* obj, AllConvexHits& sweep) {
     auto* compound = static_cast<const btCompoundShape*>(obj->getCollisionShape());
     const btTransform& world = obj->getWorldTransform();
-    btTransform inv = world.inverse();
-    btVector3 a = inv * from.getOrigin(), b = inv * to.getOrigin();
-    // The cast shape's extent in the compound's frame, added to each child's box.
-    btVector3 castMin, castMax;
-    cast->getAabb(btTransform(inv.getBasis() * from.getBasis()), castMin, castMax);
+    // Culling in the cast box's own frame: there the swept volume is the box moved along one
+    // segment, so a child's bounding sphere grown onto the box is an exact slab test, without the
+    // growth a rotated box's AABB brings (the enemies' joints all turn).
+    const btMatrix3x3 toBox = from.getBasis().transpose();
+    const btVector3 path = toBox * (to.getOrigin() - from.getOrigin());
+    const btMatrix3x3 childToBox = toBox * world.getBasis();
+    const btVector3 originInBox = toBox * (world.getOrigin() - from.getOrigin());
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         const btCollisionShape* child = compound->getChildShape(i);
         const btTransform& local = compound->getChildTransform(i);
-        btVector3 mn, mx;
-        child->getAabb(local, mn, mx);
-        if (!SegmentHitsAabb(a, b, mn + castMin, mx + castMax)) {
+        btScalar radius;
+        btVector3 centre;
+        if (child->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            radius = static_cast<const btSphereShape*>(child)->getRadius();
+            centre = local.getOrigin();
+        } else {
+            btVector3 mn, mx;
+            child->getAabb(local, mn, mx);
+            centre = 0.5f * (mn + mx);
+            radius = 0.5f * (mx - mn).length();
+        }
+        // Where the child is in the box's frame; it meets the sweep when the segment it draws
+        // relative to the moving box enters the box grown by its radius.
+        const btVector3 p = originInBox + childToBox * centre;
+        const btVector3 grown = castHalf + btVector3(radius, radius, radius) * 1.001f;
+        if (!SegmentHitsAabb(p, p - path, -grown, grown)) {
             continue;
         }
         sweep.currentChild = i;
@@ -914,7 +929,7 @@ std::vector<CastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& ha
     if (maxDistance > 0.0f) {
         w.world.convexSweepTest(box.get(), from, to, sweep, 0.0f);
         for (const btCollisionObject* obj : sweep.compounds) {
-            SweepCompound(box.get(), from, to, obj, sweep);
+            SweepCompound(box.get(), ToBt(glm::max(halfExtents, Vec3(1e-4f))), from, to, obj, sweep);
         }
     }
 

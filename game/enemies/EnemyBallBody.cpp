@@ -91,6 +91,11 @@ void EnemyBallBody::Start() {
 }
 
 void EnemyBallBody::GenerateBody() {
+    generationCache = {};
+    struct DropCache {
+        GenerationCache& cache;
+        ~DropCache() { cache = {}; }
+    } dropCache{generationCache};
     if (!IsValidColor(enemyColor)) {
         engine::Log::Warning(Describe() + ": colour value " + std::to_string(static_cast<int>(enemyColor)) +
                              " is not a colour (0..3); no balls are made");

@@ -49,6 +49,15 @@ public:
     /// Set when a ball template could not be cloned: the rest of this body is not generated.
     bool generationFailed = false;
 
+    /// What every ball of one generation run shares, looked up once instead of once per ball
+    /// (a body makes up to a few hundred). Emptied when the run ends; never saved or cloned.
+    struct GenerationCache {
+        engine::GameObject ballTemplate; // set after the first ball cloned from it
+        engine::Transform holder;        // the joint's ball holder
+        int layer = -1;                  // "EnemyBody"
+    };
+    GenerationCache generationCache;
+
 protected:
     void Start() override;
 

@@ -23,6 +23,12 @@ namespace {
 constexpr const char* kHolderName = "BallParent";
 constexpr const char* kHeadBallPath = "Prefabs/Ball/HeadBall";
 constexpr float kPi = 3.1415927f;
+
+// The holder the generation run has already found or made for this joint, if any.
+engine::Transform CachedHolder(engine::Transform joint, const EnemyBallBody& body) {
+    const engine::Transform h = body.generationCache.holder;
+    return h && h.parent() == joint ? h : engine::Transform{};
+}
 } // namespace
 
 const char* GenerateCircleHelper::BallTemplatePath(ColorEeum color) {
@@ -66,8 +72,22 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
         body.generationFailed = true;
         return {};
     }
-    engine::Transform holder = joint.Find(kHolderName);
-    engine::GameObject ball = Mgr::ResourceMgr::Instance().CreateSceneObject(path, holder, false);
+    EnemyBallBody::GenerationCache& cache = body.generationCache;
+    engine::Transform holder = CachedHolder(joint, body);
+    if (!holder) {
+        holder = joint.Find(kHolderName);
+        cache.holder = holder;
+    }
+    engine::GameObject ball;
+    if (cache.ballTemplate && holder) {
+        ball = engine::Instantiate(cache.ballTemplate, &holder, false);
+    } else {
+        // The first ball of the run goes the checked way (a missing template is reported there).
+        ball = Mgr::ResourceMgr::Instance().CreateSceneObject(path, holder, false);
+        if (ball) {
+            cache.ballTemplate = Mgr::ResourceMgr::Instance().Load<engine::GameObject>(path, false);
+        }
+    }
     if (!ball) {
         engine::Log::Warning(body.Describe() + ": ball template \"" + path +
                              "\" cannot be cloned; the rest of this body is not generated");
@@ -86,7 +106,10 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
     script->colorEeum = body.enemyColor;
     script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
     body.SetBall(ball);
-    ball.SetLayer(engine::LayerMask::NameToLayer("EnemyBody"));
+    if (cache.layer < 0) {
+        cache.layer = engine::LayerMask::NameToLayer("EnemyBody");
+    }
+    ball.SetLayer(cache.layer);
     return ball;
 }
 
@@ -102,7 +125,9 @@ void GenerateCircleHelper::Ring(engine::Transform joint, const engine::Vec3& cen
         const float radians = angle * kPi / 180.0f;
         const float c = std::cos(radians);
         const float s = std::sin(radians);
-        GetBallParent(joint);
+        if (!CachedHolder(joint, body)) {
+            body.generationCache.holder = GetBallParent(joint);
+        }
         const engine::Vec3 p =
             vertical ? engine::Vec3(centerpos.x, centerpos.y + c * radius, centerpos.z + s * radius)
                      : engine::Vec3(centerpos.x + c * radius, centerpos.y, centerpos.z + s * radius);
