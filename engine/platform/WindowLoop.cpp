@@ -135,6 +135,13 @@ bool WindowLoop::Step() {
                (options_.frames >= 0 && frames_ >= options_.frames);
     }
 
+    // A run that ends here (a limit, a script's quit, afterFrame) ends on this frame's picture.
+    if (!done && !controls_.paused()) {
+        if (player_ && !player_->AfterFrame())
+            done = true;
+        else if (options_.afterFrame && !options_.afterFrame())
+            done = true;
+    }
     if (shotMode_ && done) {
         if (renderer_->SaveScreenshot(options_.screenshot))
             Log::Info(fmt::format("screenshot written: {}", options_.screenshot));
@@ -149,15 +156,7 @@ bool WindowLoop::Step() {
     }
     shotRequested_ = false;
     window_->SwapBuffers();
-    if (done)
-        return false;
-    if (!controls_.paused()) {
-        if (player_ && !player_->AfterFrame())
-            return false;
-        if (options_.afterFrame && !options_.afterFrame())
-            return false;
-    }
-    return true;
+    return !done;
 }
 
 } // namespace engine

@@ -26,7 +26,8 @@ public:
     WindowLoop& operator=(const WindowLoop&) = delete;
 
     /// One iteration. False once the run is over (window closed, Escape twice, a limit reached,
-    /// a script's quit, afterFrame said stop).
+    /// a script's quit, afterFrame said stop). With options.screenshot set, the last frame of a
+    /// run that ends by a limit, a quit step or afterFrame is written there.
     bool Step();
     int exitCode() const { return exitCode_; }
     bool paused() const { return controls_.paused(); }

@@ -1,5 +1,6 @@
 // The game in a window until it ends (see WindowLoop). F12 writes a numbered screenshot in the
-// working directory; --screenshot FILE --seconds S writes one after S game seconds and exits.
+// working directory; --screenshot FILE writes the last frame when the run ends
+// (after --seconds, a script's quit, or --autoplay --levels N).
 #include "engine/headless/Runner.h"
 #include "engine/platform/WindowLoop.h"
 

@@ -118,6 +118,29 @@ TEST_F(WindowLoopTest, EscapeTwiceQuits) {
     EXPECT_EQ(loop->exitCode(), 0);
 }
 
+TEST(WindowLoopShotTest, ARunEndedByAfterFrameWritesItsLastFrame) {
+    testing_support::TempAssets dir; // a throw-away folder for the picture (it points the root at it)
+    Resources::SetRoot(testing_support::RepoAssets());
+    World world;
+    ASSERT_TRUE(world.LoadScene(kSampleScene, LoadSceneMode::Single));
+    RunOptions options;
+    options.size = {320.0f, 180.0f};
+    options.screenshot = (dir.root() / "end.png").string();
+    int frames = 0;
+    options.afterFrame = [&frames] { return ++frames < 3; };
+    auto loop = WindowLoop::Create(world, options);
+    if (!loop)
+        GTEST_SKIP() << "no display or no OpenGL 3.3";
+    int steps = 0;
+    while (loop->Step())
+        ++steps;
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(loop->exitCode(), 0);
+    const auto img = LoadPngFile(options.screenshot);
+    ASSERT_TRUE(img) << "the last frame is written however the run ends";
+    EXPECT_EQ(img->width, loop->window().DrawableSize().x);
+}
+
 TEST_F(WindowLoopTest, AResizedWindowKeepsItsButtonsAnchoredAndDrawnThere) {
     ASSERT_TRUE(Steps(2));
     SDL_Window* w = SDL_GL_GetCurrentWindow();
