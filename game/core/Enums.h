@@ -37,9 +37,9 @@ inline constexpr std::array<const char*, 4> kColorEeumNames = {"Red", "Blue", "G
 inline constexpr std::array<const char*, 4> kPanelTypeNames = {"PanelMain", "PanelLose", "PanelWin",
                                                                "PanelChangeWeaponColor"};
 inline constexpr std::array<const char*, 19> kCharacterJointNames = {
-    "None",   "Head",       "Neck",    "Chest",   "Shoulder_L", "Elbow_L",    "Wrist_L",
-    "Hip_L",  "Knee_L",     "Ankle_L", "Toes_L",  "Shoulder_R", "Elbow_R",    "Wrist_R",
-    "Hip_R",  "Knee_R",     "Ankle_R", "Toes_R",  "Spine"};
+    "None",  "Head",   "Neck",    "Chest",  "Shoulder_L", "Elbow_L", "Wrist_L",
+    "Hip_L", "Knee_L", "Ankle_L", "Toes_L", "Shoulder_R", "Elbow_R", "Wrist_R",
+    "Hip_R", "Knee_R", "Ankle_R", "Toes_R", "Spine"};
 inline constexpr std::array<const char*, 6> kDirNames = {"Right", "Left", "Up", "Down", "Front", "Back"};
 inline constexpr std::array<const char*, 4> kEnemyStateNames = {"Normal", "Hit", "Prone", "Death"};
 inline constexpr std::array<const char*, 2> kEnemyDisperseStateNames = {"None", "Disperse"};

@@ -60,7 +60,8 @@ void MainPanel::OnStartPanel() {
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     const int index = levels.currentLevelIndex;
     // The panel's own label, when it has one: "Level N".
-    if (auto* label = Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(transform(), "LevelText")) {
+    if (auto* label =
+            Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(transform(), "LevelText")) {
         label->text = "Level " + std::to_string(index + 1);
     }
     if (index < 0 || index >= static_cast<int>(levels.levelModel.Levels.size())) {

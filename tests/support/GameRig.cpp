@@ -14,7 +14,9 @@ namespace testing_support {
 using engine::GameObject;
 using engine::Vec3;
 
-Vantrok::GameLogic::Player* GameRig::Player() const { return player.GetComponent<Vantrok::GameLogic::Player>(); }
+Vantrok::GameLogic::Player* GameRig::Player() const {
+    return player.GetComponent<Vantrok::GameLogic::Player>();
+}
 
 GameRig BuildGameRig() {
     engine::World& w = engine::World::Current();

@@ -39,7 +39,9 @@ protected:
         g_stageCalls = nullptr;
         Mgr::SingletonRegistry::ResetAllForTests();
     }
-    GameObject Child(GameObject parent, const char* name) { return world.CreateObject(name, parent.transform()); }
+    GameObject Child(GameObject parent, const char* name) {
+        return world.CreateObject(name, parent.transform());
+    }
 
     testing_support::GameRig rig;
     std::vector<std::string> calls;
@@ -93,7 +95,7 @@ TEST_F(LevelFlowTest, ColourTotalCountsEachStageEnemyColourOnceInOrder) {
     enemy(s1, ColorEeum::Blue);
     enemy(s1, ColorEeum::Red);
     enemy(s2, ColorEeum::Blue);
-    enemy(level, ColorEeum::Green);              // under the root: not counted
+    enemy(level, ColorEeum::Green);             // under the root: not counted
     enemy(Child(s2, "Group"), ColorEeum::Pink); // too deep: not counted
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     levels.currentLevelGo = level;

@@ -1,17 +1,17 @@
+#include "game/player/Player.h"
 #include "game/core/GameMgr.h"
 #include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
-#include "game/player/Player.h"
 #include "game/player/Weapon.h"
 
 #include "game/ui/UIMgr.h"
 
 #include "engine/input/TouchAim.h"
-#include "engine/tween/Tween.h"
-#include "tests/support/TempAssets.h"
 #include "engine/physics/Physics.h"
+#include "engine/tween/Tween.h"
 #include "tests/support/GameRig.h"
+#include "tests/support/TempAssets.h"
 #include "tests/support/WorldFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,8 @@ TEST_F(PlayerTest, SetWeaponColorTurnsTheShortWayAndSwitchesAtTheEnd) {
         Frames(1);
         const Quat start = rig.gun.localRotation();
         player->SetWeaponColor(c.to);
-        EXPECT_EQ(Current(), Barrel(static_cast<int>(c.from))) << "the previous barrel stays current while turning";
+        EXPECT_EQ(Current(), Barrel(static_cast<int>(c.from)))
+            << "the previous barrel stays current while turning";
         EXPECT_EQ(EnabledWeapons(), 0);
         EXPECT_TRUE(rig.gun.GetChild(static_cast<int>(c.to)).gameObject().activeSelf());
         float maxTurn = 0.0f;

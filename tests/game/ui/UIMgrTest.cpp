@@ -1,7 +1,7 @@
+#include "game/ui/UIMgr.h"
 #include "game/core/SingleBase.h"
 #include "game/ui/EventTriggerListener.h"
 #include "game/ui/PanelBase.h"
-#include "game/ui/UIMgr.h"
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         Mgr::SingletonRegistry::ResetAllForTests();
         g_calls = &calls;
-        assets.Write("Prefabs/UI/MainPanel.prefab.json", R"({"name": "MainPanel", "components": [{"type": "ProbePanel"}]})");
+        assets.Write("Prefabs/UI/MainPanel.prefab.json",
+                     R"({"name": "MainPanel", "components": [{"type": "ProbePanel"}]})");
         assets.Write("Prefabs/UI/WinPanel.prefab.json", R"({"name": "NoPanel"})");
         root = world.CreateObject("Canvas");
         root.SetTag("UIRoot");
@@ -70,7 +71,7 @@ TEST_F(UIMgrTest, PanelsAreMadeOnceThenShownAndHidden) {
 TEST_F(UIMgrTest, AnOpeningThatCannotMakeItsPanelIsAbandonedAndTriedAgain) {
     testing_support::LogCapture log;
     Mgr::UIMgr& ui = Mgr::UIMgr::Instance();
-    ui.OpenPanel(PanelType::PanelWin); // a template without a panel component
+    ui.OpenPanel(PanelType::PanelWin);  // a template without a panel component
     ui.OpenPanel(PanelType::PanelLose); // no template at all
     EXPECT_EQ(ui.Panel(PanelType::PanelWin), nullptr);
     EXPECT_EQ(ui.Panel(PanelType::PanelLose), nullptr);
