@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
-    app.add_option("--screenshot", screenshot, "Window mode: write a PNG after --seconds and exit");
+    app.add_option("--screenshot", screenshot,
+                   "Window mode: write a PNG of the last frame when the run ends (after --seconds, a "
+                   "script's quit or --levels)");
     app.add_option(
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
