@@ -627,14 +627,18 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
     // allocations cost more than the copy itself.
     std::vector<std::pair<uint64_t, ObjectId>> objectMap;
     std::vector<std::pair<uint64_t, ComponentId>> componentMap;
-    std::vector<ObjectId> created;
+    // Room for a small template at once (a ball is two objects, three components).
+    objectMap.reserve(8);
+    componentMap.reserve(8);
 
     // Depth-first copy; the deque keeps element addresses stable while we add.
     struct Item {
         ObjectId src;
         ObjectId newParent;
     };
-    std::vector<Item> stack{{original.id(), ObjectId{}}};
+    std::vector<Item> stack;
+    stack.reserve(8);
+    stack.push_back({original.id(), ObjectId{}});
     ObjectId root;
     while (!stack.empty()) {
         const Item it = stack.back();
@@ -669,7 +673,6 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
             componentMap.emplace_back(RemapVisitor::Key(oldId), n.components.back()->id_);
         }
         objectMap.emplace_back(RemapVisitor::Key(it.src), nid);
-        created.push_back(nid);
         // Push children in reverse so that they are copied (and appended) in child order.
         for (auto k = s->node.children.rbegin(); k != s->node.children.rend(); ++k) {
             stack.push_back({*k, nid});
@@ -706,7 +709,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
     std::sort(componentMap.begin(), componentMap.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     RemapVisitor remap(objectMap, componentMap);
-    for (ObjectId id : created) {
+    for (const auto& [from, id] : objectMap) {
         for (auto& c : objects_[id.index].components) {
             c->Fields(remap);
         }
@@ -717,6 +720,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         parentActive = pp->activeInHierarchy;
     }
     std::vector<std::pair<ObjectId, bool>> changes;
+    changes.reserve(objectMap.size());
     RecomputeActive(root, parentActive, changes);
     ApplyActivation(changes);
     return GameObject(root);
