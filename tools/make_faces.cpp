@@ -1,6 +1,7 @@
-// Draws the two emotion faces the enemies' head balls show: assets/Emoticon/1.png (angry) and
-// 2.png (crying). Transparent background, so the ball's own colour shows around the features.
-// Usage: make_faces [output folder]   (default: the assets' Emoticon folder)
+// Draws the faces the enemies' head balls show: assets/Emoticon/0.png (calm, the head ball's face
+// until something happens), 1.png (angry) and 2.png (crying). Transparent background, so the ball's own
+// colour shows around the features. Usage: make_faces [output folder]   (default: the assets' Emoticon
+// folder)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,18 @@ const glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 kTear{0.35f, 0.75f, 1.0f, 1.0f};
 constexpr float kPi = 3.14159265f;
 
+engine::Image Calm() {
+    engine::Image img(kSize, kSize, {0, 0, 0, 0});
+    for (float side : {-1.0f, 1.0f}) {
+        const float ex = 0.5f + side * 0.2f;
+        Paint(img, kWhite, Disc({ex, 0.58f}, 0.1f));
+        Paint(img, kInk, Disc({ex, 0.56f}, 0.05f));
+    }
+    // A small, flat smile.
+    Paint(img, kInk, Arc({0.5f, 0.42f}, 0.16f, kPi * 1.25f, kPi * 1.75f, 0.024f));
+    return img;
+}
+
 engine::Image Angry() {
     engine::Image img(kSize, kSize, {0, 0, 0, 0});
     for (float side : {-1.0f, 1.0f}) {
@@ -106,9 +119,10 @@ engine::Image Crying() {
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : std::string(PRISMGUN_DEFAULT_ASSETS) + "/Emoticon";
-    const bool ok =
-        engine::SavePngFile(Angry(), dir + "/1.png") && engine::SavePngFile(Crying(), dir + "/2.png");
-    std::printf("%s %s/1.png (angry) and %s/2.png (crying)\n", ok ? "wrote" : "could not write", dir.c_str(),
+    const bool ok = engine::SavePngFile(Calm(), dir + "/0.png") &&
+                    engine::SavePngFile(Angry(), dir + "/1.png") &&
+                    engine::SavePngFile(Crying(), dir + "/2.png");
+    std::printf("%s %s/0.png (calm), 1.png (angry) and 2.png (crying)\n", ok ? "wrote" : "could not write",
                 dir.c_str());
     return ok ? 0 : 1;
 }

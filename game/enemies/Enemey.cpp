@@ -132,7 +132,7 @@ void Enemey::ChangeEmotion(EnemyEmotionState emotion) {
     if (emotion == EnemyEmotionState::Normal) {
         return;
     }
-    engine::MeshRenderer* renderer = headBall.GetComponent<engine::MeshRenderer>();
+    engine::MeshRenderer* renderer = headBall.GetComponentInChildren<engine::MeshRenderer>(true);
     engine::MaterialRef face = renderer != nullptr ? renderer->material(0) : nullptr;
     const char* path = emotion == EnemyEmotionState::Cry ? kCryFace : kAngryFace;
     if (face == nullptr) {

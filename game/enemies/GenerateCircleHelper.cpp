@@ -195,7 +195,7 @@ void GenerateCircleHelper::GenerateHeadBall(engine::Transform joint, const engin
                              "\" cannot be cloned; the enemy has no face");
         return;
     }
-    engine::MeshRenderer* renderer = head.GetComponent<engine::MeshRenderer>();
+    engine::MeshRenderer* renderer = head.GetComponentInChildren<engine::MeshRenderer>(true);
     engine::MaterialRef face = renderer != nullptr ? renderer->material(1) : nullptr;
     if (face == nullptr) {
         engine::Log::Warning(body.Describe() + ": head ball \"" + std::string(kHeadBallPath) +

@@ -190,7 +190,7 @@ TEST_F(GenerationTest, HeadBallShowsTheColourAndStaysOutOfTheList) {
     const engine::Quat q = e->headBall.transform().localRotation();
     EXPECT_NEAR(std::abs(glm::dot(q, engine::EulerToQuat(Vec3(-90, 0, -180)))), 1.0f, kEps)
         << "head ball angles";
-    auto* r = e->headBall.GetComponent<engine::MeshRenderer>();
+    auto* r = e->headBall.GetComponentInChildren<engine::MeshRenderer>(true);
     ASSERT_NE(r, nullptr);
     const engine::Color c = r->sharedMaterial(1)->GetColor("_Color");
     EXPECT_EQ(c, (engine::Color{0, 1, 0, 1})) << "slot 1 takes the colour table's Green";

@@ -99,7 +99,8 @@ TEST_F(EnemyStateTest, AnEmptiedKneeMakesTheEnemyProneAndCry) {
     const engine::Quat q = e->headBall.transform().localRotation();
     EXPECT_NEAR(std::abs(glm::dot(q, engine::EulerToQuat(Vec3(-40, 0, -180)))), 1.0f, 1e-4f)
         << "the face tilts";
-    auto face = e->headBall.GetComponent<engine::MeshRenderer>()->sharedMaterial(0)->GetTexture("_BaseMap");
+    auto face = e->headBall.GetComponentInChildren<engine::MeshRenderer>(true)->sharedMaterial(0)->GetTexture(
+        "_BaseMap");
     ASSERT_NE(face, nullptr);
     EXPECT_NE(face->Name().find("Emoticon/2"), std::string::npos) << face->Name();
 }
@@ -153,7 +154,9 @@ TEST_F(EnemyStateTest, EmotionsFollowTheirRules) {
     Frames(2);
     auto* animator = e->enemyAnimation->_Animator.Get();
     auto face = [&] {
-        auto t = e->headBall.GetComponent<engine::MeshRenderer>()->sharedMaterial(0)->GetTexture("_BaseMap");
+        auto t =
+            e->headBall.GetComponentInChildren<engine::MeshRenderer>(true)->sharedMaterial(0)->GetTexture(
+                "_BaseMap");
         return t ? t->Name() : std::string();
     };
     e->ChangeEmotion(EnemyEmotionState::Angry);
