@@ -1,5 +1,7 @@
 #include "engine/platform/Window.h"
 
+#include <cstdlib>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <spdlog/fmt/fmt.h>
@@ -70,6 +72,16 @@ Window::~Window() {
 }
 
 std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
+    // Without a display SDL may fall back to a driver that opens nothing useful (and leaks); a
+    // driver chosen on purpose through SDL_VIDEODRIVER is still honoured.
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        Log::Error("window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        return nullptr;
+    }
     // Touch is read as touch; SDL's mouse events made up from touches would count every tap twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

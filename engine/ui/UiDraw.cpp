@@ -1,6 +1,7 @@
 #include "engine/ui/UiDraw.h"
 
 #include "engine/render/Font.h"
+#include "engine/render/RenderResources.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
@@ -9,28 +10,25 @@
 #include "engine/ui/UiLayout.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace engine::ui {
 
 TextureRef LoadUiTexture(std::string_view path) {
-    // Misses are cached too, so a broken path is reported once rather than every frame. The key
-    // holds the asset root, since tests point it elsewhere.
-    static std::map<std::string, TextureRef, std::less<>> cache;
-    const std::string key = Resources::Root().string() + "|" + std::string(path);
-    if (auto it = cache.find(key); it != cache.end()) {
-        return it->second;
+    // The renderer's texture cache loads and keeps it (a broken PNG is reported there, once).
+    if (TextureRef tex = LoadTextureResource(path)) {
+        return tex;
     }
-    TextureRef tex;
-    if (std::optional<std::filesystem::path> file = Resources::FindFile(path, ".png")) {
-        tex = Texture::LoadPng(file->string()); // logs its own line when the file is broken
-    } else {
+    // A path with no PNG behind it is reported once per asset root (tests point it elsewhere).
+    static std::set<std::string, std::less<>> reported;
+    if (!Resources::FindFile(path, ".png") &&
+        reported.insert(Resources::Root().string() + "|" + std::string(path)).second) {
         const std::string problem = Resources::CheckPath(path);
         Log::Warning("UI image texture \"" + std::string(path) +
                      "\": " + (problem.empty() ? "no such PNG under the asset root" : problem));
     }
-    cache.emplace(key, tex);
-    return tex;
+    return nullptr;
 }
 
 void AppendUiCommands(std::vector<UiCommand>& out) {
