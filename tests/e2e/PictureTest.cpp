@@ -19,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -69,15 +70,11 @@ protected:
         ASSERT_NE(text.find("\"StartLevel\": \"1\""), std::string::npos);
         assets.Write("Config/LevelsConfig.json", text);
 
-        WindowSettings ws;
-        ws.vsync = false;
-        ws.resizable = false;
-        ws.highDpi = false;
-        window = Window::Create(ws);
-        if (window)
-            renderer = Renderer::Create();
-        if (!window || !renderer)
+        testing_support::TestWindow opened = testing_support::OpenTestWindow();
+        if (!opened)
             GTEST_SKIP() << "no display or no OpenGL 3.3";
+        window = std::move(opened.window);
+        renderer = std::move(opened.renderer);
         window->PumpEvents({});
         size = window->DrawableSize();
         game = std::make_unique<GameSession>(assets.root());

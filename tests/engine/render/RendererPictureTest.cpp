@@ -9,6 +9,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/TestWindow.h"
 
 namespace engine {
 namespace {
@@ -17,26 +18,16 @@ constexpr int kW = 320, kH = 240;
 
 class RendererPictureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        WindowSettings ws;
-        ws.width = kW;
-        ws.height = kH;
-        ws.vsync = false;
-        ws.highDpi = false;
-        ws.resizable = false;
-        window = Window::Create(ws).release();
-        if (window)
-            renderer = Renderer::Create().release();
-    }
+    static void SetUpTestSuite() { shared = testing_support::OpenTestWindow(kW, kH); }
     static void TearDownTestSuite() {
-        delete renderer;
-        delete window;
-        renderer = nullptr;
-        window = nullptr;
+        shared.renderer.reset(); // before the window that holds its GL context
+        shared.window.reset();
     }
     void SetUp() override {
-        if (!window || !renderer)
+        if (!shared)
             GTEST_SKIP() << "no display or no OpenGL 3.3";
+        window = shared.window.get();
+        renderer = shared.renderer.get();
         window->PumpEvents({});
         size = window->DrawableSize();
         list = RenderList{};
@@ -75,13 +66,14 @@ protected:
         return m;
     }
 
-    static Window* window;
-    static Renderer* renderer;
+    // One window for the whole suite; the fixture's pointers borrow it for a test.
+    static testing_support::TestWindow shared;
+    Window* window = nullptr;
+    Renderer* renderer = nullptr;
     glm::ivec2 size{0};
     RenderList list;
 };
-Window* RendererPictureTest::window = nullptr;
-Renderer* RendererPictureTest::renderer = nullptr;
+testing_support::TestWindow RendererPictureTest::shared;
 
 TEST_F(RendererPictureTest, SkyGroundAndABallAtTheirPlaces) {
     MeshInstance ground;

@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/TestWindow.h"
 
 namespace engine {
 namespace {
@@ -23,15 +24,11 @@ class SamplePictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Resources::SetRoot(testing_support::RepoAssets());
-        WindowSettings ws;
-        ws.vsync = false;
-        ws.resizable = false;
-        ws.highDpi = false;
-        window = Window::Create(ws);
-        if (window)
-            renderer = Renderer::Create();
-        if (!window || !renderer)
+        testing_support::TestWindow opened = testing_support::OpenTestWindow();
+        if (!opened)
             GTEST_SKIP() << "no display or no OpenGL 3.3";
+        window = std::move(opened.window);
+        renderer = std::move(opened.renderer);
         window->PumpEvents({});
         size = window->DrawableSize();
         world = std::make_unique<World>();
