@@ -1,8 +1,10 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
+#include "app/FlagChecks.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
+#include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -27,7 +29,29 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
         return false;
     }
     out = engine::Vec2(std::stof(m[1].str()), std::stof(m[2].str()));
-    return true;
+    return out.x <= engine::limits::kMaxScreenSide && out.y <= engine::limits::kMaxScreenSide;
+}
+
+// Reads the number flags that were given into `options` (and `levels`); the first problem, or empty.
+std::string CheckNumbers(const std::string& seconds, const std::string& frames, const std::string& dt,
+                         const std::string& levels, engine::RunOptions& options, long long& levelCount) {
+    namespace limits = engine::limits;
+    std::string problem;
+    if (!seconds.empty()) {
+        problem = app::ReadNumberFlag("--seconds", seconds, 0.001, limits::kMaxSeconds, options.seconds);
+    }
+    if (problem.empty() && !frames.empty()) {
+        problem = app::ReadCountFlag("--frames", frames, 1, limits::kMaxFrames, options.frames);
+    }
+    if (problem.empty() && !dt.empty()) {
+        double value = 0.0;
+        problem = app::ReadNumberFlag("--dt", dt, 0.0001, 1.0, value);
+        options.dt = static_cast<float>(value);
+    }
+    if (problem.empty() && !levels.empty()) {
+        problem = app::ReadCountFlag("--levels", levels, 1, limits::kMaxLevels, levelCount);
+    }
+    return problem;
 }
 
 } // namespace
@@ -35,27 +59,24 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
 int main(int argc, char** argv) {
     CLI::App app{"Prism Gun: shoot the balls of your gun's colour off the enemies before they reach you."};
     bool headless = false;
-    std::string assets = engine::Resources::Root().string();
-    double seconds = -1.0;
-    long long frames = -1;
-    double dt = 1.0 / 60.0;
+    std::string assets = app::DefaultAssetFolder().string();
+    // Numbers arrive as text and are checked below, in our words.
+    std::string secondsText;
+    std::string framesText;
+    std::string dtText;
+    std::string levelsText;
     std::string size = "1280x720";
     std::string scriptFile;
     std::string traceFile;
     std::string screenshot;
     std::string sceneName;
     bool autoplay = false;
-    int levels = -1;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt =
-        app.add_option("--seconds", seconds, "Stop after this many game seconds")->check(CLI::PositiveNumber);
-    auto* frameOpt =
-        app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    auto* secOpt = app.add_option("--seconds", secondsText, "Stop after this many game seconds");
+    auto* frameOpt = app.add_option("--frames", framesText, "Stop after this many frames");
     secOpt->excludes(frameOpt);
-    app.add_option("--dt", dt, "Frame length in seconds in headless mode")
-        ->check(CLI::Range(0.0001, 1.0))
-        ->capture_default_str();
+    app.add_option("--dt", dtText, "Frame length in seconds in headless mode (default 1/60)");
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
@@ -66,8 +87,7 @@ int main(int argc, char** argv) {
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
-    app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--levels", levelsText, "With --autoplay: stop after this many finished levels");
 
     try {
         app.parse(argc, argv);
@@ -80,11 +100,16 @@ int main(int argc, char** argv) {
     }
 
     engine::RunOptions options;
-    options.seconds = seconds;
-    options.frames = frames;
-    options.dt = static_cast<float>(dt);
+    long long levels = -1;
+    if (const std::string problem =
+            CheckNumbers(secondsText, framesText, dtText, levelsText, options, levels);
+        !problem.empty()) {
+        std::cerr << "prismgun: " << problem << "\n";
+        return 2;
+    }
     if (!ParseSize(size, options.size)) {
-        std::cerr << "prismgun: --size must look like 1280x720, not \"" << size << "\"\n";
+        std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
+                  << " a side), not \"" << size << "\"\n";
         return 2;
     }
     std::error_code ec;
@@ -104,6 +129,14 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && headless) {
         std::cerr << "prismgun: --screenshot needs a window (no --headless)\n";
         return 2;
+    }
+    if (!screenshot.empty() && options.seconds < 0 && options.frames < 0 && !options.script && levels < 0) {
+        std::cerr << "prismgun: --screenshot needs an end to take the picture at (--seconds, --frames, "
+                     "--script or --autoplay --levels)\n";
+        return 2;
+    }
+    if (options.script && options.seconds < 0 && options.frames < 0) {
+        options.seconds = options.script->EndTime();
     }
 
     std::unique_ptr<engine::Trace> trace;

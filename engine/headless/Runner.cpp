@@ -28,6 +28,9 @@ int RunHeadless(World& world, RunOptions& options) {
     std::optional<ScriptPlayer> player;
     if (options.script) {
         player.emplace(*options.script, options.trace);
+        if (options.seconds < 0.0 && options.frames < 0) {
+            options.seconds = options.script->EndTime();
+        }
     }
     long long frames = 0;
     while (true) {

@@ -112,12 +112,12 @@ private:
 // A value of the wrong type was reported when read; only string values are checked here.
 void CheckLevel(Reader& reader, const std::string& where, const Level& level, KeyRead color, KeyRead name) {
     if (color == KeyRead::Absent) {
-        reader.Problem(where, "\"GunColor\" is missing; the level cannot start");
+        reader.Problem(where, "\"GunColor\" is missing; the gun keeps its colour when the level starts");
     } else if (color == KeyRead::String && !ParseGunColor(level.GunColor)) {
         reader.Problem(where,
                        "\"GunColor\" " + Quoted(level.GunColor) +
                            " is not one of \"Red\", \"Blue\", \"Green\", \"Pink\" (letter case matters); "
-                           "the level cannot start");
+                           "the gun keeps its colour when the level starts");
     }
     if (name == KeyRead::Absent) {
         reader.Problem(where, "\"LevelName\" is missing; the level has no template and cannot be shown");

@@ -102,15 +102,17 @@ TEST_F(LevelConfigReaderTest, EveryBadInputGivesOneLineNamingTheFileTheEntryAndT
         {"colour in lower case", config("\"0\"", R"({ "GunColor": "blue", "LevelName": "Beta" })"),
          "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" \"blue\" is not one of \"Red\", \"Blue\", "
          "\"Green\", "
-         "\"Pink\" (letter case matters); the level cannot start",
+         "\"Pink\" (letter case matters); the gun keeps its colour when the level starts",
          2},
         {"colour unknown", config("\"0\"", R"({ "GunColor": "Purple", "LevelName": "Beta" })"),
          "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" \"Purple\" is not one of \"Red\", \"Blue\", "
          "\"Green\", "
-         "\"Pink\" (letter case matters); the level cannot start",
+         "\"Pink\" (letter case matters); the gun keeps its colour when the level starts",
          2},
         {"colour absent", config("\"0\"", R"({ "LevelName": "Beta" })"),
-         "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" is missing; the level cannot start", 2},
+         "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" is missing; the gun keeps its colour when "
+         "the level starts",
+         2},
         {"a name without a template", config("\"0\"", R"({ "GunColor": "Blue", "LevelName": "Gamma" })"),
          "Config/LevelsConfig: Levels[1] \"Gamma\": \"LevelName\" \"Gamma\" has no template "
          "\"Prefabs/Levels/Gamma\"; the level cannot be shown",
