@@ -12,6 +12,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "engine/services/Analytics.h"
+#include "engine/ui/Text.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/LogCapture.h"
 
@@ -184,6 +185,10 @@ TEST(GameFlowTest, BadConfigurationsAreReportedAndTheGameStaysUp) {
          "has no template"},
         {"bad GunColor", R"({"StartLevel": "0", "Levels": [{"GunColor": "red", "LevelName": "Level1"}]})",
          true, "\"GunColor\""},
+        // The colour line comes first in the file, but the start index is what stops the start.
+        {"bad start after a bad colour",
+         R"({"StartLevel": "7", "Levels": [)" + good + R"(, {"GunColor": "red", "LevelName": "Level1"}]})",
+         false, "\"StartLevel\" \"7\" is out of range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,10 +200,15 @@ TEST(GameFlowTest, BadConfigurationsAreReportedAndTheGameStaysUp) {
         game.Frames(2);
         EXPECT_GE(log.CountContaining("Config/LevelsConfig"), 1);
         EXPECT_GE(log.CountContaining(c.problem), 1);
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 0) << "the game's lines are information and warnings";
         EXPECT_EQ(LevelsRoot().transform().childCount(), c.levelShown ? 1 : 0);
         if (!c.levelShown) {
             Transform problem = GameObject::FindWithTag("UIRoot").transform().Find("ProblemText");
-            EXPECT_TRUE(problem) << "the screen says why";
+            ASSERT_TRUE(problem) << "the screen says why";
+            const std::string shown = problem.gameObject().GetComponent<ui::Text>()->text;
+            EXPECT_NE(shown.find(c.problem), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("GunColor"), std::string::npos)
+                << "a colour does not stop the start: " << shown;
             EXPECT_FALSE(UI().IsOpen(PanelType::PanelMain));
         } else {
             // A bad colour: the level stands and can be started, the weapon keeps its colour.

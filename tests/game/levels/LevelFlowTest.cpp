@@ -8,6 +8,7 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
 #include "tests/support/GameRig.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/WorldFixture.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,16 @@ TEST_F(LevelFlowTest, ColourTotalCountsEachStageEnemyColourOnceInOrder) {
     EXPECT_EQ(levels.GetColorTotal(), 2);
     EXPECT_EQ(levels.GetColorTotal(), 2) << "rebuilt, not appended to";
     EXPECT_EQ(levels.GetTotalColor(), (std::vector<std::string>{"Blue", "Red"}));
+}
+
+TEST_F(LevelFlowTest, WithoutALevelsObjectTheLinesAreWarningsAndTheScreenGetsTheReason) {
+    testing_support::LogCapture log;
+    Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
+    levels.StartLevel();
+    EXPECT_EQ(log.Count("The scene has no active object named \"Levels\"; no level can be shown"), 1);
+    EXPECT_EQ(log.Count("The scene has no object named \"Levels\"; no level can be shown"), 1);
+    EXPECT_EQ(levels.startProblem(), "The scene has no object named \"Levels\"; no level can be shown");
+    EXPECT_EQ(log.CountLevel(LogLevel::Error), 0) << "the game's lines are information and warnings";
 }
 
 } // namespace
