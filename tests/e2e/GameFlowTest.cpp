@@ -1,6 +1,7 @@
 // The whole game, headless, on the real assets: start-up, levels played through by calls, a loss
 // and a restart, the configuration's bad inputs through the real start-up.
 #include "game/core/GameMgr.h"
+#include "game/core/TransformHelper.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyMove.h"
@@ -65,6 +66,33 @@ TEST(GameFlowTest, StartUpShowsTheStartLevelUnderTheMainPanel) {
         << "the main panel armed the gun";
     game.Frames(30);
     EXPECT_EQ(Analytics::InitializeCount(), 1);
+}
+
+TEST(GameFlowTest, TheFirstEnemyWalksAtThePlayerFacingItWithItsLeftSideOnWorldPlusX) {
+    GameSession game;
+    game.Frames(1);
+    game.Tap(game.ScreenCentre());
+    Vantrok::GameLogic::Enemey* first = StageEnemies(0).at(0);
+    ASSERT_TRUE(Walking(first));
+    const auto joint = [&](const char* name) {
+        return Helper::TransformHelper::FindDeepTransform<Transform>(first->transform(), name).position();
+    };
+    const Vec3 player = game.Player()->transform().position();
+    const auto flatDistance = [&] {
+        const Vec3 d = first->transform().Find("Character Controller").position() - player;
+        return glm::length(Vec3(d.x, 0.0f, d.z));
+    };
+    const float startDistance = flatDistance();
+    game.Frames(40); // the turn takes 0.5 s
+    // Facing the player (at -Z from it), its left side is on world +X.
+    for (const char* side : {"Hip", "Shoulder"}) {
+        SCOPED_TRACE(side);
+        const Vec3 across =
+            joint((std::string(side) + "_L").c_str()) - joint((std::string(side) + "_R").c_str());
+        EXPECT_GT(across.x, 0.9f * glm::length(across));
+    }
+    EXPECT_NEAR(startDistance - flatDistance(), 0.5f * 40.0f / 60.0f, 0.05f)
+        << "half a metre a second, closer";
 }
 
 TEST(GameFlowTest, EveryLevelIsWonByKillingItsEnemiesAndTheLastWrapsToTheFirst) {
