@@ -2,6 +2,7 @@
 
 #include "engine/headless/Dump.h"
 #include "engine/object/World.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -31,10 +32,18 @@ Trace::Trace(const std::string& file) {
         r["text"] = std::string(text);
         Write(std::move(r));
     });
+    eventListener_ = Events::AddListener([this](std::string_view name, const json& data) {
+        json r = Stamp();
+        r["type"] = "event";
+        r["name"] = std::string(name);
+        r["data"] = data.is_object() ? data : json::object();
+        Write(std::move(r));
+    });
 }
 
 Trace::~Trace() {
     Log::RemoveListener(listener_);
+    Events::RemoveListener(eventListener_);
 }
 
 void Trace::Write(json record) {

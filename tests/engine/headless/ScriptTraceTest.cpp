@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
 #include "tests/support/TempAssets.h"
@@ -121,6 +122,27 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_TRUE(rec(4)["tree"].is_null());
     EXPECT_EQ(rec(5)["tree"]["name"], "/");
     EXPECT_EQ(rec(5)["tree"]["children"][0]["name"], "Root");
+}
+
+TEST(TraceTest, GameEventsBecomeEventLinesWhileTheTraceLives) {
+    Events::Emit("before", {{"n", 0}});
+    std::vector<std::string> lines;
+    {
+        Trace trace;
+        Events::Emit("shot", {{"colour", "Red"}, {"taken", 3}});
+        Events::Emit("bare");
+        Events::Emit("not_an_object", nlohmann::json::array({1, 2}));
+        lines = trace.lines();
+    }
+    EXPECT_FALSE(Events::HasListeners()) << "the trace stops listening when it goes";
+    ASSERT_EQ(lines.size(), 3u);
+    const nlohmann::json shot = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(shot["type"], "event");
+    EXPECT_EQ(shot["name"], "shot");
+    EXPECT_EQ(shot["data"]["taken"], 3);
+    EXPECT_EQ(shot["frame"], 0);
+    EXPECT_TRUE(nlohmann::json::parse(lines[1])["data"].is_object()) << "data is always an object";
+    EXPECT_TRUE(nlohmann::json::parse(lines[2])["data"].empty());
 }
 
 } // namespace
