@@ -171,8 +171,8 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
          "Config/LevelsConfig: Levels[1] \"\" cannot be shown; skipped, Levels[2] is played",
          0},
         {"gun colour unknown", "Config/LevelsConfig.json", Replace("\"Red\"", "\"Purple\""), play,
-         "\"Purple\" is not one of \"Red\", \"Blue\", \"Green\", \"Pink\" (letter case matters); the gun "
-         "keeps its colour when the level starts",
+         "\"Purple\" is not one of \"Red\", \"Blue\", \"Green\", \"Pink\" (letter case matters); the level "
+         "is played and the gun keeps its colour",
          0},
         // Numbers that cannot be: infinities in templates and nodes.
         {"ball radius 1e39", "Prefabs/Ball/RedBall.prefab.json", Replace("0.022", "1e39"), play,
