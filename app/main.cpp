@@ -38,14 +38,15 @@ std::string CheckNumbers(const std::string& seconds, const std::string& frames, 
     namespace limits = engine::limits;
     std::string problem;
     if (!seconds.empty()) {
-        problem = app::ReadNumberFlag("--seconds", seconds, 0.001, limits::kMaxSeconds, options.seconds);
+        problem = app::ReadNumberFlag("--seconds", seconds, limits::kMinSeconds, limits::kMaxSeconds,
+                                      options.seconds);
     }
     if (problem.empty() && !frames.empty()) {
         problem = app::ReadCountFlag("--frames", frames, 1, limits::kMaxFrames, options.frames);
     }
     if (problem.empty() && !dt.empty()) {
         double value = 0.0;
-        problem = app::ReadNumberFlag("--dt", dt, 0.0001, 1.0, value);
+        problem = app::ReadNumberFlag("--dt", dt, limits::kMinFrameSeconds, limits::kMaxFrameSeconds, value);
         options.dt = static_cast<float>(value);
     }
     if (problem.empty() && !levels.empty()) {

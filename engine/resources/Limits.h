@@ -1,7 +1,7 @@
 #pragma once
 // What a loaded file, a script or a command-line value may ask of the game, in one place. Every
 // limit sits far above anything the game ships (the largest shipped figure is in each comment), so
-// only a broken or hostile input meets one; each refusal names the file, the limit and the value.
+// only a broken or hostile input meets one; each refusal names the file (or flag) and the limit.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +26,7 @@ inline constexpr int kMaxJsonDepth = 256;
 /// Nodes inside one another ("children" in "children") in one prefab or scene file (deepest
 /// shipped: 8).
 inline constexpr int kMaxNodeDepth = 64;
-/// Prefab instances inside prefab instances (deepest shipped: 3).
+/// Prefab instances inside prefab instances (deepest shipped: 2, an enemy's body in a level's enemy).
 inline constexpr int kMaxPrefabNesting = 16;
 /// Children of one node, and root objects of one scene (most shipped: 28).
 inline constexpr std::size_t kMaxChildrenPerNode = 4096;
@@ -38,20 +38,25 @@ inline constexpr std::size_t kMaxScriptSteps = 100000;
 inline constexpr std::int64_t kMaxPictureSide = 8192;
 
 // ---- numbers: finite, and within these magnitudes ----
-/// A node's position, in metres (farthest shipped: 400).
+/// A node's position, in metres (farthest shipped: 50).
 inline constexpr double kMaxPosition = 1e5;
-/// A node's rotation, in degrees per axis.
+/// A node's rotation, in degrees per axis (largest shipped: 180).
 inline constexpr double kMaxAngle = 1e5;
-/// A node's scale per axis.
+/// A node's scale per axis (largest shipped: 200).
 inline constexpr double kMaxScale = 1e4;
 /// Any number field of a component: radii, forces, speeds, times, colours (largest shipped: 400).
 inline constexpr double kMaxFieldValue = 1e6;
-/// Game seconds: a script step's time, --seconds.
+/// Game seconds: a script step's time, --seconds (which must also be at least kMinSeconds).
 inline constexpr double kMaxSeconds = 1e6;
+inline constexpr double kMinSeconds = 0.001;
+/// --dt, the headless frame length in seconds.
+inline constexpr double kMinFrameSeconds = 0.0001;
+inline constexpr double kMaxFrameSeconds = 1.0;
 /// A screen position of a script step, in pixels.
 inline constexpr double kMaxScreenCoordinate = 1e6;
-/// --frames and --levels.
+/// --frames.
 inline constexpr long long kMaxFrames = 1000000000LL;
+/// --levels.
 inline constexpr long long kMaxLevels = 1000000LL;
 /// Either side of --size, in pixels.
 inline constexpr int kMaxScreenSide = 16384;

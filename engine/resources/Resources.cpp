@@ -10,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 namespace engine {
