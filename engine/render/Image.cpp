@@ -1,6 +1,7 @@
 #include "engine/render/Image.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <spdlog/fmt/fmt.h>
 
@@ -40,7 +41,13 @@ std::string CheckPngLayout(std::span<const std::uint8_t> bytes, std::int64_t& wi
             return "broken PNG picture (it ends inside a chunk)";
         }
         const std::uint32_t length = ReadBigEndian32(&bytes[at]);
-        const std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        for (char& c : type) {
+            // The name goes into a log line: letters only.
+            if (!std::isalpha(static_cast<unsigned char>(c))) {
+                c = '?';
+            }
+        }
         if (length > 0x7fffffffu || length > bytes.size() - at - 12) {
             return "broken PNG picture (chunk " + type + " claims " + std::to_string(length) +
                    " bytes, more than the file holds)";
