@@ -163,6 +163,18 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
         {"scene nodes 100 deep", "Scenes/Main.scene.json",
          Replace(R"("objects": [)", std::string(R"("objects": [)") + NestedNodes(100)("") + ","), play,
          "Scenes/Main.scene.json: node \"N\": nodes nest deeper than 64", 0},
+        {"5000 children", "Prefabs/Levels/Level1.prefab.json",
+         [](const std::string&) {
+             std::string kids;
+             for (int i = 0; i < 5000; ++i) {
+                 kids += std::string(i == 0 ? "" : ",") + R"({"name": "K"})";
+             }
+             return R"({"name": "Wide", "children": [)" + kids + "]}";
+         },
+         play, "Prefabs/Levels/Level1.prefab.json: node \"Wide\": 5000 children, more than 4096", 0},
+        {"prefab of 5 MiB", "Prefabs/Levels/Level1.prefab.json",
+         [](const std::string& text) { return text + std::string(5u << 20, ' '); }, play,
+         "Prefabs/Levels/Level1.prefab.json: larger than 4194304 bytes", 0},
         // A level that cannot be shown is passed over (this used to stop the game after level 1).
         {"second level not an object",
          "Config/LevelsConfig.json",
