@@ -90,10 +90,7 @@ const Vec2 kAims[] = {{0.01f, 0.01f}, {0.5f, 0.01f},  {0.99f, 0.01f}, {0.99f, 0.
 
 class GunViewE2ETest : public ::testing::TestWithParam<AspectCase> {
 protected:
-    void SetUp() override {
-        previous_ = Input::screenSize();
-        Input::SetScreenSize(GetParam().size);
-    }
+    void SetUp() override { previous_ = Input::screenSize(); }
     void TearDown() override { Input::SetScreenSize(previous_); }
     Vec2 previous_;
 };
@@ -104,6 +101,7 @@ TEST_P(GunViewE2ETest, TheGunStaysOnScreenWhileAimingAnywhereAndDuringAStageMove
     const Vec2 screen = GetParam().size;
     GameSession game;
     ASSERT_TRUE(game.booted());
+    Input::SetScreenSize(screen); // the window's size, as a resize would set it
     game.Frames(1);
     game.Tap(screen * 0.5f);
     game.Frames(30);
