@@ -141,6 +141,7 @@ def rig():
             comp("TouchAim", damping=100.0, point=[0, 1, 0]),
             comp("BoxCollider", isTrigger=True, size=[3.0, 3.0, 1.0], center=[0, -0.3, 0.6]),
             comp("TapToFire"),
+            comp("ShotMarks", hitMark="ShotMarks/HitMark", missPuff="ShotMarks/MissPuff"),
         ],
         children=[
             gun,
@@ -159,7 +160,9 @@ def rig():
 
 
 def ui_root():
-    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")])
+    # The HUD comes first, so that every panel (cloned after it) draws over it.
+    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")],
+                children=[{"prefab": "Prefabs/UI/Hud", "name": "Hud"}])
 
 
 def main_scene():
@@ -170,6 +173,11 @@ def main_scene():
              components=[mesh("Plane", [0.36, 0.55, 0.30, 1.0], "Ground"),
                          comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
         node("Levels"),
+        # The marks a shot leaves: a flash at the first ball taken, a grey puff where a miss stopped.
+        node("ShotMarks", children=[
+            node("HitMark", active=False, scale=[0.3] * 3, components=[mesh("Sphere", [1.0, 1.0, 0.85, 1.0], "HitMark")]),
+            node("MissPuff", active=False, scale=[0.35] * 3, components=[mesh("Sphere", [0.7, 0.7, 0.72, 1.0], "MissPuff")]),
+        ]),
         ui_root(),
         node("Game", components=[comp("GameStart"), comp("GameKeys")]),
     ]
@@ -297,6 +305,28 @@ def end_panel(name, cls, title, title_color, button_name, button_label, button_c
                 ])
 
 
+def image(name, color, children=None, active=True):
+    return node(name, layer=5, active=active, components=[
+        rect((0.5, 0.5), (0.5, 0.5)), comp("Image", color=list(color), raycastTarget=False)], children=children)
+
+
+def hud():
+    """In play: level, stage pips and enemies left along the top; the "Stage clear" banner; the
+    reticle. The Hud component lays it all out from the window's size every frame."""
+    top = image("Top", (0.02, 0.03, 0.06, 0.35), active=False, children=[
+        text("LevelText", "Level 1", 30, (0, 0.5), (0, 0.5), align="MiddleLeft"),
+        node("Pips", layer=5, components=[rect((0.5, 0.5), (0.5, 0.5))],
+             children=[image("Pip%d" % (i + 1), (1, 1, 1, 0.35)) for i in range(4)]),
+        text("EnemiesText", "Enemies left: 0", 26, (1, 0.5), (1, 0.5), align="MiddleRight"),
+    ])
+    banner = image("Banner", (0.02, 0.03, 0.06, 0.5), active=False, children=[
+        text("Label", "Stage clear", 48, (0, 0), (1, 1), color=(1.0, 0.92, 0.55, 1))])
+    reticle = node("Reticle", layer=5, active=False, components=[rect((0, 0), (0, 0))],
+                   children=[image(n, (1, 1, 1, 0.9)) for n in ("N", "S", "E", "W", "Dot")])
+    frame = image("Frame", (1, 1, 1, 0.95), active=False)
+    return node("Hud", layer=5, components=[stretch(), comp("Hud")], children=[frame, top, banner, reticle])
+
+
 def write(path, data):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -307,6 +337,7 @@ def write(path, data):
 
 def main():
     write("Scenes/Main.scene.json", main_scene())
+    write("Prefabs/UI/Hud.prefab.json", hud())
     write("Prefabs/UI/MainPanel.prefab.json", main_panel())
     write("Prefabs/UI/PanelChangeWeaponColor.prefab.json", colour_panel())
     write("Prefabs/UI/WinPanel.prefab.json", end_panel("WinPanel", "WinPanel", "YOU WIN!", (1.0, 0.85, 0.3, 1),

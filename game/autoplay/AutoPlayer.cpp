@@ -108,11 +108,18 @@ void AutoPlayer::Update() {
     }
     const engine::Vec2 screen = engine::Input::screenSize();
     if (won || lost) {
-        // A short look at the panel, then its button.
+        // The panel stays up long enough for a watcher to read it, then its button.
+        if (panelSince_ < 0.0) {
+            panelSince_ = engine::Time::timeAsDouble();
+        }
+        if (engine::Time::timeAsDouble() - panelSince_ < kPanelLook) {
+            return;
+        }
         Key("Space");
         nextActionAt_ = engine::Time::timeAsDouble() + 0.5;
         return;
     }
+    panelSince_ = -1.0;
     if (ui.IsOpen(PanelType::PanelMain)) {
         current_ = LevelResult{};
         current_.level = Mgr::LevelsMgr::Instance().currentLevelIndex;

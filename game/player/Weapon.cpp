@@ -9,6 +9,7 @@
 #include "game/enemies/EnemyBallBody.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
+#include "game/player/ShotMarks.h"
 
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
@@ -91,6 +92,7 @@ void Weapon::OpenFire() {
         engine::Physics::BoxCastAll(Center.position(), halfExtents, engine::EulerToQuat(kCastEuler),
                                     direction, distance, static_cast<uint32_t>(layerMask));
     engine::Haptics::SoftImpact();
+    ShowShotMark(*player, Center.position(), direction, hits);
     for (const engine::RaycastHit& hit : hits) {
         BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
         if (ball == nullptr || ball->colorEeum != CurrentColor) {
@@ -105,6 +107,27 @@ void Weapon::OpenFire() {
         }
         ball->ChangeBallState(kTakenBallWait);
     }
+}
+
+void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engine::Vec3& direction,
+                          const std::vector<engine::RaycastHit>& hits) const {
+    ShotMarks* marks = player.gameObject().GetComponent<ShotMarks>();
+    if (marks == nullptr) {
+        return;
+    }
+    if (!hits.empty()) {
+        const engine::RaycastHit& first = hits.front();
+        BallScript* ball = first.gameObject ? first.gameObject.GetComponent<BallScript>() : nullptr;
+        const bool took = ball != nullptr && ball->colorEeum == CurrentColor;
+        marks->Show(took ? ball->transform().position() : first.point, took);
+        return;
+    }
+    // Nothing in the way: the shot ends on the ground or at the end of its reach.
+    float reach = distance;
+    if (direction.y < -1e-4f) {
+        reach = std::min(reach, -start.y / direction.y);
+    }
+    marks->Show(start + direction * reach, false);
 }
 
 void Weapon::ChangeColor(ColorEeum color) {

@@ -117,9 +117,9 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
 
-    // The sky at the top corners, the ground along the bottom edge's middle.
-    EXPECT_TRUE(Near(img.AtScreen(4, size.y - 4), cam->backgroundColor, 2));
-    EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y - 4), cam->backgroundColor, 2));
+    // The sky at the sides under the HUD's top line, the ground along the bottom edge's middle.
+    EXPECT_TRUE(Near(img.AtScreen(4, size.y * 4 / 5), cam->backgroundColor, 2));
+    EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y * 4 / 5), cam->backgroundColor, 2));
     EXPECT_TRUE(Greenish(img.AtScreen(size.x / 2, 6)));
 
     // Every colour button in its own colour where the layout puts it, if and only if the level
