@@ -115,9 +115,9 @@ def drum():
     """The revolving part that the player sees: four barrels in their colours around a spindle.
     It copies the "Gun" node's turn every frame, so it turns with the colour change, while the
     colour set-up switches the weapons themselves on and off."""
-    parts = [node("Spindle", pos=[0, 0, 0.05], scale=[0.02, 0.02, 0.3], components=[mesh("Cylinder", STEEL, "Steel")]),
+    parts = [node("Spindle", pos=[0, 0, 0.015], scale=[0.014, 0.014, 0.23], components=[mesh("Cylinder", STEEL, "Steel")]),
              node("RearPlate", pos=[0, 0, -0.06], scale=[0.092, 0.092, 0.012], components=[mesh("Cylinder", METAL, "Metal")]),
-             node("FrontPlate", pos=[0, 0, 0.15], scale=[0.088, 0.088, 0.012], components=[mesh("Cylinder", METAL, "Metal")])]
+             node("FrontPlate", pos=[0, 0, 0.11], scale=[0.088, 0.088, 0.012], components=[mesh("Cylinder", METAL, "Metal")])]
     for c in COLORS:
         dx, dy = DIRS[c]
         parts.append(node("Barrel" + c, pos=[dx * R, dy * R, 0.05], scale=[0.025, 0.025, 0.3],
@@ -129,7 +129,9 @@ def hub():
     """The part of the gun that does not revolve: the cap the drum turns on and its bracket."""
     return node("Hub", pos=list(GUN), children=[
         node("Cap", pos=[0, 0, -0.115], scale=[0.036, 0.036, 0.05], components=[mesh("Cylinder", STEEL, "Steel")]),
-        node("Bracket", pos=[0, -0.03, -0.1], scale=[0.016, 0.05, 0.04], components=[mesh("Box", METAL, "Metal")]),
+        # Between two barrels (45 degrees off), so that it hides none of them.
+        node("Bracket", pos=[0.03, -0.03, -0.1], rot=[0, 0, 45], scale=[0.014, 0.05, 0.04],
+             components=[mesh("Box", METAL, "Metal")]),
     ])
 
 
