@@ -4,6 +4,7 @@
 
 #include <spdlog/fmt/fmt.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/object/World.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/Font.h"
@@ -13,6 +14,8 @@
 namespace engine {
 
 namespace {
+constexpr double kMuteNoteSeconds = 1.5;
+
 double ClockSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -35,6 +38,9 @@ void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, flo
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
 WindowLoop::~WindowLoop() {
+    if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
+        rs->RemoveUiDrawer(muteNoteDrawer_);
+    Audio::Close();
     RenderSystem::AttachRenderer(nullptr);
     renderer_.reset(); // GL objects go before the context
 }
@@ -56,6 +62,19 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     RenderSystem::AttachRenderer(loop->renderer_.get());
     if (options.script)
         loop->player_.emplace(*options.script, options.trace);
+    Audio::Open();
+    if (RenderSystem* rs = world.GetSystem<RenderSystem>()) {
+        WindowLoop* self = loop.get();
+        loop->muteNoteDrawer_ = rs->AddUiDrawer(
+            [self](std::vector<UiCommand>& out, Vec2 screen) {
+                if (ClockSeconds() >= self->muteNoteUntil_)
+                    return;
+                const float scale = std::max(0.5f, screen.y / 720.0f);
+                AppendCentredText(out, Audio::Muted() ? "Sound off" : "Sound on", 40.0f * scale,
+                                  {screen.x * 0.5f, screen.y - 80.0f * scale}, {1.0f, 1.0f, 1.0f, 1.0f});
+            },
+            1000);
+    }
     return loop;
 }
 
@@ -80,7 +99,16 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
     case WindowControls::Action::Screenshot:
         shotRequested_ = true;
         break;
+    case WindowControls::Action::ToggleMute:
+        ToggleMute();
+        break;
     }
+}
+
+void WindowLoop::ToggleMute() {
+    Audio::SetMuted(!Audio::Muted());
+    Log::Info(Audio::Muted() ? "sound off (M turns it on)" : "sound on");
+    muteNoteUntil_ = ClockSeconds() + kMuteNoteSeconds;
 }
 
 void WindowLoop::DrawPaused() {
