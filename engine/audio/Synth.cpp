@@ -12,34 +12,33 @@ constexpr float kTwoPi = 6.28318530718f;
 // so no sound ends on a step (a click).
 constexpr float kDecayCurve = 5.0f;
 
+constexpr float kLongestTone = 60.0f; // seconds; past this a value is a mistake
+
 float Seconds(float s) {
-    return std::isfinite(s) && s > 0.0f ? s : 0.0f;
+    return std::isfinite(s) && s > 0.0f ? std::min(s, kLongestTone) : 0.0f;
+}
+
+/// sin(2 pi turns) for turns in [0, 1), to about 2e-5: a polynomial after folding into a quarter
+/// turn, several times cheaper than std::sin in the render loop.
+float SineOfTurns(float turns) {
+    float x = 0.5f - turns; // sin(2 pi t) = sin(2 pi (0.5 - t))
+    if (x > 0.25f)
+        x = 0.5f - x;
+    else if (x < -0.25f)
+        x = -0.5f - x;
+    const float y = kTwoPi * x;
+    const float y2 = y * y;
+    return y * (1.0f - y2 / 6.0f * (1.0f - y2 / 20.0f * (1.0f - y2 / 42.0f * (1.0f - y2 / 72.0f))));
 }
 
 float ToneLength(const Tone& t) {
     return Seconds(t.attack) + Seconds(t.hold) + Seconds(t.decay);
 }
 
-float Envelope(const Tone& t, float local) {
-    const float attack = Seconds(t.attack);
-    const float hold = Seconds(t.hold);
-    const float decay = Seconds(t.decay);
-    if (local < attack)
-        return local / attack;
-    local -= attack;
-    if (local < hold)
-        return 1.0f;
-    local -= hold;
-    if (decay <= 0.0f || local >= decay)
-        return 0.0f;
-    const float floor = std::exp(-kDecayCurve);
-    return (std::exp(-kDecayCurve * local / decay) - floor) / (1.0f - floor);
-}
-
 float Oscillator(Wave wave, float phase, std::uint32_t& noise) {
     switch (wave) {
     case Wave::Sine:
-        return std::sin(kTwoPi * phase);
+        return SineOfTurns(phase);
     case Wave::Triangle:
         return 1.0f - 4.0f * std::abs(phase - 0.5f);
     case Wave::Square:
@@ -74,28 +73,58 @@ void AddTone(const Tone& tone, int sampleRate, float pitch, std::vector<float>& 
     const float gain = std::isfinite(tone.gain) ? tone.gain : 0.0f;
     if (length <= 0.0f || gain == 0.0f)
         return;
-    const float rate = static_cast<float>(sampleRate);
-    const auto first = static_cast<size_t>(std::lround(Seconds(tone.delay) * rate));
+    const double rate = sampleRate;
+    const auto first = static_cast<size_t>(std::llround(Seconds(tone.delay) * rate));
     const auto count = static_cast<size_t>(std::ceil(length * rate));
-    const float f0 = Frequency(tone.startHz, pitch, sampleRate);
-    const float ratio = Frequency(tone.endHz, pitch, sampleRate) / f0;
+    if (first >= out.size())
+        return;
+    // Sweeps and decays go by one multiplication a sample (no pow or exp in the loop): rendering
+    // is what start-up pays for sound.
+    const double f0 = Frequency(tone.startHz, pitch, sampleRate);
+    const double fStep = std::pow(Frequency(tone.endHz, pitch, sampleRate) / f0, 1.0 / (length * rate));
+    const double attackEnd = Seconds(tone.attack) * rate;
+    const double holdEnd = attackEnd + Seconds(tone.hold) * rate;
+    const double decaySamples = Seconds(tone.decay) * rate;
+    const double decayStep = decaySamples > 0.0 ? std::exp(-kDecayCurve / decaySamples) : 0.0;
+    const double floor = std::exp(-kDecayCurve);
     const float lowA = OnePole(tone.lowpassHz, pitch, sampleRate);
     const float highA = OnePole(tone.highpassHz, pitch, sampleRate);
-    const float vibratoHz = std::isfinite(tone.vibratoHz) ? std::max(tone.vibratoHz, 0.0f) : 0.0f;
+    const float vibratoHz = std::isfinite(tone.vibratoHz) ? std::clamp(tone.vibratoHz, 0.0f, 100.0f) : 0.0f;
     const float vibratoDepth =
         std::isfinite(tone.vibratoDepth) ? std::clamp(tone.vibratoDepth, 0.0f, 0.9f) : 0.0f;
     std::uint32_t noise = tone.seed != 0 ? tone.seed : 1;
-    float phase = 0.0f;
+    double f = f0;
+    double phase = 0.0;
+    double vibratoPhase = 0.0;
+    double decay = 1.0; // e^(-k u) over the decay
     float low = 0.0f;
     float highBase = 0.0f;
-    for (size_t i = 0; i < count && first + i < out.size(); ++i) {
-        const float local = static_cast<float>(i) / rate;
-        float f = f0 * std::pow(ratio, local / length);
-        if (vibratoHz > 0.0f)
-            f *= 1.0f + vibratoDepth * std::sin(kTwoPi * vibratoHz * local);
-        float x = Oscillator(tone.wave, phase, noise);
-        phase += f / rate;
-        phase -= std::floor(phase);
+    const size_t end = std::min(count, out.size() - first);
+    for (size_t i = 0; i < end; ++i) {
+        const double n = static_cast<double>(i);
+        double env;
+        if (n < attackEnd) {
+            env = n / attackEnd;
+        } else if (n < holdEnd) {
+            env = 1.0;
+        } else if (n < holdEnd + decaySamples) {
+            env = (decay - floor) / (1.0 - floor);
+            decay *= decayStep;
+        } else {
+            break; // the envelope has ended: the rest of the tone is silence
+        }
+        double hz = f;
+        if (vibratoHz > 0.0f) {
+            hz *= 1.0 + vibratoDepth * SineOfTurns(static_cast<float>(vibratoPhase));
+            vibratoPhase += vibratoHz / rate;
+            if (vibratoPhase >= 1.0)
+                vibratoPhase -= 1.0;
+        }
+        float x = Oscillator(tone.wave, static_cast<float>(phase), noise);
+        phase += hz / rate; // under half a turn a sample: the pitch stays below Nyquist
+        if (phase >= 1.0)
+            phase -= 1.0;
+        f *= fStep;
         if (lowA > 0.0f) {
             low += lowA * (x - low);
             x = low;
@@ -104,7 +133,7 @@ void AddTone(const Tone& tone, int sampleRate, float pitch, std::vector<float>& 
             highBase += highA * (x - highBase);
             x -= highBase;
         }
-        out[first + i] += gain * Envelope(tone, local) * x;
+        out[first + i] += gain * static_cast<float>(env) * x;
     }
 }
 

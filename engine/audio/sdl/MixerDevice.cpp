@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,10 +13,28 @@ namespace engine::detail {
 namespace {
 constexpr int kChunkSamples = 512; // about 12 ms of latency at 44.1 kHz
 constexpr int kMaxVoices = 8;
+
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+/// ALSA prints lines of its own on stderr when it finds no sound card; the game says so once, in
+/// its own words. SDL loads ALSA by name too, so the handler set here is the one it meets.
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (alsa == nullptr)
+        alsa = dlopen("libasound.so.2", RTLD_NOW);
+    if (alsa == nullptr)
+        return; // no ALSA here: nothing to quieten
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&Quiet);
+    // The library stays loaded: the handler is set inside it.
+}
 } // namespace
 
 std::unique_ptr<MixerDevice> MixerDevice::Open(const SoundBank& bank, std::string& error) {
     std::unique_ptr<MixerDevice> d(new MixerDevice());
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;

@@ -122,6 +122,8 @@ TEST(SynthTest, BadValuesGiveFiniteSamplesNeverANaN) {
         OneTone({.startHz = 0, .endHz = -5, .decay = 0.1f}),
         OneTone({.startHz = 1e9f, .endHz = 1e9f, .decay = 0.1f, .lowpassHz = 1e9f, .highpassHz = nan}),
         OneTone({.attack = -1.0f, .hold = nan, .decay = 0.1f, .vibratoHz = inf, .vibratoDepth = 50.0f}),
+        OneTone({.decay = 0.1f, .vibratoHz = 1e9f, .vibratoDepth = 0.5f}),
+        OneTone({.delay = 1e30f, .decay = 0.1f}),
         OneTone({.decay = 0.1f, .gain = nan}, 0.5f),
         OneTone({.decay = 0.1f}, nan),
         OneTone({.decay = 0.1f}, 7.0f),
