@@ -33,6 +33,20 @@ void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, flo
     t.font = font;
     out.push_back(std::move(t));
 }
+/// A short line at the top of the screen on a dark band, readable over the sky.
+void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 screen) {
+    const float scale = std::max(0.5f, screen.y / 720.0f);
+    const float size = 40.0f * scale;
+    const float baseline = screen.y - 80.0f * scale;
+    const auto font = Font::Default();
+    const float width = font ? font->MeasureText(text, size) : 0.0f;
+    UiRect band;
+    band.min = {screen.x * 0.5f - 0.5f * width - size * 0.6f, baseline - size * 0.45f};
+    band.size = {width + size * 1.2f, size * 1.5f};
+    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
+    out.push_back(band);
+    AppendCentredText(out, text, size, {screen.x * 0.5f, baseline}, {1.0f, 1.0f, 1.0f, 1.0f});
+}
 } // namespace
 
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
@@ -67,11 +81,8 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
         WindowLoop* self = loop.get();
         loop->muteNoteDrawer_ = rs->AddUiDrawer(
             [self](std::vector<UiCommand>& out, Vec2 screen) {
-                if (ClockSeconds() >= self->muteNoteUntil_)
-                    return;
-                const float scale = std::max(0.5f, screen.y / 720.0f);
-                AppendCentredText(out, Audio::Muted() ? "Sound off" : "Sound on", 40.0f * scale,
-                                  {screen.x * 0.5f, screen.y - 80.0f * scale}, {1.0f, 1.0f, 1.0f, 1.0f});
+                if (ClockSeconds() < self->muteNoteUntil_)
+                    AppendNote(out, Audio::Muted() ? "Sound off" : "Sound on", screen);
             },
             1000);
     }
