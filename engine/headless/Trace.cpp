@@ -61,6 +61,10 @@ void Trace::Dump(std::string_view target) {
     r["type"] = "dump";
     r["path"] = std::string(target);
     r["tree"] = DumpTarget(target);
+    if (r["tree"].is_null()) {
+        // Most often a typo in the script: say which target found nothing.
+        Log::Warning("dump \"" + std::string(target) + "\": no such object; the tree is null");
+    }
     Write(std::move(r));
 }
 
