@@ -15,6 +15,7 @@ public:
     void Fields(engine::FieldVisitor& v) override { v.Field("gun", gun); }
 
 protected:
+    void Start() override;
     void LateUpdate() override;
 };
 

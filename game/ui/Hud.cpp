@@ -11,6 +11,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/services/Log.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -59,6 +60,15 @@ void Show(engine::Transform node, bool on) {
 }
 
 } // namespace
+
+void Hud::Start() {
+    for (const char* part : {"Frame", "Top", "Banner", "Reticle"}) {
+        if (!transform().Find(part)) {
+            engine::Log::Warning("HUD \"" + gameObject().name() + "\" has no \"" + part +
+                                 "\"; it is not shown");
+        }
+    }
+}
 
 void Hud::LateUpdate() {
     Read();

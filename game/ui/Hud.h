@@ -26,6 +26,7 @@ public:
     const Shown& shown() const { return shown_; }
 
 protected:
+    void Start() override;
     void LateUpdate() override;
 
 private:
