@@ -15,10 +15,10 @@ class Camera;
 namespace Vantrok::GameLogic {
 
 /// Where the gun may be drawn, as fractions of the screen (origin bottom-left). The bottom edge
-/// leaves the row of colour buttons free; the top edge leaves the HUD's line free.
+/// leaves the row of colour buttons free; the top edge stays below the HUD's banner and line.
 struct GunScreenBox {
     engine::Vec2 min{0.015f, 0.125f};
-    engine::Vec2 max{0.985f, 0.8f};
+    engine::Vec2 max{0.985f, 0.62f};
 };
 
 /// The corners of the bounds of every active mesh below `player`, in the player node's own frame,

@@ -1,13 +1,15 @@
 // The gun stays wholly on screen in the shipped main scene: every vertex of its meshes, projected
-// by the rig's camera, lies inside the view while the player holds the pointer at the view's
-// corners and edges, at 16:9, 4:3 and in a portrait window, and while the rig turns to a target
-// and moves on to the next stage.
+// by the rig's camera, lies inside the view, clear of the colour buttons and the HUD's line, while the player
+// holds the pointer at the view's corners and edges, at 16:9, 4:3 and in a portrait window, and while the rig
+// turns to a target and moves on to the next stage.
 #include "game/enemies/EnemyMgr.h"
 #include "game/player/Player.h"
+#include "game/ui/ColorButtons.h"
 
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,20 @@ ScreenBox GunBox(GameSession& game) {
 ::testing::AssertionResult OnScreen(const ScreenBox& box, Vec2 screen) {
     if (box.vertices == 0) {
         return ::testing::AssertionFailure() << "no gun mesh is drawn";
+    }
+    // Clear of the colour buttons' row below and of the HUD's line above.
+    const float buttonsTop = Vantrok::GameLogic::UI::ColorStripFor(screen).Top();
+    if (box.lo.y < buttonsTop) {
+        return ::testing::AssertionFailure() << "the gun reaches down to " << box.lo.y
+                                             << ", into the colour buttons' row (up to " << buttonsTop << ")";
+    }
+    if (Transform top = GameObject::Find("Hud").transform().Find("Top");
+        top && top.gameObject().activeSelf()) {
+        const float lineBottom = ui::ScreenRect(top).min.y;
+        if (box.hi.y > lineBottom) {
+            return ::testing::AssertionFailure()
+                   << "the gun reaches up to " << box.hi.y << ", into the HUD's line";
+        }
     }
     if (box.behind || box.lo.x < 0 || box.lo.y < 0 || box.hi.x > screen.x || box.hi.y > screen.y) {
         return ::testing::AssertionFailure()
