@@ -6,6 +6,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/levelcheck/LevelCheck.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     std::string sceneName;
     bool autoplay = false;
     int levels = -1;
+    bool checkLevels = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
         ->check(CLI::PositiveNumber);
+    app.add_flag("--check-levels", checkLevels,
+                 "Check the configuration and every level (one line each, exit 1 when one is not ok)");
 
     try {
         app.parse(argc, argv);
@@ -93,6 +97,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Resources::SetRoot(assets);
+    if (checkLevels) {
+        return Vantrok::GameLogic::RunLevelCheck(std::cout);
+    }
     if (!scriptFile.empty()) {
         std::string error;
         options.script = engine::Script::Load(scriptFile, error);
