@@ -2,6 +2,7 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
+#include "engine/inspector/Inspector.h"
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     bool autoplay = false;
     int levels = -1;
     bool checkLevels = false;
+    bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
+
+    app.add_flag("--inspector", inspector,
+                 "Window mode: start with the inspector open (F1 opens and closes it)");
 
     try {
         app.parse(argc, argv);
@@ -189,5 +194,6 @@ int main(int argc, char** argv) {
         return engine::RunHeadless(world, options);
     }
     options.screenshot = screenshot;
+    engine::inspector::Install(inspector);
     return windowRunner(world, options);
 }
