@@ -266,7 +266,9 @@ void Inspector::DrawToolbar() {
 void Inspector::DrawTree() {
     ImGui::SetNextItemWidth(-1);
     ImGui::InputTextWithHint("##filter", "filter by name or tag", &filter_);
-    ImGui::BeginChild("tree");
+    // Deep skeletons: a narrow indent, and a sideways scroll that follows the selection.
+    ImGui::BeginChild("tree", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::PushStyleVar(ImGuiStyleVar_IndentSpacing, 9.0f);
     for (const SceneInfo& scene : world_.scenes()) {
         const std::string label = (scene.name.empty() ? std::string("(scene)") : scene.name) + "##scene" +
                                   std::to_string(scene.handle);
@@ -309,6 +311,7 @@ void Inspector::DrawTree() {
             ImGui::TreePop();
         }
     }
+    ImGui::PopStyleVar();
     ImGui::EndChild();
     revealSelection_ = false;
 }
@@ -337,6 +340,7 @@ void Inspector::DrawNode(Transform t) {
     const bool openNode = ImGui::TreeNodeEx(go.name().c_str(), flags);
     if (revealSelection_ && go == selected_) {
         ImGui::SetScrollHereY();
+        ImGui::SetScrollHereX(0.2f);
     }
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) {
         selected_ = go;
@@ -503,15 +507,23 @@ void Inspector::DrawFrameTimes() {
     ImGui::SameLine();
     ImGui::TextColored(ImColor(kRenderingColour), "rendering %.1f", mean.rendering);
 
-    // Stacked bars, one a frame, oldest on the left; the scale keeps the slowest frame in view.
+    // Stacked bars, one a frame, oldest on the left. The scale follows the slowest frame but one in
+    // twenty, so a single stall (a scene load) does not flatten the rest; taller bars are clipped.
     const ImVec2 size(ImGui::GetContentRegionAvail().x, 70.0f);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), IM_COL32(20, 20, 24, 255));
-    float top = 1000.0f / 60.0f;
+    std::vector<float> totals(times_.size());
     for (size_t i = 0; i < times_.size(); ++i) {
-        top = std::max(top, times_[i].total());
+        totals[i] = times_[i].total();
     }
+    float top = 1000.0f / 60.0f;
+    if (!totals.empty()) {
+        const auto high = totals.begin() + static_cast<std::ptrdiff_t>(totals.size() * 19 / 20);
+        std::nth_element(totals.begin(), high, totals.end());
+        top = std::max(top, *high * 1.1f);
+    }
+    draw->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
     const float barWidth = size.x / static_cast<float>(FrameTimes::kCapacity);
     const float scale = size.y / top;
     for (size_t i = 0; i < times_.size(); ++i) {
@@ -529,8 +541,9 @@ void Inspector::DrawFrameTimes() {
     // A line at 1/60 s.
     const float budget = origin.y + size.y - (1000.0f / 60.0f) * scale;
     draw->AddLine(ImVec2(origin.x, budget), ImVec2(origin.x + size.x, budget), IM_COL32(255, 255, 255, 90));
+    draw->PopClipRect();
     ImGui::Dummy(size);
-    ImGui::TextDisabled("last %zu frames, highest %.1f ms; the line is 16.7 ms", times_.size(), top);
+    ImGui::TextDisabled("the last %zu frames up to %.1f ms; the line is 16.7 ms", times_.size(), top);
 }
 
 void Inspector::DrawLog() {

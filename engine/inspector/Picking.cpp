@@ -2,6 +2,7 @@
 
 #include "engine/object/World.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 
@@ -25,6 +26,11 @@ GameObject Pick(Vec2 screen) {
     const Camera* camera = Camera::main();
     if (camera == nullptr) {
         return {};
+    }
+    // Balls move with their animated joints between physics steps; a full sync puts every
+    // collider where it is drawn now.
+    if (PhysicsSystem* physics = world->GetSystem<PhysicsSystem>()) {
+        physics->Sync(true);
     }
     const Ray ray = camera->ScreenPointToRay(screen);
     for (const RaycastHit& hit : Physics::BoxCastAll(ray.origin, Vec3(kRayHalfWidth), IdentityQuat(),
