@@ -1,6 +1,5 @@
 #include "game/enemies/Enemey.h"
 
-#include "game/core/ResourceMgr.h"
 #include "game/core/TransformHelper.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMove.h"
@@ -9,6 +8,7 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderResources.h"
 #include "engine/services/Log.h"
 
 #include <string>
@@ -138,8 +138,12 @@ void Enemey::ChangeEmotion(EnemyEmotionState emotion) {
     if (face == nullptr) {
         engine::Log::Warning("enemy \"" + gameObject().name() + "\": head ball \"" + headBall.name() +
                              "\" has no renderer material to show the face on");
-    } else if (auto texture = Mgr::ResourceMgr::Instance().Load<engine::Texture>(path, false)) {
+    } else if (engine::TextureRef texture = engine::LoadTextureResource(path)) {
+        // The renderer's cache decodes each face once for the run.
         face->SetTexture("_BaseMap", texture);
+    } else {
+        engine::Log::Warning("enemy \"" + gameObject().name() + "\": no face texture at \"" + path +
+                             "\"; the face stays as it is");
     }
     if (emotion == EnemyEmotionState::Cry) {
         headBall.transform().SetLocalEulerAngles(engine::Vec3(-40.0f, 0.0f, -180.0f));
