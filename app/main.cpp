@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!headless) {
+        engine::inspector::Install(inspector); // before the boot, so its log view has the boot's lines
+    }
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
@@ -194,6 +197,5 @@ int main(int argc, char** argv) {
         return engine::RunHeadless(world, options);
     }
     options.screenshot = screenshot;
-    engine::inspector::Install(inspector);
     return windowRunner(world, options);
 }

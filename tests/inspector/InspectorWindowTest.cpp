@@ -32,6 +32,9 @@ protected:
         ASSERT_TRUE(session.booted());
         engine::inspector::Install(true);
         options.size = {1280.0f, 720.0f};
+        // A run with a closing picture has frames of a fixed length (options.dt), so game time
+        // is exact here; no limit is set, so that picture is never taken.
+        options.screenshot = (shots / "end.png").string();
         loop = engine::WindowLoop::Create(session.world(), options);
         engine::SetWindowOverlayFactory(nullptr);
         if (!loop) {
@@ -195,6 +198,34 @@ TEST_F(InspectorWindowTest, AClickAtABallsScreenPointSelectsThatBall) {
     ASSERT_TRUE(Steps(1));
     EXPECT_FALSE(engine::Input::GetMouseButtonDown(0) || engine::Input::GetMouseButtonUp(0))
         << "the game saw the click";
+}
+
+TEST_F(InspectorWindowTest, PauseHoldsTheGameStepLetsOneFrameThroughAndTheTimeScaleSlowsIt) {
+    const double frame = options.dt;
+    inspector->paused = true;
+    ASSERT_TRUE(Steps(1));
+    const double held = session.world().time();
+    ASSERT_TRUE(Steps(5));
+    EXPECT_EQ(session.world().time(), held);
+
+    inspector->Step();
+    ASSERT_TRUE(Steps(3));
+    EXPECT_NEAR(session.world().time(), held + 1.0 / 60.0, 1e-6);
+
+    inspector->paused = false;
+    inspector->timeScale = 0.5f;
+    const double slowed = session.world().time();
+    ASSERT_TRUE(Steps(6));
+    EXPECT_NEAR(session.world().time(), slowed + 6 * frame * 0.5, 1e-6);
+
+    // Closed, the inspector holds nothing, whatever its settings.
+    inspector->paused = true;
+    Key(SDLK_F1);
+    ASSERT_TRUE(Steps(1));
+    ASSERT_FALSE(inspector->open());
+    const double closed = session.world().time();
+    ASSERT_TRUE(Steps(4));
+    EXPECT_NEAR(session.world().time(), closed + 4 * frame, 1e-6);
 }
 
 } // namespace
