@@ -371,6 +371,14 @@ void Inspector::DrawSelected() {
     }
     ImGui::SameLine();
     ImGui::TextUnformatted(go.name().c_str());
+    // A pick lands on a ball or a part; its parents lead to the enemy or the panel.
+    if (const Transform parent = go.transform().parent()) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("select parent")) {
+            Select(parent.gameObject());
+            return;
+        }
+    }
     ImGui::TextDisabled("%s", NodePath(go.id()).c_str());
     ImGui::TextDisabled("tag %s, layer %d%s", go.tag().c_str(), go.layer(),
                         go.activeInHierarchy() ? "" : ", inactive in the hierarchy");
