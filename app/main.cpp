@@ -1,4 +1,5 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
+#include "engine/audio/Audio.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     std::string sceneName;
     bool autoplay = false;
     int levels = -1;
+    bool mute = false;
+    int volume = 100;
     bool checkLevels = false;
     bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
@@ -72,9 +75,12 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
         ->check(CLI::PositiveNumber);
+    app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
+    app.add_option("--volume", volume, "Sound volume, 0 to 100")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
-
     app.add_flag("--inspector", inspector,
                  "Window mode: start with the inspector open (F1 opens and closes it)");
 
@@ -88,6 +94,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    engine::Audio::SetMuted(mute);
+    engine::Audio::SetVolume(volume);
     engine::RunOptions options;
     options.seconds = seconds;
     options.frames = frames;
