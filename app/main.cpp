@@ -1,13 +1,16 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
 #include "app/FlagChecks.h"
+#include "engine/audio/Audio.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
+#include "engine/inspector/Inspector.h"
 #include "engine/object/World.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/levelcheck/LevelCheck.h"
 
 #include <CLI/CLI.hpp>
 
@@ -32,25 +35,35 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
     return out.x <= engine::limits::kMaxScreenSide && out.y <= engine::limits::kMaxScreenSide;
 }
 
-// Reads the number flags that were given into `options` (and `levels`); the first problem, or empty.
-std::string CheckNumbers(const std::string& seconds, const std::string& frames, const std::string& dt,
-                         const std::string& levels, engine::RunOptions& options, long long& levelCount) {
+// The number flags as given, as text.
+struct NumberFlags {
+    std::string seconds, frames, dt, levels, volume;
+};
+
+// Reads the number flags that were given into `options`, `levelCount` and `volume`; the first
+// problem, or empty.
+std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, long long& levelCount,
+                         long long& volume) {
     namespace limits = engine::limits;
     std::string problem;
-    if (!seconds.empty()) {
-        problem = app::ReadNumberFlag("--seconds", seconds, limits::kMinSeconds, limits::kMaxSeconds,
+    if (!flags.seconds.empty()) {
+        problem = app::ReadNumberFlag("--seconds", flags.seconds, limits::kMinSeconds, limits::kMaxSeconds,
                                       options.seconds);
     }
-    if (problem.empty() && !frames.empty()) {
-        problem = app::ReadCountFlag("--frames", frames, 1, limits::kMaxFrames, options.frames);
+    if (problem.empty() && !flags.frames.empty()) {
+        problem = app::ReadCountFlag("--frames", flags.frames, 1, limits::kMaxFrames, options.frames);
     }
-    if (problem.empty() && !dt.empty()) {
+    if (problem.empty() && !flags.dt.empty()) {
         double value = 0.0;
-        problem = app::ReadNumberFlag("--dt", dt, limits::kMinFrameSeconds, limits::kMaxFrameSeconds, value);
+        problem =
+            app::ReadNumberFlag("--dt", flags.dt, limits::kMinFrameSeconds, limits::kMaxFrameSeconds, value);
         options.dt = static_cast<float>(value);
     }
-    if (problem.empty() && !levels.empty()) {
-        problem = app::ReadCountFlag("--levels", levels, 1, limits::kMaxLevels, levelCount);
+    if (problem.empty() && !flags.levels.empty()) {
+        problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, levelCount);
+    }
+    if (problem.empty() && !flags.volume.empty()) {
+        problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, volume);
     }
     return problem;
 }
@@ -62,22 +75,22 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string assets = app::DefaultAssetFolder().string();
     // Numbers arrive as text and are checked below, in our words.
-    std::string secondsText;
-    std::string framesText;
-    std::string dtText;
-    std::string levelsText;
+    NumberFlags numbers;
     std::string size = "1280x720";
     std::string scriptFile;
     std::string traceFile;
     std::string screenshot;
     std::string sceneName;
     bool autoplay = false;
+    bool mute = false;
+    bool checkLevels = false;
+    bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt = app.add_option("--seconds", secondsText, "Stop after this many game seconds");
-    auto* frameOpt = app.add_option("--frames", framesText, "Stop after this many frames");
+    auto* secOpt = app.add_option("--seconds", numbers.seconds, "Stop after this many game seconds");
+    auto* frameOpt = app.add_option("--frames", numbers.frames, "Stop after this many frames");
     secOpt->excludes(frameOpt);
-    app.add_option("--dt", dtText, "Frame length in seconds in headless mode (default 1/60)");
+    app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
@@ -88,7 +101,13 @@ int main(int argc, char** argv) {
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
-    app.add_option("--levels", levelsText, "With --autoplay: stop after this many finished levels");
+    app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
+    app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
+    app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
+    app.add_flag("--check-levels", checkLevels,
+                 "Check the configuration and every level (one line each, exit 1 when one is not ok)");
+    app.add_flag("--inspector", inspector,
+                 "Window mode: start with the inspector open (F1 opens and closes it)");
 
     try {
         app.parse(argc, argv);
@@ -102,12 +121,13 @@ int main(int argc, char** argv) {
 
     engine::RunOptions options;
     long long levels = -1;
-    if (const std::string problem =
-            CheckNumbers(secondsText, framesText, dtText, levelsText, options, levels);
-        !problem.empty()) {
+    long long volume = 100;
+    if (const std::string problem = CheckNumbers(numbers, options, levels, volume); !problem.empty()) {
         std::cerr << "prismgun: " << problem << "\n";
         return 2;
     }
+    engine::Audio::SetMuted(mute);
+    engine::Audio::SetVolume(static_cast<int>(volume));
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
                   << " a side), not \"" << size << "\"\n";
@@ -119,6 +139,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Resources::SetRoot(assets);
+    if (checkLevels) {
+        return Vantrok::GameLogic::RunLevelCheck(std::cout);
+    }
     if (!scriptFile.empty()) {
         std::string error;
         options.script = engine::Script::Load(scriptFile, error);
@@ -183,6 +206,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!headless) {
+        engine::inspector::Install(inspector); // before the boot, so its log view has the boot's lines
+    }
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);

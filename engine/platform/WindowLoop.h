@@ -2,6 +2,8 @@
 // The game in a window, one iteration at a time: events in (through WindowControls), a frame of
 // the World (or, while paused, the last scene drawn again under a "Paused" line), a screenshot
 // when asked, the swap. The window runner loops Step(); tests step it themselves under Xvfb.
+// The loop also holds the audio device open (engine/audio) and shows "Sound off" or "Sound on"
+// for a moment when M is pressed.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "engine/headless/Script.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowControls.h"
+#include "engine/platform/WindowOverlay.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -39,16 +42,20 @@ public:
 
     Window& window() { return *window_; }
     Renderer& renderer() { return *renderer_; }
+    /// The overlay the installed factory made, or null.
+    WindowOverlay* overlay() { return overlay_.get(); }
 
 private:
     WindowLoop(World& world, RunOptions& options);
     void HandleEvent(const InputEvent& e);
-    void DrawPaused();
+    void DrawPaused(bool veiled);
+    void ToggleMute();
 
     World& world_;
     RunOptions& options_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<WindowOverlay> overlay_; // drawn over the game; sees events first
     WindowControls controls_;
     std::optional<ScriptPlayer> player_;
     std::filesystem::path shotDir_ = ".";
@@ -59,6 +66,8 @@ private:
     bool shotMode_ = false;
     long long frames_ = 0;
     double lastClock_ = -1.0;
+    double muteNoteUntil_ = -1.0; // wall clock
+    int muteNoteDrawer_ = 0;
     int exitCode_ = 0;
 };
 

@@ -174,13 +174,11 @@ void JsonReadVisitor::Reference(const char* name, RefSlot slot) {
 void JsonReadVisitor::EnumField(const char* name, int& v, std::span<const char* const> names) {
     if (const json* j = Value(name)) {
         if (j->is_number_integer()) {
-            // Without names any 32-bit number goes; with names, only their numbers.
+            // A number outside the names is kept (the enum types hold any int): what uses the
+            // field judges it.
             const auto x = j->get<long long>();
-            if (names.empty() ? (x < INT32_MIN || x > INT32_MAX)
-                              : (x < 0 || static_cast<unsigned long long>(x) >= names.size())) {
-                Fail(name, names.empty()
-                               ? "a 32-bit integer"
-                               : ("an enumeration number 0.." + std::to_string(names.size() - 1)).c_str());
+            if (x < INT32_MIN || x > INT32_MAX) {
+                Fail(name, "a 32-bit integer");
             } else {
                 v = static_cast<int>(x);
             }

@@ -1,10 +1,12 @@
 #include "game/enemies/Enemey.h"
 
+#include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMove.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
@@ -88,6 +90,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
     const bool dispersed = body.disperseState == EnemyDisperseState::Disperse;
     if (body.characterJoint == CharacterJoint::Knee_L || body.characterJoint == CharacterJoint::Knee_R) {
         if (dispersed) {
+            engine::Audio::Play(GameSounds::prone);
             if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
                 anim->Prone();
             }
@@ -106,6 +109,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
 }
 
 void Enemey::DisperseAllBall() {
+    engine::Audio::Play(GameSounds::fall_apart);
     for (size_t i = 0; i < generateBallBodies.size(); ++i) {
         EnemyBallBody* body = generateBallBodies[i].Get();
         if (body != nullptr && i < jointInfos.size()) {
