@@ -1,4 +1,5 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
+#include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
@@ -30,6 +31,25 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
     return true;
 }
 
+// Reads --replay FILE and checks it against this game; nothing (and one line on stderr) when it
+// cannot be played.
+std::optional<engine::Replay> LoadReplay(const std::string& file, bool anyway) {
+    std::string error;
+    std::optional<engine::Replay> replay = engine::Replay::Load(file, anyway, error);
+    if (!replay) {
+        std::cerr << "prismgun: " << file << ": " << error << "\n";
+        return std::nullopt;
+    }
+    if (const std::string mismatch = replay->Mismatch(); !mismatch.empty()) {
+        std::cerr << "prismgun: " << file << ": " << mismatch
+                  << (anyway ? "; played all the same\n" : " (--replay-anyway plays it all the same)\n");
+        if (!anyway) {
+            return std::nullopt;
+        }
+    }
+    return replay;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +66,9 @@ int main(int argc, char** argv) {
     std::string sceneName;
     bool autoplay = false;
     int levels = -1;
+    std::string recordFile;
+    std::string replayFile;
+    bool replayAnyway = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -68,6 +91,15 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
         ->check(CLI::PositiveNumber);
+    auto* recordOpt =
+        app.add_option("--record", recordFile,
+                       "Write a replay of the session (frame lengths, inputs) to this file as it goes");
+    auto* replayOpt = app.add_option(
+        "--replay", replayFile, "Play a recorded session again: the same frames and inputs, the same trace");
+    replayOpt->excludes(recordOpt);
+    app.add_flag("--replay-anyway", replayAnyway,
+                 "With --replay: play a replay of other assets, another format, or one cut off")
+        ->needs(replayOpt);
 
     try {
         app.parse(argc, argv);
@@ -104,6 +136,30 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && headless) {
         std::cerr << "prismgun: --screenshot needs a window (no --headless)\n";
         return 2;
+    }
+
+    std::optional<engine::Replay> replay;
+    if (!replayFile.empty()) {
+        if (options.script || autoplay) {
+            std::cerr << "prismgun: --replay plays the recorded inputs; it takes no --script or --autoplay\n";
+            return 2;
+        }
+        replay = LoadReplay(replayFile, replayAnyway);
+        if (!replay) {
+            return 2;
+        }
+        options.replay = &*replay;
+        options.size = replay->size;
+    }
+    std::unique_ptr<engine::ReplayRecorder> recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        recorder = engine::ReplayRecorder::Open(recordFile, options.size, error);
+        if (!recorder) {
+            std::cerr << "prismgun: " << recordFile << ": " << error << "\n";
+            return 2;
+        }
+        options.recorder = recorder.get();
     }
 
     std::unique_ptr<engine::Trace> trace;
@@ -175,7 +231,8 @@ int main(int argc, char** argv) {
         }
     }
     if (headless) {
-        if (options.seconds < 0 && options.frames < 0 && !options.script && !(autoplay && levels > 0)) {
+        if (options.seconds < 0 && options.frames < 0 && !options.script && !replay &&
+            !(autoplay && levels > 0)) {
             // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }

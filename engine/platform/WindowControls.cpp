@@ -50,6 +50,19 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
     return Action::Forward;
 }
 
+const char* WindowControls::Announcement(Action action) {
+    switch (action) {
+    case Action::Pause:
+        return "game paused (Escape again quits)";
+    case Action::Resume:
+        return "game resumed";
+    case Action::Quit:
+        return "quit from the pause";
+    default:
+        return nullptr;
+    }
+}
+
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& dir, int& counter) {
     counter = std::max(counter, 1);
     std::error_code ec;

@@ -4,6 +4,7 @@
 
 #include <spdlog/fmt/fmt.h>
 
+#include "engine/headless/Replay.h"
 #include "engine/object/World.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/Font.h"
@@ -55,26 +56,35 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
         return nullptr;
     RenderSystem::AttachRenderer(loop->renderer_.get());
     if (options.script)
-        loop->player_.emplace(*options.script, options.trace);
+        loop->player_.emplace(*options.script, options.trace, options.recorder);
+    if (options.replay != nullptr) {
+        loop->replay_.emplace(*options.replay, options.trace);
+        Input::SetScreenSize(options.replay->size);
+    }
     return loop;
 }
 
 void WindowLoop::HandleEvent(const InputEvent& e) {
-    switch (controls_.Handle(e)) {
+    if (replay_)
+        return; // a replay plays its own inputs
+    if (options_.recorder != nullptr)
+        options_.recorder->WindowInput(e); // recorded raw: a replay passes it through the same keys
+    const WindowControls::Action action = controls_.Handle(e);
+    if (const char* line = WindowControls::Announcement(action))
+        Log::Info(line);
+    switch (action) {
     case WindowControls::Action::Forward:
-        Input::Feed(e);
+        // Straight into the queue: the recorder has it already (Input::Feed would note it again).
+        if (Input* in = world_.GetSystem<Input>())
+            in->Queue(e);
         break;
     case WindowControls::Action::Drop:
-        break;
     case WindowControls::Action::Pause:
-        Log::Info("game paused (Escape again quits)");
         break;
     case WindowControls::Action::Resume:
-        Log::Info("game resumed");
         lastClock_ = -1.0; // the pause is not game time
         break;
     case WindowControls::Action::Quit:
-        Log::Info("quit from the pause");
         quit_ = true;
         break;
     case WindowControls::Action::Screenshot:
@@ -113,8 +123,12 @@ bool WindowLoop::Step() {
     const bool open = window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
     if (!open || quit_)
         return false;
-    // Every iteration, so a resized window lays out its UI and aims its rays in the new size.
-    Input::SetScreenSize(Vec2(window_->DrawableSize()));
+    // Every iteration, so a resized window lays out its UI and aims its rays in the new size (a
+    // replay sets the sizes it recorded).
+    if (!replay_)
+        Input::SetScreenSize(Vec2(window_->DrawableSize()));
+    if (options_.recorder != nullptr)
+        options_.recorder->Size(Input::screenSize());
 
     bool done = false;
     if (controls_.paused()) {
@@ -127,12 +141,21 @@ bool WindowLoop::Step() {
         lastClock_ = now;
         if (shotMode_ || player_)
             dt = options_.dt; // frames of fixed length: the same picture every run
-        if (player_)
-            player_->BeforeFrame(world_.time() + dt);
-        world_.Frame(dt); // draws at its render step
-        ++frames_;
-        done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
-               (options_.frames >= 0 && frames_ >= options_.frames);
+        const std::optional<float> replayed = replay_ ? replay_->Next() : std::nullopt;
+        if (replay_ && !replayed) {
+            done = true; // the replay is over: its last frame is the run's last picture
+        } else {
+            if (replayed)
+                dt = *replayed;
+            if (player_)
+                player_->BeforeFrame(world_.time() + dt);
+            if (options_.recorder != nullptr)
+                options_.recorder->Frame(world_.frameCount() + 1, dt);
+            world_.Frame(dt); // draws at its render step
+            ++frames_;
+            done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
+                   (options_.frames >= 0 && frames_ >= options_.frames);
+        }
     }
 
     // A run that ends here (a limit, a script's quit, afterFrame) ends on this frame's picture.

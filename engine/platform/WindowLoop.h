@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/platform/Window.h"
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     WindowControls controls_;
     std::optional<ScriptPlayer> player_;
+    std::optional<ReplayPlayer> replay_;
     std::filesystem::path shotDir_ = ".";
     std::filesystem::path lastShot_;
     int shotCounter_ = 1;

@@ -4,6 +4,7 @@
 #include "game/levels/LevelBase.h"
 #include "game/levels/LevelsMgr.h"
 
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 namespace Mgr {
@@ -21,6 +22,7 @@ void LevelStageMgr::SetCurrentLevelStage(LevelBase& level) {
     }
     if (!levelStages.empty()) {
         if (LevelStageBase* first = StageAt(0, "SetCurrentLevelStage")) {
+            engine::Events::Emit("stage_start", {{"stage", 1}});
             first->OnStartStage();
         }
     }
@@ -55,6 +57,7 @@ void LevelStageMgr::GoNextStage() {
 
 void LevelStageMgr::StartNextStage() {
     if (LevelStageBase* stage = StageAt(currentStageIndex, "StartNextStage")) {
+        engine::Events::Emit("stage_start", {{"stage", currentStageIndex + 1}});
         stage->OnStartStage();
     }
     EnemyMgr::Instance().GetClosetEnemy();

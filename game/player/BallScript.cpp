@@ -4,6 +4,7 @@
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/enemies/EnemyBallBody.h"
+#include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
 
@@ -90,6 +91,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 
 void BallScript::Arrived() {
     engine::Destroy(gameObject());
+    Mgr::LevelPlay::Instance().CountTaken();
     Msg::MsgDispatcher::SendLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, Msg::MsgParams{colorEeum});
 }
 

@@ -4,6 +4,7 @@
 #include "game/core/TransformHelper.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
+#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelStageMgr.h"
 #include "game/player/Weapon.h"
 #include "game/ui/UIMgr.h"
@@ -59,6 +60,7 @@ void Player::OnTriggerEnter(engine::Collider& other) {
         return;
     }
     Mgr::EnemyMgr::Instance().EnemeyStop();
+    Mgr::LevelPlay::Instance().End(false);
     Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelLose);
 }
 
