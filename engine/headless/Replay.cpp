@@ -271,12 +271,19 @@ bool ParseCutOff(const std::string& text, Replay& out, std::string& error) {
     bool trailing = false;
     while (std::getline(lines, line)) {
         std::string_view body(line);
-        if (!body.empty() && body.front() == ',') {
-            body.remove_prefix(1);
+        if (!body.empty() && body.back() == ',') {
+            body.remove_suffix(1); // records are written "record,\n"
         }
         const json r = json::parse(body, nullptr, false);
         if (r.is_discarded()) {
-            break; // the cut
+            // The cut is the last line; a bad line with more after it is damage.
+            while (std::getline(lines, line)) {
+                if (line.find_first_not_of(" \t\r") != std::string::npos) {
+                    error = "a record that is not JSON in the middle";
+                    return false;
+                }
+            }
+            break;
         }
         std::string why;
         if (!ReadRecord(r, out, expected, trailing, why)) {
@@ -306,13 +313,19 @@ std::string Fnv1a64(std::string_view bytes) {
 
 std::optional<Replay> Replay::Parse(const std::string& text, bool anyway, std::string& error) {
     Replay out;
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
+    json doc;
+    std::string parseError;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) { // bad syntax, or a number too large for a double
+        parseError = e.what();
+    }
+    if (!parseError.empty()) {
         // Not JSON: a session cut off (its end missing) reads again only when asked to.
         Replay partial;
         std::string why;
         if (!ParseCutOff(text, partial, why)) {
-            error = "not a readable replay (" + why + ")";
+            error = "not a replay (" + parseError + ")";
             return std::nullopt;
         }
         if (!anyway) {
