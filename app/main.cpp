@@ -7,6 +7,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/report/ReportRuns.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -50,6 +52,27 @@ std::optional<engine::Replay> LoadReplay(const std::string& file, bool anyway) {
     return replay;
 }
 
+// --report: the autoplayer's runs, their level lines printed, the page written. The exit code.
+int WriteReport(const std::string& file, Vantrok::GameLogic::Report::ReportRunSettings settings) {
+    namespace Report = Vantrok::GameLogic::Report;
+    settings.onLine = [runs = settings.runs](int run, const std::string& line) {
+        std::cout << (runs > 1 ? "run " + std::to_string(run + 1) + ": " : std::string()) << line
+                  << std::endl;
+    };
+    const std::vector<Report::PlayRun> runs = Report::PlayReportRuns(settings);
+    if (runs.empty()) {
+        return 1;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << Report::PlayReportHtml(runs);
+    if (!out) {
+        std::cerr << "prismgun: cannot write the report \"" << file << "\"\n";
+        return 1;
+    }
+    std::cout << "report written: " << file << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +92,9 @@ int main(int argc, char** argv) {
     std::string recordFile;
     std::string replayFile;
     bool replayAnyway = false;
+    std::string reportFile;
+    int runs = 1;
+    long long seed = -1;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -100,6 +126,14 @@ int main(int argc, char** argv) {
     app.add_flag("--replay-anyway", replayAnyway,
                  "With --replay: play a replay of other assets, another format, or one cut off")
         ->needs(replayOpt);
+    auto* reportOpt =
+        app.add_option("--report", reportFile,
+                       "With --headless --autoplay --levels N: write a play report (HTML) of the runs");
+    app.add_option("--runs", runs, "With --report: this many runs of the autoplayer, seeds S, S+1, ...")
+        ->check(CLI::Range(1, 1000))
+        ->needs(reportOpt);
+    app.add_option("--seed", seed, "With --autoplay: vary its reaction times and aim from this seed")
+        ->check(CLI::Range(0LL, 4294967295LL));
 
     try {
         app.parse(argc, argv);
@@ -193,6 +227,26 @@ int main(int argc, char** argv) {
         std::cerr << "prismgun: --levels needs --autoplay\n";
         return 2;
     }
+    if (seed >= 0 && !autoplay) {
+        std::cerr << "prismgun: --seed needs --autoplay\n";
+        return 2;
+    }
+    if (!reportFile.empty()) {
+        if (!headless || !autoplay || levels <= 0 || options.script || options.replay || options.recorder) {
+            std::cerr
+                << "prismgun: --report needs --headless --autoplay --levels N (and no script or replay)\n";
+            return 2;
+        }
+        Vantrok::GameLogic::Report::ReportRunSettings settings;
+        settings.runs = runs;
+        settings.levels = levels;
+        settings.dt = options.dt;
+        // Several runs differ only by their seeds: the first is 1 unless given.
+        if (seed >= 0 || runs > 1) {
+            settings.seed = static_cast<std::uint32_t>(seed >= 0 ? seed : 1);
+        }
+        return WriteReport(reportFile, std::move(settings));
+    }
     int sceneIndex = -1;
     if (!sceneName.empty()) {
         sceneIndex =
@@ -216,6 +270,9 @@ int main(int argc, char** argv) {
     if (autoplay) {
         engine::GameObject bot = world.CreateObject("AutoPlayer");
         auto* player = bot.AddComponent<Vantrok::GameLogic::AutoPlayer>();
+        if (seed >= 0) {
+            player->SetSeed(static_cast<std::uint32_t>(seed));
+        }
         player->onLevel = [&finishedLevels](const Vantrok::GameLogic::LevelResult& r) {
             std::cout << r.Line() << std::endl;
             ++finishedLevels;

@@ -10,8 +10,10 @@
 #include "engine/object/Component.h"
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ public:
     float tapInterval = 1.0f / 6.0f;
     /// Called for every finished level.
     std::function<void(const LevelResult&)> onLevel;
+    /// Plays like a person, differently per seed: each action waits a reaction time of up to
+    /// `reactionSpread` seconds more, and each tap lands up to `aimSpread` pixels off the ball it
+    /// aims at. Without a seed the player is the same every run.
+    void SetSeed(std::uint32_t seed) { rng_.emplace(seed); }
+    float reactionSpread = 0.3f;
+    float aimSpread = 12.0f;
     const std::vector<LevelResult>& results() const { return results_; }
 
 protected:
@@ -57,6 +65,9 @@ private:
     double levelStart_ = 0.0;
     std::vector<LevelResult> results_;
     size_t aimCursor_ = 0;
+    std::optional<std::mt19937> rng_;
+    /// A number in [0, 1) from the seeded source (0 without one).
+    float Draw();
 };
 
 } // namespace Vantrok::GameLogic
