@@ -1,4 +1,5 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
+#include "engine/audio/Audio.h"
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     std::string reportFile;
     int runs = 1;
     long long seed = -1;
+    bool mute = false;
+    int volume = 100;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -134,6 +137,10 @@ int main(int argc, char** argv) {
         ->needs(reportOpt);
     app.add_option("--seed", seed, "With --autoplay: vary its reaction times and aim from this seed")
         ->check(CLI::Range(0LL, 4294967295LL));
+    app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
+    app.add_option("--volume", volume, "Sound volume, 0 to 100")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
 
     try {
         app.parse(argc, argv);
@@ -145,6 +152,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    engine::Audio::SetMuted(mute);
+    engine::Audio::SetVolume(volume);
     engine::RunOptions options;
     options.seconds = seconds;
     options.frames = frames;

@@ -27,6 +27,7 @@ namespace {
 constexpr std::uintmax_t kMaxReplayBytes = 512u * 1024u * 1024u;
 constexpr size_t kMaxItemsPerRecord = 4096;
 constexpr size_t kMaxTextLength = 256;
+constexpr size_t kMaxLogLength = 4096;
 constexpr float kMaxCoordinate = 100000.0f;
 
 const char* ItemWord(InputEvent::Kind k) {
@@ -128,6 +129,22 @@ bool ReadItem(const json& v, ReplayItem& item, std::string& error) {
                 error = "\"dump\" must be a target";
                 return false;
             }
+        } else if (k == "log") {
+            item.kind = ReplayItem::Kind::Log;
+            if (!a.is_string() || a.get_ref<const std::string&>().size() > kMaxLogLength) {
+                error = "\"log\" must be a line of text";
+                return false;
+            }
+            item.target = a.get<std::string>();
+        } else if (k == "level") {
+            --actions; // goes with "log"
+            const std::string level = a.is_string() ? a.get<std::string>() : "";
+            if (level != "info" && level != "warning" && level != "error") {
+                error = "\"level\" must be info, warning or error";
+                return false;
+            }
+            item.level =
+                level == "info" ? LogLevel::Info : (level == "warning" ? LogLevel::Warning : LogLevel::Error);
         } else if (k == "size") {
             item.kind = ReplayItem::Kind::Size;
             if (!ReadXY(a, item.size, 1.0f)) {
@@ -436,6 +453,11 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& file, Ve
     });
     Input::SetFeedObserver(
         [self](const InputEvent& e) { self->pending_.push_back(Line(InputItem(e, false))); });
+    r->logListener_ = Log::AddListener([self](LogLevel level, std::string_view text) {
+        if (Log::AboutMachine()) {
+            self->pending_.push_back(Line(json{{"log", std::string(text)}, {"level", LogLevelName(level)}}));
+        }
+    });
     return r;
 }
 
@@ -509,6 +531,7 @@ void ReplayRecorder::Close() {
     }
     Resources::SetReadObserver({});
     Input::SetFeedObserver({});
+    Log::RemoveListener(logListener_);
     if (!pending_.empty()) {
         WriteRecord("{\"in\":" + JoinItems(pending_) + "}");
         pending_.clear();
@@ -536,6 +559,8 @@ std::optional<float> ReplayPlayer::Next() {
                 const WindowControls::Action action = controls_.Handle(item.event);
                 if (action == WindowControls::Action::Forward) {
                     Input::Feed(item.event);
+                } else if (action == WindowControls::Action::ToggleMute) {
+                    WindowControls::ToggleSound();
                 } else if (const char* line = WindowControls::Announcement(action)) {
                     Log::Info(line);
                 }
@@ -548,6 +573,9 @@ std::optional<float> ReplayPlayer::Next() {
             break;
         case ReplayItem::Kind::Size:
             Input::SetScreenSize(item.size);
+            break;
+        case ReplayItem::Kind::Log:
+            Log::Write(item.level, item.target);
             break;
         }
     }

@@ -11,7 +11,9 @@
 // ITEMs keep the script's words where they fit: {"down": [x, y]}, {"up": [x, y]}, {"move": [x, y]},
 // {"keyDown": "1"}, {"keyUp": "1"}, with "window": true for an event that came from the window
 // (it passes the window's own keys again: Escape pauses), {"dump": TARGET} for a script's dump
-// request, {"size": [w, h]} when the screen changes size. Frames count from 1 without gaps.
+// request, {"size": [w, h]} when the screen changes size, {"log": TEXT, "level": "warning"} for
+// a line the window wrote about the machine (the sound device, a controller, a screenshot file),
+// said again by the replay. Frames count from 1 without gaps.
 //
 // The file is flushed after every frame, so a killed session loses nothing that reached the disk;
 // such a file lacks its end and is refused as cut off unless the player asks to play it anyway.
@@ -19,6 +21,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
 #include "engine/platform/WindowControls.h"
+#include "engine/services/Log.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,12 +44,13 @@ std::string_view GameVersion();
 std::string Fnv1a64(std::string_view bytes);
 
 struct ReplayItem {
-    enum class Kind { Input, Dump, Size };
+    enum class Kind { Input, Dump, Size, Log };
     Kind kind = Kind::Input;
-    InputEvent event;    // Input
-    bool window = false; // Input: came from the window (goes through the window's own keys)
-    std::string target;  // Dump
-    Vec2 size{0.0f};     // Size
+    InputEvent event;                // Input
+    bool window = false;             // Input: came from the window (goes through the window's own keys)
+    std::string target;              // Dump
+    Vec2 size{0.0f};                 // Size
+    LogLevel level = LogLevel::Info; // Log (with `target` as its text)
 };
 
 struct ReplayRecord {
@@ -110,6 +114,7 @@ private:
     Vec2 size_{0.0f};
     long long frames_ = 0;
     bool first_ = true;
+    int logListener_ = 0;
 };
 
 /// Plays a replay's records into the current World: items before each frame, window items through

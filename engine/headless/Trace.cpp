@@ -26,6 +26,9 @@ Trace::Trace(const std::string& file) {
         toFile_ = ok_;
     }
     listener_ = Log::AddListener([this](LogLevel level, std::string_view text) {
+        if (!keepMachineLines_ && Log::AboutMachine()) {
+            return;
+        }
         json r = Stamp();
         r["type"] = "log";
         r["level"] = LogLevelName(level);
@@ -61,6 +64,10 @@ void Trace::Dump(std::string_view target) {
     r["type"] = "dump";
     r["path"] = std::string(target);
     r["tree"] = DumpTarget(target);
+    if (r["tree"].is_null()) {
+        // Most often a typo in the script: say which target found nothing.
+        Log::Warning("dump \"" + std::string(target) + "\": no such object; the tree is null");
+    }
     Write(std::move(r));
 }
 

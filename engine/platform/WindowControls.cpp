@@ -1,5 +1,8 @@
 #include "engine/platform/WindowControls.h"
 
+#include "engine/audio/Audio.h"
+#include "engine/services/Log.h"
+
 #include <spdlog/fmt/fmt.h>
 
 namespace engine {
@@ -11,6 +14,10 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
         if (e.key == "F12") {
             swallowedKeys_.insert(e.key);
             return Action::Screenshot;
+        }
+        if (e.key == "M") {
+            swallowedKeys_.insert(e.key);
+            return Action::ToggleMute;
         }
         if (e.key == "Escape") {
             swallowedKeys_.insert(e.key);
@@ -61,6 +68,11 @@ const char* WindowControls::Announcement(Action action) {
     default:
         return nullptr;
     }
+}
+
+void WindowControls::ToggleSound() {
+    Audio::SetMuted(!Audio::Muted());
+    Log::Info(Audio::Muted() ? "sound off (M turns it on)" : "sound on");
 }
 
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& dir, int& counter) {

@@ -4,7 +4,9 @@
 
 #include <spdlog/fmt/fmt.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/headless/Replay.h"
+#include "engine/headless/Trace.h"
 #include "engine/object/World.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/Font.h"
@@ -14,6 +16,8 @@
 namespace engine {
 
 namespace {
+constexpr double kMuteNoteSeconds = 1.5;
+
 double ClockSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -31,11 +35,28 @@ void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, flo
     t.font = font;
     out.push_back(std::move(t));
 }
+/// A short line at the top of the screen on a dark band, readable over the sky.
+void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 screen) {
+    const float scale = std::max(0.5f, screen.y / 720.0f);
+    const float size = 40.0f * scale;
+    const float baseline = screen.y - 80.0f * scale;
+    const auto font = Font::Default();
+    const float width = font ? font->MeasureText(text, size) : 0.0f;
+    UiRect band;
+    band.min = {screen.x * 0.5f - 0.5f * width - size * 0.6f, baseline - size * 0.45f};
+    band.size = {width + size * 1.2f, size * 1.5f};
+    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
+    out.push_back(band);
+    AppendCentredText(out, text, size, {screen.x * 0.5f, baseline}, {1.0f, 1.0f, 1.0f, 1.0f});
+}
 } // namespace
 
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
 WindowLoop::~WindowLoop() {
+    if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
+        rs->RemoveUiDrawer(muteNoteDrawer_);
+    Audio::Close();
     RenderSystem::AttachRenderer(nullptr);
     renderer_.reset(); // GL objects go before the context
 }
@@ -48,6 +69,9 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     ws.height = static_cast<int>(options.size.y);
     loop->shotMode_ = !options.screenshot.empty();
     ws.vsync = !loop->shotMode_;
+    if (options.replay != nullptr && options.trace != nullptr)
+        options.trace->KeepMachineLines(false); // the replay says the recorded machine's lines
+    const Log::MachineLines machine;            // what the window, the GL driver and the sound device say
     loop->window_ = Window::Create(ws);
     if (!loop->window_)
         return nullptr;
@@ -61,12 +85,23 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
         loop->replay_.emplace(*options.replay, options.trace);
         Input::SetScreenSize(options.replay->size);
     }
+    Audio::Open();
+    if (RenderSystem* rs = world.GetSystem<RenderSystem>()) {
+        WindowLoop* self = loop.get();
+        loop->muteNoteDrawer_ = rs->AddUiDrawer(
+            [self](std::vector<UiCommand>& out, Vec2 screen) {
+                if (ClockSeconds() < self->muteNoteUntil_)
+                    AppendNote(out, Audio::Muted() ? "Sound off" : "Sound on", screen);
+            },
+            1000);
+    }
     return loop;
 }
 
 void WindowLoop::HandleEvent(const InputEvent& e) {
     if (replay_)
-        return; // a replay plays its own inputs
+        return;                          // a replay plays its own inputs
+    const Log::MachineLines game(false); // pause and quit lines are the session's
     if (options_.recorder != nullptr)
         options_.recorder->WindowInput(e); // recorded raw: a replay passes it through the same keys
     const WindowControls::Action action = controls_.Handle(e);
@@ -90,7 +125,15 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
     case WindowControls::Action::Screenshot:
         shotRequested_ = true;
         break;
+    case WindowControls::Action::ToggleMute:
+        ToggleMute();
+        break;
     }
+}
+
+void WindowLoop::ToggleMute() {
+    WindowControls::ToggleSound();
+    muteNoteUntil_ = ClockSeconds() + kMuteNoteSeconds;
 }
 
 void WindowLoop::DrawPaused() {
@@ -120,7 +163,10 @@ void WindowLoop::DrawPaused() {
 }
 
 bool WindowLoop::Step() {
-    const bool open = window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
+    const bool open = [this] {
+        const Log::MachineLines machine; // controllers coming and going
+        return window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
+    }();
     if (!open || quit_)
         return false;
     // Every iteration, so a resized window lays out its UI and aims its rays in the new size (a
@@ -165,6 +211,7 @@ bool WindowLoop::Step() {
         else if (options_.afterFrame && !options_.afterFrame())
             done = true;
     }
+    const Log::MachineLines machine; // screenshot files
     if (shotMode_ && done) {
         if (renderer_->SaveScreenshot(options_.screenshot))
             Log::Info(fmt::format("screenshot written: {}", options_.screenshot));

@@ -1,9 +1,11 @@
 #include "game/enemies/EnemyBallBody.h"
 
+#include "game/core/GameSounds.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
 #include "game/player/BallScript.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Events.h"
 #include "engine/services/Log.h"
@@ -236,6 +238,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
         disperses = listBallSript.empty();
     }
     if (disperses) {
+        engine::Audio::Play(GameSounds::disperse);
         disperseState = EnemyDisperseState::Disperse;
         engine::Events::Emit("disperse", {{"enemy", NameOf(enemyGo)}, {"joint", JointName(characterJoint)}});
         if (JointInfo* info = jointInfo.Get()) {

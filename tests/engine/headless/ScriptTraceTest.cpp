@@ -101,7 +101,7 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     const std::vector<std::string> a = RunOnce(script);
     const std::vector<std::string> b = RunOnce(script);
     EXPECT_EQ(a, b);
-    ASSERT_GE(a.size(), 6u);
+    ASSERT_GE(a.size(), 7u);
     // The first line is the scene load's.
     EXPECT_EQ(nlohmann::json::parse(a[0])["text"], "Scene \"S\" loaded (build index 0)");
     const auto rec = [&](size_t i) { return nlohmann::json::parse(a[i + 1]); };
@@ -113,9 +113,15 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_EQ(rec(2)["tree"]["name"], "Logger");
     EXPECT_EQ(rec(2)["tree"]["components"][0]["fields"]["presses"], 1);
     EXPECT_FLOAT_EQ(rec(2)["tree"]["pos"][2].get<float>(), 1.0f) << "the key moved it";
-    EXPECT_TRUE(rec(3)["tree"].is_null());
-    EXPECT_EQ(rec(4)["tree"]["name"], "/");
-    EXPECT_EQ(rec(4)["tree"]["children"][0]["name"], "Root");
+    // A target that finds nothing still gives its dump, and a warning naming it (a typo, mostly).
+    EXPECT_EQ(rec(3)["type"], "log");
+    EXPECT_EQ(rec(3)["level"], "warning");
+    EXPECT_EQ(rec(3)["text"], "dump \"Missing\": no such object; the tree is null");
+    EXPECT_EQ(rec(4)["type"], "dump");
+    EXPECT_EQ(rec(4)["path"], "Missing");
+    EXPECT_TRUE(rec(4)["tree"].is_null());
+    EXPECT_EQ(rec(5)["tree"]["name"], "/");
+    EXPECT_EQ(rec(5)["tree"]["children"][0]["name"], "Root");
 }
 
 TEST(TraceTest, GameEventsBecomeEventLinesWhileTheTraceLives) {
