@@ -115,6 +115,8 @@ TEST(ReplayFileTest, DamagedFilesAreRefusedInOneLineThatSaysWhat) {
         {"an end that counts otherwise", Replace(kGood, "\"frames\":3", "\"frames\":9"), "9 frames"},
         {"no end", Replace(kGood, ",\"end\":{\"frames\":3}", ""), "\"end\""},
         {"no size", Replace(kGood, "\"size\":[640,360],", ""), "\"size\""},
+        {"a machine line of no level",
+         Replace(kGood, "{\"dump\":\"/\"}", "{\"log\":\"x\",\"level\":\"loud\"}"), "\"level\""},
         {"not a replay at all", "[1, 2, 3]", "no \"format\""},
         {"not JSON", "\x01\x02garbage", "not a replay"},
         {"empty", "", "not a replay"},
@@ -227,7 +229,8 @@ TEST(ReplayPlayerTest, WindowInputsPassTheWindowKeysAndTheRestGoesStraightIn) {
     const std::string text = R"({"format":1,"size":[640,360],"records":[
 {"frame":1,"dt":0.1,"in":[{"keyDown":"Escape","window":true},{"keyUp":"Escape","window":true},
   {"down":[3,4],"window":true},{"up":[3,4],"window":true}]},
-{"frame":2,"dt":0.1,"in":[{"move":[7,8],"window":true},{"down":[7,8],"window":true},{"keyDown":"1"}]},
+{"frame":2,"dt":0.1,"in":[{"move":[7,8],"window":true},{"down":[7,8],"window":true},{"keyDown":"1"},
+  {"log":"controller connected: pad","level":"info"}]},
 {"frame":3,"dt":0.1,"in":[{"up":[7,8],"window":true},{"keyUp":"1"},{"keyDown":"Escape","window":true}]},
 {"in":[{"keyDown":"Escape","window":true}]}
 ],"end":{"frames":3}})";
@@ -248,9 +251,14 @@ TEST(ReplayPlayerTest, WindowInputsPassTheWindowKeysAndTheRestGoesStraightIn) {
         texts.push_back(r["text"]);
     }
     // The click that resumes does not reach the game; Escape never does; the last two pause and quit.
-    const std::vector<std::string> expected = {
-        "game paused (Escape again quits)", "game resumed",       "press at 7,8", "key 1",
-        "game paused (Escape again quits)", "quit from the pause"};
+    // The recorded machine's line is said where it came.
+    const std::vector<std::string> expected = {"game paused (Escape again quits)",
+                                               "game resumed",
+                                               "controller connected: pad",
+                                               "press at 7,8",
+                                               "key 1",
+                                               "game paused (Escape again quits)",
+                                               "quit from the pause"};
     EXPECT_EQ(texts, expected);
 }
 
