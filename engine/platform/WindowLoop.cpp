@@ -1,6 +1,7 @@
 #include "engine/platform/WindowLoop.h"
 
 #include <chrono>
+#include <thread>
 
 #include <spdlog/fmt/fmt.h>
 
@@ -191,8 +192,14 @@ bool WindowLoop::Step() {
         if (replay_ && !replayed) {
             done = true; // the replay is over: its last frame is the run's last picture
         } else {
-            if (replayed)
+            if (replayed) {
                 dt = *replayed;
+                // Shown at the pace it was played: a frame no sooner than its length after the last.
+                const double wait = replayClock_ + dt - ClockSeconds();
+                if (replayClock_ >= 0.0 && wait > 0.0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.1)));
+                replayClock_ = ClockSeconds();
+            }
             if (player_)
                 player_->BeforeFrame(world_.time() + dt);
             if (options_.recorder != nullptr)

@@ -64,6 +64,7 @@ private:
     bool shotMode_ = false;
     long long frames_ = 0;
     double lastClock_ = -1.0;
+    double replayClock_ = -1.0;   // when the last replayed frame started
     double muteNoteUntil_ = -1.0; // wall clock
     int muteNoteDrawer_ = 0;
     int exitCode_ = 0;
