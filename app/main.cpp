@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
     int volume = 100;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt =
-        app.add_option("--seconds", seconds, "Stop after this many game seconds")->check(CLI::PositiveNumber);
+    auto* secOpt = app.add_option("--seconds", seconds,
+                                  "Stop after this many game seconds (in the window: played in real time)")
+                       ->check(CLI::PositiveNumber);
     auto* frameOpt =
         app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     secOpt->excludes(frameOpt);
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
-    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
+    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
                    "Window mode: write a PNG of the last frame when the run ends (after --seconds, a "
                    "script's quit or --levels)");

@@ -1,5 +1,6 @@
 #include "engine/headless/Replay.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/headless/Trace.h"
 #include "engine/platform/WindowControls.h"
 #include "engine/resources/Resources.h"
@@ -560,7 +561,7 @@ std::optional<float> ReplayPlayer::Next() {
                 if (action == WindowControls::Action::Forward) {
                     Input::Feed(item.event);
                 } else if (action == WindowControls::Action::ToggleMute) {
-                    WindowControls::ToggleSound();
+                    Audio::SetMuted(!Audio::Muted()); // its line is among the recorded machine's
                 } else if (const char* line = WindowControls::Announcement(action)) {
                     Log::Info(line);
                 }

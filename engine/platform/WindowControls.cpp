@@ -72,6 +72,8 @@ const char* WindowControls::Announcement(Action action) {
 
 void WindowControls::ToggleSound() {
     Audio::SetMuted(!Audio::Muted());
+    // About this machine's sound (a replay elsewhere may start muted or not): recorded as said.
+    const Log::MachineLines machine;
     Log::Info(Audio::Muted() ? "sound off (M turns it on)" : "sound on");
 }
 

@@ -28,7 +28,7 @@ public:
     bool paused() const { return paused_; }
     /// The log line the window writes for an action (null for those it writes none for).
     static const char* Announcement(Action action);
-    /// Turns the sound off, or on again, with its log line (the window and its replays alike).
+    /// Turns the sound off, or on again, with its log line (a line about the machine).
     static void ToggleSound();
     /// Pauses or resumes from outside (e.g. the window lost focus); no press is swallowed.
     void SetPaused(bool paused) { paused_ = paused; }

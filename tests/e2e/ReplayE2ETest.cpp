@@ -1,6 +1,6 @@
 // Sessions of the real game recorded and replayed: a window session (the autoplayer to a win, a
-// pause, clicks and keys pushed through SDL) replayed headless, a scripted headless session
-// (colour keys, taps, dumps) replayed in the window, both to the same trace line for line; and the
+// pause, clicks and keys pushed through SDL, the sound switched off) replayed headless, a scripted headless
+// session (colour keys, taps, dumps) replayed in the window, both to the same trace line for line; and the
 // game itself run by its command line: a window run of --autoplay --seconds recorded and replayed
 // headless gives an equal trace file, while an edited asset, a cut-off replay and frames out of
 // order are refused in one line each. Window parts skip when no display can be opened.
@@ -135,6 +135,7 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
                 PushClick(300, 200); // a shot of our own
                 PushKey(SDLK_2);
                 PushKey(SDLK_1);
+                PushKey(SDLK_m); // the sound off: a line about this machine, said again by the replay
             }
             ASSERT_TRUE(loop->Step());
             if (Count(trace.lines(), "\"level_end\"") > 0) {
@@ -151,6 +152,7 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
     EXPECT_EQ(Count(recorded, "game paused"), 2);
     EXPECT_EQ(Count(recorded, "game resumed"), 1);
     EXPECT_EQ(Count(recorded, "quit from the pause"), 1);
+    EXPECT_EQ(Count(recorded, "sound off"), 1);
 
     const engine::Replay replay = LoadReplay(file);
     EXPECT_TRUE(replay.complete);
