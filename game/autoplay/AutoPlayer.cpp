@@ -85,7 +85,9 @@ void AutoPlayer::Tap(const engine::Vec2& screen) {
     }
     engine::Input::Feed({engine::InputEvent::Kind::PointerMove, at, {}});
     engine::Input::Feed({engine::InputEvent::Kind::PointerDown, at, {}});
-    engine::Input::Feed({engine::InputEvent::Kind::PointerUp, at, {}});
+    // A finger stays down a moment: long enough for the muzzle flash and the reticle to show.
+    releaseAt_ = engine::Time::timeAsDouble() + kTapHold;
+    releasePoint_ = at;
     nextActionAt_ = engine::Time::timeAsDouble() + tapInterval + reactionSpread * Draw();
 }
 
@@ -106,6 +108,10 @@ void AutoPlayer::Finish(bool won) {
 }
 
 void AutoPlayer::Update() {
+    if (releaseAt_ >= 0.0 && engine::Time::timeAsDouble() >= releaseAt_) {
+        engine::Input::Feed({engine::InputEvent::Kind::PointerUp, releasePoint_, {}});
+        releaseAt_ = -1.0;
+    }
     if (!Mgr::UIMgr::HasInstance() || !Mgr::LevelsMgr::HasInstance()) {
         return;
     }
@@ -120,11 +126,18 @@ void AutoPlayer::Update() {
     }
     const engine::Vec2 screen = engine::Input::screenSize();
     if (won || lost) {
-        // A short look at the panel, then its button.
+        // The panel stays up long enough for a watcher to read it, then its button.
+        if (panelSince_ < 0.0) {
+            panelSince_ = engine::Time::timeAsDouble();
+        }
+        if (engine::Time::timeAsDouble() - panelSince_ < kPanelLook) {
+            return;
+        }
         Key("Space");
         nextActionAt_ = engine::Time::timeAsDouble() + 0.5;
         return;
     }
+    panelSince_ = -1.0;
     if (ui.IsOpen(PanelType::PanelMain)) {
         current_ = LevelResult{};
         current_.level = Mgr::LevelsMgr::Instance().currentLevelIndex;

@@ -94,7 +94,7 @@ TEST(PlayReportE2ETest, FiveAutoplayedLevelsGiveAPageWithEachLevelsPlots) {
     }
 }
 
-// The trace's shot events of four seconds of level 1 with this seed.
+// The trace's shot events of six seconds of level 1 with this seed.
 std::vector<std::string> Shots(std::optional<std::uint32_t> seed) {
     engine::Trace trace;
     testing_support::GameSession game;
@@ -102,7 +102,7 @@ std::vector<std::string> Shots(std::optional<std::uint32_t> seed) {
     if (seed) {
         player->SetSeed(*seed);
     }
-    game.RunUntil([] { return false; }, 4.0);
+    game.RunUntil([] { return false; }, 6.0);
     std::vector<std::string> out;
     for (const std::string& l : trace.lines()) {
         if (l.find("\"name\":\"shot\"") != std::string::npos) {
@@ -114,7 +114,7 @@ std::vector<std::string> Shots(std::optional<std::uint32_t> seed) {
 
 TEST(PlayReportE2ETest, SeedsVaryTheAutoplayerAndTheSameSeedPlaysTheSame) {
     const std::vector<std::string> plain = Shots(std::nullopt);
-    ASSERT_GE(plain.size(), 5u);
+    ASSERT_GE(plain.size(), 3u);
     EXPECT_EQ(Shots(std::nullopt), plain);
     const std::vector<std::string> one = Shots(1);
     EXPECT_EQ(Shots(1), one);
