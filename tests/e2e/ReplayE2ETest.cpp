@@ -105,6 +105,11 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
     if (!HaveDisplay()) {
         GTEST_SKIP() << "no display";
     }
+    // Level 2: blue and red enemies, so the gun changes colour.
+    testing_support::AssetCopy assets;
+    assets.Write("Config/LevelsConfig.json", R"({"StartLevel": "1", "Levels": [
+        {"GunColor": "Red", "LevelIndex": "1", "LevelName": "Level1"},
+        {"GunColor": "Blue", "LevelIndex": "2", "LevelName": "Level2"}]})");
     TempDir dir;
     const std::filesystem::path file = dir.root / "window.json";
     std::vector<std::string> recorded;
@@ -113,7 +118,7 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
         std::string error;
         auto recorder = engine::ReplayRecorder::Open(file.string(), engine::Vec2(640, 360), error);
         ASSERT_TRUE(recorder) << error;
-        testing_support::GameSession game;
+        testing_support::GameSession game(assets.root());
         ASSERT_TRUE(game.booted());
         game.world().CreateObject("AutoPlayer").AddComponent<Vantrok::GameLogic::AutoPlayer>();
         engine::RunOptions options;
@@ -124,8 +129,8 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
         if (!loop) {
             GTEST_SKIP() << "no window or no OpenGL 3.3";
         }
-        // Real frame lengths, a pause in the middle of the level, a click and keys of our own, until
-        // the autoplayer has won level 1 (or a minute of game time).
+        // Real frame lengths, a pause in the middle of the level, a click and colour keys of our own,
+        // until the autoplayer has won the level (or a minute of game time).
         for (int i = 0; i < 100000 && game.world().time() < 60.0; ++i) {
             if (i == 40) {
                 PushKey(SDLK_ESCAPE);
@@ -148,7 +153,9 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
         }
         recorded = trace.lines();
     }
-    ASSERT_EQ(Count(recorded, "\"level_end\""), 1) << "the autoplayer won level 1";
+    ASSERT_EQ(Count(recorded, "\"level_end\""), 1) << "the autoplayer won level 2";
+    EXPECT_GT(Count(recorded, "{\"colour\":\"Red\",\"first_hit\""), 0) << "red shots";
+    EXPECT_GT(Count(recorded, "{\"colour\":\"Blue\",\"first_hit\""), 0) << "blue shots";
     EXPECT_EQ(Count(recorded, "game paused"), 2);
     EXPECT_EQ(Count(recorded, "game resumed"), 1);
     EXPECT_EQ(Count(recorded, "quit from the pause"), 1);
@@ -157,7 +164,7 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
     const engine::Replay replay = LoadReplay(file);
     EXPECT_TRUE(replay.complete);
     EXPECT_FALSE(replay.assets.empty()) << "the files read at the boot are in the replay";
-    const std::vector<std::string> replayed = ReplayHeadless({}, replay);
+    const std::vector<std::string> replayed = ReplayHeadless(assets.root(), replay);
     ASSERT_EQ(replayed.size(), recorded.size());
     for (size_t i = 0; i < recorded.size(); ++i) {
         ASSERT_EQ(replayed[i], recorded[i]) << "line " << i + 1;
