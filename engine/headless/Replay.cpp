@@ -450,7 +450,11 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& file, Ve
     std::fputs(line.c_str(), f);
     ReplayRecorder* self = r.get();
     Resources::SetReadObserver([self](const fs::path& p, std::string_view bytes) {
-        self->Asset(p.lexically_relative(Resources::Root()).generic_string(), bytes);
+        // Both sides made whole: the root may be given as "assets" or "./assets/".
+        std::error_code ec;
+        const fs::path file = fs::weakly_canonical(p, ec);
+        const fs::path root = fs::weakly_canonical(Resources::Root(), ec);
+        self->Asset(file.lexically_relative(root).generic_string(), bytes);
     });
     Input::SetFeedObserver(
         [self](const InputEvent& e) { self->pending_.push_back(Line(InputItem(e, false))); });

@@ -179,6 +179,7 @@ TEST(ReplayFileTest, OtherAssetsAndOtherFormatsAreNamed) {
 TEST(ReplayFileTest, TheRecorderWritesAsItGoesAndClosesTheEnd) {
     TempAssets dir;
     dir.Write("Config/B.json", "{}");
+    Resources::SetRoot(std::filesystem::relative(dir.root()) / ""); // as "--assets some/dir/" names it
     const std::filesystem::path file = dir.root() / "r.json";
     World world;
     std::string error;
