@@ -1,6 +1,7 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
 #include "app/FlagChecks.h"
 #include "engine/audio/Audio.h"
+#include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
@@ -11,6 +12,7 @@
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/levelcheck/LevelCheck.h"
+#include "game/report/ReportRuns.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,13 +40,19 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
 
 // The number flags as given, as text.
 struct NumberFlags {
-    std::string seconds, frames, dt, levels, volume;
+    std::string seconds, frames, dt, levels, volume, runs, seed;
 };
 
-// Reads the number flags that were given into `options`, `levelCount` and `volume`; the first
-// problem, or empty.
-std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, long long& levelCount,
-                         long long& volume) {
+// The number flags that do not go into the run options, with their defaults.
+struct OtherNumbers {
+    long long levels = -1;
+    long long volume = 100;
+    long long runs = 1;
+    long long seed = -1;
+};
+
+// Reads the number flags that were given into `options` and `out`; the first problem, or empty.
+std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, OtherNumbers& out) {
     namespace limits = engine::limits;
     std::string problem;
     if (!flags.seconds.empty()) {
@@ -60,12 +69,58 @@ std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, 
         options.dt = static_cast<float>(value);
     }
     if (problem.empty() && !flags.levels.empty()) {
-        problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, levelCount);
+        problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, out.levels);
     }
     if (problem.empty() && !flags.volume.empty()) {
-        problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, volume);
+        problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, out.volume);
+    }
+    if (problem.empty() && !flags.runs.empty()) {
+        problem = app::ReadCountFlag("--runs", flags.runs, 1, 1000, out.runs);
+    }
+    if (problem.empty() && !flags.seed.empty()) {
+        problem = app::ReadCountFlag("--seed", flags.seed, 0, 4294967295LL, out.seed);
     }
     return problem;
+}
+
+// Reads --replay FILE and checks it against this game; nothing (and one line on stderr) when it
+// cannot be played.
+std::optional<engine::Replay> LoadReplay(const std::string& file, bool anyway) {
+    std::string error;
+    std::optional<engine::Replay> replay = engine::Replay::Load(file, anyway, error);
+    if (!replay) {
+        std::cerr << "prismgun: " << file << ": " << error << "\n";
+        return std::nullopt;
+    }
+    if (const std::string mismatch = replay->Mismatch(); !mismatch.empty()) {
+        std::cerr << "prismgun: " << file << ": " << mismatch
+                  << (anyway ? "; played all the same\n" : " (--replay-anyway plays it all the same)\n");
+        if (!anyway) {
+            return std::nullopt;
+        }
+    }
+    return replay;
+}
+
+// --report: the autoplayer's runs, their level lines printed, the page written. The exit code.
+int WriteReport(const std::string& file, Vantrok::GameLogic::Report::ReportRunSettings settings) {
+    namespace Report = Vantrok::GameLogic::Report;
+    settings.onLine = [runs = settings.runs](int run, const std::string& line) {
+        std::cout << (runs > 1 ? "run " + std::to_string(run + 1) + ": " : std::string()) << line
+                  << std::endl;
+    };
+    const std::vector<Report::PlayRun> runs = Report::PlayReportRuns(settings);
+    if (runs.empty()) {
+        return 1;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << Report::PlayReportHtml(runs);
+    if (!out) {
+        std::cerr << "prismgun: cannot write the report \"" << file << "\"\n";
+        return 1;
+    }
+    std::cout << "report written: " << file << std::endl;
+    return 0;
 }
 
 } // namespace
@@ -82,18 +137,23 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string sceneName;
     bool autoplay = false;
+    std::string recordFile;
+    std::string replayFile;
+    bool replayAnyway = false;
+    std::string reportFile;
     bool mute = false;
     bool checkLevels = false;
     bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt = app.add_option("--seconds", numbers.seconds, "Stop after this many game seconds");
+    auto* secOpt = app.add_option("--seconds", numbers.seconds,
+                                  "Stop after this many game seconds (in the window: played in real time)");
     auto* frameOpt = app.add_option("--frames", numbers.frames, "Stop after this many frames");
     secOpt->excludes(frameOpt);
     app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
-    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
+    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
                    "Window mode: write a PNG of the last frame when the run ends (after --seconds, a "
                    "script's quit or --levels)");
@@ -102,6 +162,22 @@ int main(int argc, char** argv) {
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
+    auto* recordOpt =
+        app.add_option("--record", recordFile,
+                       "Write a replay of the session (frame lengths, inputs) to this file as it goes");
+    auto* replayOpt = app.add_option(
+        "--replay", replayFile, "Play a recorded session again: the same frames and inputs, the same trace");
+    replayOpt->excludes(recordOpt);
+    app.add_flag("--replay-anyway", replayAnyway,
+                 "With --replay: play a replay of other assets, another format, or one cut off")
+        ->needs(replayOpt);
+    auto* reportOpt =
+        app.add_option("--report", reportFile,
+                       "With --headless --autoplay --levels N: write a play report (HTML) of the runs");
+    app.add_option("--runs", numbers.runs,
+                   "With --report: this many runs of the autoplayer, seeds S, S+1, ...")
+        ->needs(reportOpt);
+    app.add_option("--seed", numbers.seed, "With --autoplay: vary its reaction times and aim from this seed");
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
     app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
     app.add_flag("--check-levels", checkLevels,
@@ -120,14 +196,16 @@ int main(int argc, char** argv) {
     }
 
     engine::RunOptions options;
-    long long levels = -1;
-    long long volume = 100;
-    if (const std::string problem = CheckNumbers(numbers, options, levels, volume); !problem.empty()) {
+    OtherNumbers other;
+    if (const std::string problem = CheckNumbers(numbers, options, other); !problem.empty()) {
         std::cerr << "prismgun: " << problem << "\n";
         return 2;
     }
+    const long long levels = other.levels;
+    const int runs = static_cast<int>(other.runs);
+    const long long seed = other.seed;
     engine::Audio::SetMuted(mute);
-    engine::Audio::SetVolume(static_cast<int>(volume));
+    engine::Audio::SetVolume(static_cast<int>(other.volume));
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
                   << " a side), not \"" << size << "\"\n";
@@ -154,13 +232,38 @@ int main(int argc, char** argv) {
         std::cerr << "prismgun: --screenshot needs a window (no --headless)\n";
         return 2;
     }
-    if (!screenshot.empty() && options.seconds < 0 && options.frames < 0 && !options.script && levels < 0) {
+    if (!screenshot.empty() && options.seconds < 0 && options.frames < 0 && !options.script && levels < 0 &&
+        replayFile.empty()) {
         std::cerr << "prismgun: --screenshot needs an end to take the picture at (--seconds, --frames, "
-                     "--script or --autoplay --levels)\n";
+                     "--script, --replay or --autoplay --levels)\n";
         return 2;
     }
     if (options.script && options.seconds < 0 && options.frames < 0) {
         options.seconds = options.script->EndTime();
+    }
+
+    std::optional<engine::Replay> replay;
+    if (!replayFile.empty()) {
+        if (options.script || autoplay) {
+            std::cerr << "prismgun: --replay plays the recorded inputs; it takes no --script or --autoplay\n";
+            return 2;
+        }
+        replay = LoadReplay(replayFile, replayAnyway);
+        if (!replay) {
+            return 2;
+        }
+        options.replay = &*replay;
+        options.size = replay->size;
+    }
+    std::unique_ptr<engine::ReplayRecorder> recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        recorder = engine::ReplayRecorder::Open(recordFile, options.size, error);
+        if (!recorder) {
+            std::cerr << "prismgun: " << recordFile << ": " << error << "\n";
+            return 2;
+        }
+        options.recorder = recorder.get();
     }
 
     std::unique_ptr<engine::Trace> trace;
@@ -194,6 +297,26 @@ int main(int argc, char** argv) {
         std::cerr << "prismgun: --levels needs --autoplay\n";
         return 2;
     }
+    if (seed >= 0 && !autoplay) {
+        std::cerr << "prismgun: --seed needs --autoplay\n";
+        return 2;
+    }
+    if (!reportFile.empty()) {
+        if (!headless || !autoplay || levels <= 0 || options.script || options.replay || options.recorder) {
+            std::cerr
+                << "prismgun: --report needs --headless --autoplay --levels N (and no script or replay)\n";
+            return 2;
+        }
+        Vantrok::GameLogic::Report::ReportRunSettings settings;
+        settings.runs = runs;
+        settings.levels = levels;
+        settings.dt = options.dt;
+        // Several runs differ only by their seeds: the first is 1 unless given.
+        if (seed >= 0 || runs > 1) {
+            settings.seed = static_cast<std::uint32_t>(seed >= 0 ? seed : 1);
+        }
+        return WriteReport(reportFile, std::move(settings));
+    }
     int sceneIndex = -1;
     if (!sceneName.empty()) {
         sceneIndex =
@@ -220,6 +343,9 @@ int main(int argc, char** argv) {
     if (autoplay) {
         engine::GameObject bot = world.CreateObject("AutoPlayer");
         auto* player = bot.AddComponent<Vantrok::GameLogic::AutoPlayer>();
+        if (seed >= 0) {
+            player->SetSeed(static_cast<std::uint32_t>(seed));
+        }
         player->onLevel = [&finishedLevels](const Vantrok::GameLogic::LevelResult& r) {
             std::cout << r.Line() << std::endl;
             ++finishedLevels;
@@ -235,7 +361,8 @@ int main(int argc, char** argv) {
         }
     }
     if (headless) {
-        if (options.seconds < 0 && options.frames < 0 && !options.script && !(autoplay && levels > 0)) {
+        if (options.seconds < 0 && options.frames < 0 && !options.script && !replay &&
+            !(autoplay && levels > 0)) {
             // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }

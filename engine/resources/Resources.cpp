@@ -30,6 +30,7 @@ fs::path& RootPath() {
 }
 
 Resources::LayerResolver g_layerResolver = nullptr;
+Resources::ReadObserver g_readObserver;
 
 // Templates are loaded once per World; misses are remembered too.
 class TemplateCache : public WorldSystem {
@@ -46,6 +47,9 @@ std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string
     std::optional<std::string> text = ReadFileCapped(p, maxBytes, error);
     if (!text) {
         Log::Error(label + ": " + error);
+    }
+    if (text && g_readObserver) {
+        g_readObserver(p, *text);
     }
     return text;
 }
@@ -554,6 +558,10 @@ std::optional<fs::path> Resources::FindFile(std::string_view path, std::string_v
         return std::nullopt;
     }
     return real;
+}
+
+void Resources::SetReadObserver(ReadObserver observer) {
+    g_readObserver = std::move(observer);
 }
 
 std::optional<std::string> Resources::ReadText(std::string_view path) {

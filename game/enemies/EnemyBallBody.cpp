@@ -7,6 +7,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 #include <algorithm>
@@ -20,6 +21,16 @@ using Helper::GenerateCircleHelper;
 namespace {
 /// Above this many rings a record is taken for bad data rather than a tall body.
 constexpr int kMaxRings = 360;
+
+std::string NameOf(const engine::Ref<Enemey>& enemy) {
+    const Enemey* e = enemy.Get();
+    return e != nullptr ? e->gameObject().name() : std::string();
+}
+
+const char* JointName(CharacterJoint j) {
+    const auto i = static_cast<size_t>(j);
+    return i < kCharacterJointNames.size() ? kCharacterJointNames[i] : "?";
+}
 
 bool IsRingLayout(CharacterJoint j) {
     switch (j) {
@@ -229,6 +240,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
     if (disperses) {
         engine::Audio::Play(GameSounds::disperse);
         disperseState = EnemyDisperseState::Disperse;
+        engine::Events::Emit("disperse", {{"enemy", NameOf(enemyGo)}, {"joint", JointName(characterJoint)}});
         if (JointInfo* info = jointInfo.Get()) {
             info->disperseState = EnemyDisperseState::Disperse;
         }

@@ -5,6 +5,7 @@
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/enemies/EnemyBallBody.h"
+#include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
 
@@ -92,6 +93,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 
 void BallScript::Arrived() {
     engine::Destroy(gameObject());
+    Mgr::LevelPlay::Instance().CountTaken();
     engine::Audio::Play(GameSounds::collect, static_cast<int>(colorEeum));
     Msg::MsgDispatcher::SendLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, Msg::MsgParams{colorEeum});
 }
