@@ -93,6 +93,9 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
         out.camera = cam->View();
         out.skyColor = cam->backgroundColor;
     }
+    // The horizon is the sky's colour washed pale; the fog takes it too.
+    out.environment = Environment{};
+    out.environment.horizon = glm::mix(Vec3(out.skyColor), Vec3(1.0f), 0.5f);
     for (ComponentId id : lights_) {
         if (auto* l = static_cast<Light*>(Ref<Light>::FromId(id).Get()); l && l->isActiveAndEnabled()) {
             out.light = l->AsDirectional();
