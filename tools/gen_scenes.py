@@ -151,13 +151,18 @@ def enemy(name, color, x, z):
 
 
 def win_effect(z):
-    balls = []
-    for i in range(28):
-        a = math.pi * i / 27.0
-        color = RGBA[COLORS[i % 4]]
-        balls.append(node("Burst%02d" % i, pos=[4.2 * math.cos(a), 0.6 + 3.2 * math.sin(a), 0],
-                          scale=[0.55] * 3, components=[mesh("Sphere", color, "Win" + COLORS[i % 4])]))
-    return node("WinEffect", active=False, pos=[0, 0, z + 2.0], children=balls)
+    # The celebration: bursts of the four colours over the last stage, and confetti drifting down
+    # in front of it. Particles are drawn under the UI, so the win panel's text stays readable.
+    palette = [RGBA[c] for c in COLORS]
+    bursts = comp("ParticleEmitter", count=50, palette=palette, shape="Puff", spawnHalfExtents=[3.5, 1.2, 0.5],
+                  spread=1.0, speed=4.0, lifetime=1.1, size=0.16, endSize=0.3, gravity=0.6, drag=1.2,
+                  interval=0.45, duration=3.0)
+    confetti = comp("ParticleEmitter", count=24, palette=palette, shape="Confetti", spawnHalfExtents=[5.0, 0.3, 2.0],
+                    direction=[0, -1, 0], spread=0.6, speed=0.6, lifetime=4.0, size=0.1, endSize=1.0,
+                    gravity=0.12, drag=1.5, spin=8.0, interval=0.12, duration=5.0)
+    return node("WinEffect", active=False, pos=[0, 0, z + 2.0],
+                children=[node("Bursts", pos=[0, 3.2, 0], components=[bursts]),
+                          node("Confetti", pos=[0, 6.5, -2.0], components=[confetti])])
 
 
 def stage(cls, name, enemies, next_z, declares_post):

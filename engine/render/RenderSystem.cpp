@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Particles.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiDraw.h"
 
@@ -136,6 +137,9 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
         }
         out.meshes.push_back(std::move(inst));
     }
+
+    if (const ParticleSystem* particles = ParticleSystem::Current())
+        particles->AppendTo(out.particles);
 
     // The UI widgets, then any extra overlays on top.
     ui::AppendUiCommands(out.ui);

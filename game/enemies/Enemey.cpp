@@ -2,6 +2,7 @@
 
 #include "game/core/ResourceMgr.h"
 #include "game/core/TransformHelper.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMove.h"
 #include "game/enemies/EnemyPlayAnimation.h"
@@ -106,6 +107,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
 }
 
 void Enemey::DisperseAllBall() {
+    GameEffects::EnemyFallsApart(*this);
     for (size_t i = 0; i < generateBallBodies.size(); ++i) {
         EnemyBallBody* body = generateBallBodies[i].Get();
         if (body != nullptr && i < jointInfos.size()) {

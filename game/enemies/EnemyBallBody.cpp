@@ -1,5 +1,6 @@
 #include "game/enemies/EnemyBallBody.h"
 
+#include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
 #include "game/player/BallScript.h"
@@ -225,6 +226,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
         disperses = listBallSript.empty();
     }
     if (disperses) {
+        GameEffects::PartDisperses(transform().position(), enemyColor);
         disperseState = EnemyDisperseState::Disperse;
         if (JointInfo* info = jointInfo.Get()) {
             info->disperseState = EnemyDisperseState::Disperse;

@@ -3,6 +3,7 @@
 #include "game/core/GameMgr.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
@@ -89,6 +90,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 }
 
 void BallScript::Arrived() {
+    GameEffects::BallEntersGun(transform().position(), colorEeum);
     engine::Destroy(gameObject());
     Msg::MsgDispatcher::SendLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, Msg::MsgParams{colorEeum});
 }
