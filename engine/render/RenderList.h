@@ -48,6 +48,7 @@ struct Environment {
     float groundHeight = 0.0f;
     float groundPattern = 1.0f; ///< 0: a flat ground
     float ballSpecular = 0.3f;  ///< highlight strength on balls
+    bool ballShadows = true;    ///< contact and body shadows under the balls
 };
 
 /// A soft dark disc on the ground: the contact shadow of something standing or lying there.

@@ -67,13 +67,13 @@ void EnemyFallsApart(const Vantrok::GameLogic::Enemey& enemy) {
     engine::ParticleBurst b;
     b.position = centre;
     b.spawnHalfExtents = engine::Vec3(0.15f, 0.4f, 0.1f);
-    b.count = 48;
+    b.count = 56;
     b.color = colour;
     b.shape = engine::ParticleShape::Puff;
     b.speed = 3.0f;
     b.lifetime = 0.9f;
-    b.size = 0.06f;
-    b.endSize = 0.4f;
+    b.size = 0.09f;
+    b.endSize = 0.2f;
     b.gravity = 0.7f;
     b.drag = 1.5f;
     engine::ParticleSystem::Emit(b);

@@ -194,8 +194,8 @@ bool Renderer::Impl::Init() {
     shadowVao = QuadVao();
     particleVao = QuadVao();
 
-    // The sky: one triangle that covers the screen.
-    const float sky[] = {-1, -1, 3, -1, -1, 3};
+    // The sky: a quad whose bottom edge the frame sets.
+    const float sky[] = {0, 0, 1, 0, 0, 1, 1, 1};
     glGenVertexArrays(1, &skyVao);
     glBindVertexArray(skyVao);
     glGenBuffers(1, &skyVbo);
@@ -412,6 +412,22 @@ void Renderer::Impl::SetLight(Program& p, const RenderList& list, const glm::mat
     glUniform1f(p.U("uGroundY"), env.groundHeight);
 }
 
+namespace {
+/// The lowest screen row (NDC y) where sky can show: a little under the horizon when the camera
+/// does not roll (the horizon is then a level line across the screen), the bottom edge otherwise.
+float SkyBottom(const CameraView& camera, const glm::mat4& viewProj) {
+    const glm::vec3 forward = camera.rotation * glm::vec3(0, 0, 1);
+    const glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0);
+    const glm::vec2 level(forward.x, forward.z);
+    if (std::abs(right.y) > 1e-3f || glm::length(level) < 1e-3f)
+        return -1.0f;
+    const glm::vec4 h = viewProj * glm::vec4(level.x, 0.0f, level.y, 0.0f); // a point at infinity
+    if (h.w <= 1e-6f)
+        return -1.0f;
+    return std::clamp(h.y / h.w - 0.02f, -1.0f, 1.0f);
+}
+} // namespace
+
 void Renderer::Impl::DrawSky(const RenderList& list, const glm::mat4& viewProj) {
     glUseProgram(skyProgram.id);
     const glm::mat4 inv = glm::inverse(viewProj);
@@ -423,12 +439,16 @@ void Renderer::Impl::DrawSky(const RenderList& list, const glm::mat4& viewProj) 
     glm::vec3 sun = -list.light.direction;
     sun = glm::length(sun) > 1e-6f ? glm::normalize(sun) : glm::vec3(0, 1, 0);
     glUniform3fv(skyProgram.U("uSunDir"), 1, glm::value_ptr(sun));
-    glDisable(GL_DEPTH_TEST);
+    glUniform1f(skyProgram.U("uBottom"), SkyBottom(list.camera, viewProj));
+    // At the far plane, where the depth buffer is still clear.
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(skyVao);
-    Draw(GL_TRIANGLES, 3, 1, false);
+    Draw(GL_TRIANGLE_STRIP, 4, 1, false);
+    glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewProj) {
@@ -553,7 +573,8 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
 
 void Renderer::Impl::DrawShadows(const RenderList& list, const glm::mat4& viewProj) {
     blobs.assign(list.shadows.begin(), list.shadows.end());
-    GatherBallShadows(list.balls, list.environment, list.light.direction, blobs);
+    if (list.environment.ballShadows)
+        GatherBallShadows(list.balls, list.environment, list.light.direction, blobs);
     stats.shadows = static_cast<int>(blobs.size());
     if (blobs.empty())
         return;
@@ -748,7 +769,9 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     d.Purge();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
-    glClearColor(list.skyColor.x, list.skyColor.y, list.skyColor.z, 1.0f);
+    // Below the horizon, wherever no ground reaches, the world ends in the haze's colour.
+    const glm::vec3 haze = list.environment.horizon;
+    glClearColor(haze.x, haze.y, haze.z, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
@@ -762,10 +785,10 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     const glm::mat4 view = ViewMatrix(list.camera);
     const glm::mat4 proj =
         ProjectionMatrix(list.camera, static_cast<float>(size.x) / static_cast<float>(size.y));
-    d.DrawSky(list, proj * view);
     d.DrawMeshes(list, proj * view);
     d.DrawShadows(list, proj * view);
     d.DrawBalls(list, view, proj);
+    d.DrawSky(list, proj * view);
     d.DrawParticles(list, view, proj);
     d.DrawUi(list, size);
     glBindVertexArray(0);

@@ -34,33 +34,40 @@ vec3 Fog(vec3 c, float dist) {
 }
 )";
 
-// --- the sky: one full-screen triangle behind everything, zenith to horizon by the view ray ---
+// --- the sky: a screen-wide quad at the far plane from the horizon up (below it the clear colour
+// is the horizon's), drawn after the opaque scene so only the pixels nothing covers are shaded;
+// zenith to horizon by the view ray ---
 inline constexpr const char* kSkyVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-out vec2 vNdc;
+layout(location = 0) in vec2 aCorner; // (0..1, 0..1)
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform float uBottom; // the lowest screen row (NDC) the sky can show in
+out vec3 vDir;
 void main() {
-    vNdc = aCorner;
-    gl_Position = vec4(aCorner, 1.0, 1.0);
+    vec2 ndc = vec2(aCorner.x * 2.0 - 1.0, mix(uBottom, 1.0, aCorner.y));
+    // Points of the far plane map affinely onto the screen, so the ray interpolates exactly.
+    vec4 far = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vDir = far.xyz / far.w - uEye;
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uEye;
+in vec3 vDir;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir; // towards the light
 out vec4 oColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uEye);
+    vec3 dir = normalize(vDir);
     float up = max(dir.y, 0.0);
     // Overhead (from about 15 degrees up) the sky is the camera's background colour.
     vec3 c = mix(uHorizon, uZenith, smoothstep(0.0, 0.26, up));
     // A faint glow around the light's direction and a haze band just over the horizon.
     float sun = max(dot(dir, uSunDir), 0.0);
-    c += vec3(1.0, 0.95, 0.85) * (0.25 * pow(sun, 24.0));
+    sun *= sun;
+    sun *= sun;
+    c += vec3(1.0, 0.95, 0.85) * (0.25 * sun * sun * sun);
     c = mix(c, min(uHorizon * 1.03, vec3(1.0)), exp(-up * 30.0) * 0.5);
     oColor = vec4(c, 1.0);
 }
