@@ -1,10 +1,12 @@
 #include "game/enemies/EnemyBallBody.h"
 
+#include "game/core/GameSounds.h"
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
 #include "game/player/BallScript.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
 
@@ -227,6 +229,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
     }
     if (disperses) {
         GameEffects::PartDisperses(transform().position(), enemyColor);
+        engine::Audio::Play(GameSounds::disperse);
         disperseState = EnemyDisperseState::Disperse;
         if (JointInfo* info = jointInfo.Get()) {
             info->disperseState = EnemyDisperseState::Disperse;
