@@ -174,6 +174,53 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
     EXPECT_EQ(colours.size(), 2u) << "level 2's first stage has both colours";
 }
 
+TEST_F(PictureTest, EnemiesStandOnSoftShadows) {
+    game->Tap(game->ScreenCentre());
+    game->Frames(60);
+    const Image img = Picture();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const auto& enemies = Mgr::EnemyMgr::Instance().enemies;
+    ASSERT_FALSE(enemies.empty());
+    auto green = [](glm::u8vec4 c) { return c.y > c.x + 8 && c.y > c.z + 8; };
+    for (const auto& e : enemies) {
+        ASSERT_TRUE(e);
+        SCOPED_TRACE(e->gameObject().name());
+        // Where the feet stand: the middle of the two feet's balls, on the ground.
+        Vec3 feet(0.0f);
+        int n = 0;
+        for (const auto& ref : e->generateBallBodies) {
+            const auto* body = ref.Get();
+            if (body == nullptr || (body->characterJoint != CharacterJoint::Ankle_L &&
+                                    body->characterJoint != CharacterJoint::Ankle_R))
+                continue;
+            for (const GameObject& ball : body->listBallSript) {
+                feet += ball.transform().position();
+                ++n;
+            }
+        }
+        ASSERT_GT(n, 0);
+        feet /= static_cast<float>(n);
+        feet.y = 0.0f;
+        // Ground around the feet (not the balls: those are not green) against the same ground
+        // 2 m to the side, seen at the same distance.
+        int darker = 0, seen = 0;
+        for (float dz = -0.3f; dz <= 0.9f; dz += 0.05f) {
+            for (float dx = -0.6f; dx <= 0.6f; dx += 0.05f) {
+                const Vec3 at = cam->WorldToScreenPoint(feet + Vec3(dx, 0, dz));
+                const Vec3 side = cam->WorldToScreenPoint(feet + Vec3(dx + 2.0f, 0, dz));
+                const glm::u8vec4 a = At(img, Vec2(at)), b = At(img, Vec2(side));
+                if (!green(a) || !green(b))
+                    continue;
+                ++seen;
+                darker += a.y < b.y * 0.85f;
+            }
+        }
+        ASSERT_GT(seen, 50) << "the ground around the feet is in view";
+        EXPECT_GT(darker, seen / 10) << "a shadow darkens the ground under and beside the body";
+    }
+}
+
 TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {
     game->Tap(game->ScreenCentre());
     for (int stage = 0; stage < 3 && !UI().IsOpen(PanelType::PanelWin); ++stage) {
