@@ -12,6 +12,7 @@
 #include "engine/headless/Script.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowControls.h"
+#include "engine/platform/WindowOverlay.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -41,17 +42,20 @@ public:
 
     Window& window() { return *window_; }
     Renderer& renderer() { return *renderer_; }
+    /// The overlay the installed factory made, or null.
+    WindowOverlay* overlay() { return overlay_.get(); }
 
 private:
     WindowLoop(World& world, RunOptions& options);
     void HandleEvent(const InputEvent& e);
-    void DrawPaused();
+    void DrawPaused(bool veiled);
     void ToggleMute();
 
     World& world_;
     RunOptions& options_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<WindowOverlay> overlay_; // drawn over the game; sees events first
     WindowControls controls_;
     std::optional<ScriptPlayer> player_;
     std::filesystem::path shotDir_ = ".";
