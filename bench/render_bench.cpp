@@ -113,6 +113,12 @@ void BM_Frame(benchmark::State& state) {
         list.environment.ballSpecular = 0.0f;
     }
     const glm::ivec2 size = gl->window->DrawableSize();
+    // Untimed frames first: Mesa compiles each shader for its draw state on first use.
+    for (int i = 0; i < 10; ++i) {
+        gl->renderer->Render(list, size);
+        gl->renderer->Finish();
+        gl->window->SwapBuffers();
+    }
     for (auto _ : state) {
         gl->window->PumpEvents({});
         gl->renderer->Render(list, size);
