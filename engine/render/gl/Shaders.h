@@ -61,8 +61,8 @@ out vec4 oColor;
 void main() {
     vec3 dir = normalize(vDir);
     float up = max(dir.y, 0.0);
-    // Overhead (from about 15 degrees up) the sky is the camera's background colour.
-    vec3 c = mix(uHorizon, uZenith, smoothstep(0.0, 0.26, up));
+    // Overhead (from about 12 degrees up) the sky is the camera's background colour.
+    vec3 c = mix(uHorizon, uZenith, smoothstep(0.0, 0.2, up));
     // A faint glow around the light's direction and a haze band just over the horizon.
     float sun = max(dot(dir, uSunDir), 0.0);
     sun *= sun;
