@@ -13,17 +13,21 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Font.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -280,6 +284,41 @@ TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
     EXPECT_GT(box, letters) << "the box around them";
 }
 
+TEST_F(PictureTest, TheLoseTitleReadsOverTheEnemyThatReachedThePlayer) {
+    game->Tap(game->ScreenCentre());
+    ASSERT_TRUE(game->RunUntil([] { return UI().IsOpen(PanelType::PanelLose); }, 90.0));
+    game->Frames(5);
+    const Image img = Picture();
+    auto* panel = UI().Panel(PanelType::PanelLose);
+    ASSERT_NE(panel, nullptr);
+    Transform title = panel->transform().Find("Title");
+    ASSERT_TRUE(title);
+    auto* text = title.gameObject().GetComponent<ui::Text>();
+    ASSERT_NE(text, nullptr);
+    const auto font = Font::Default();
+    ASSERT_TRUE(font);
+    const std::vector<ui::TextLine> lines = text->Layout(ui::ScreenRect(title), *font);
+    ASSERT_EQ(lines.size(), 1u);
+    const ui::TextLine& line = lines[0];
+    // Relative luminance of each pixel in the words' box: the letters are its brightest part, what
+    // shows around and between them its darkest; their contrast ratio, as legibility guides count it.
+    auto luminance = [](glm::u8vec4 c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.x / 255.0f) + 0.7152f * lin(c.y / 255.0f) + 0.0722f * lin(c.z / 255.0f);
+    };
+    std::vector<float> l;
+    const int x0 = static_cast<int>(line.baseline.x), x1 = static_cast<int>(line.baseline.x + line.width);
+    const int y0 = static_cast<int>(line.baseline.y),
+              y1 = static_cast<int>(line.baseline.y + font->Ascent(line.pixelSize) * 0.7f);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            l.push_back(luminance(img.AtScreen(x, y)));
+    ASSERT_GT(l.size(), 1000u);
+    std::sort(l.begin(), l.end());
+    const float letters = l[l.size() * 95 / 100], ground = l[l.size() * 30 / 100];
+    EXPECT_GT((letters + 0.05f) / (ground + 0.05f), 4.5f) << letters << " over " << ground;
+}
+
 TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {
     game->Tap(game->ScreenCentre());
     for (int stage = 0; stage < 3 && !UI().IsOpen(PanelType::PanelWin); ++stage) {
@@ -305,7 +344,7 @@ TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {
     GameObject next = panel->transform().Find("ButtonNext").gameObject();
     ASSERT_TRUE(next);
     const ui::Rect r = ui::ScreenRect(next.transform());
-    EXPECT_TRUE(r.Contains(Vec2(size) * 0.5f - Vec2(0.0f, 80.0f)));
+    EXPECT_TRUE(r.Contains(Vec2(size.x * 0.5f, size.y * 0.61f))) << "in the upper half, clear of the gun";
     auto* image = next.GetComponent<ui::Image>();
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(Near(At(img, {r.min.x + 8.0f, r.center().y}), image->color, 3));
