@@ -1,5 +1,6 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
 #include "engine/audio/Audio.h"
+#include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
@@ -9,6 +10,7 @@
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/levelcheck/LevelCheck.h"
+#include "game/report/ReportRuns.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -31,6 +34,46 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
     }
     out = engine::Vec2(std::stof(m[1].str()), std::stof(m[2].str()));
     return true;
+}
+
+// Reads --replay FILE and checks it against this game; nothing (and one line on stderr) when it
+// cannot be played.
+std::optional<engine::Replay> LoadReplay(const std::string& file, bool anyway) {
+    std::string error;
+    std::optional<engine::Replay> replay = engine::Replay::Load(file, anyway, error);
+    if (!replay) {
+        std::cerr << "prismgun: " << file << ": " << error << "\n";
+        return std::nullopt;
+    }
+    if (const std::string mismatch = replay->Mismatch(); !mismatch.empty()) {
+        std::cerr << "prismgun: " << file << ": " << mismatch
+                  << (anyway ? "; played all the same\n" : " (--replay-anyway plays it all the same)\n");
+        if (!anyway) {
+            return std::nullopt;
+        }
+    }
+    return replay;
+}
+
+// --report: the autoplayer's runs, their level lines printed, the page written. The exit code.
+int WriteReport(const std::string& file, Vantrok::GameLogic::Report::ReportRunSettings settings) {
+    namespace Report = Vantrok::GameLogic::Report;
+    settings.onLine = [runs = settings.runs](int run, const std::string& line) {
+        std::cout << (runs > 1 ? "run " + std::to_string(run + 1) + ": " : std::string()) << line
+                  << std::endl;
+    };
+    const std::vector<Report::PlayRun> runs = Report::PlayReportRuns(settings);
+    if (runs.empty()) {
+        return 1;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << Report::PlayReportHtml(runs);
+    if (!out) {
+        std::cerr << "prismgun: cannot write the report \"" << file << "\"\n";
+        return 1;
+    }
+    std::cout << "report written: " << file << std::endl;
+    return 0;
 }
 
 } // namespace
@@ -49,14 +92,21 @@ int main(int argc, char** argv) {
     std::string sceneName;
     bool autoplay = false;
     int levels = -1;
+    std::string recordFile;
+    std::string replayFile;
+    bool replayAnyway = false;
+    std::string reportFile;
+    int runs = 1;
+    long long seed = -1;
     bool mute = false;
     int volume = 100;
     bool checkLevels = false;
     bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt =
-        app.add_option("--seconds", seconds, "Stop after this many game seconds")->check(CLI::PositiveNumber);
+    auto* secOpt = app.add_option("--seconds", seconds,
+                                  "Stop after this many game seconds (in the window: played in real time)")
+                       ->check(CLI::PositiveNumber);
     auto* frameOpt =
         app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     secOpt->excludes(frameOpt);
@@ -65,7 +115,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
-    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines and dumps");
+    app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
                    "Window mode: write a PNG of the last frame when the run ends (after --seconds, a "
                    "script's quit or --levels)");
@@ -75,6 +125,23 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
         ->check(CLI::PositiveNumber);
+    auto* recordOpt =
+        app.add_option("--record", recordFile,
+                       "Write a replay of the session (frame lengths, inputs) to this file as it goes");
+    auto* replayOpt = app.add_option(
+        "--replay", replayFile, "Play a recorded session again: the same frames and inputs, the same trace");
+    replayOpt->excludes(recordOpt);
+    app.add_flag("--replay-anyway", replayAnyway,
+                 "With --replay: play a replay of other assets, another format, or one cut off")
+        ->needs(replayOpt);
+    auto* reportOpt =
+        app.add_option("--report", reportFile,
+                       "With --headless --autoplay --levels N: write a play report (HTML) of the runs");
+    app.add_option("--runs", runs, "With --report: this many runs of the autoplayer, seeds S, S+1, ...")
+        ->check(CLI::Range(1, 1000))
+        ->needs(reportOpt);
+    app.add_option("--seed", seed, "With --autoplay: vary its reaction times and aim from this seed")
+        ->check(CLI::Range(0LL, 4294967295LL));
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
     app.add_option("--volume", volume, "Sound volume, 0 to 100")
         ->check(CLI::Range(0, 100))
@@ -126,6 +193,30 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::optional<engine::Replay> replay;
+    if (!replayFile.empty()) {
+        if (options.script || autoplay) {
+            std::cerr << "prismgun: --replay plays the recorded inputs; it takes no --script or --autoplay\n";
+            return 2;
+        }
+        replay = LoadReplay(replayFile, replayAnyway);
+        if (!replay) {
+            return 2;
+        }
+        options.replay = &*replay;
+        options.size = replay->size;
+    }
+    std::unique_ptr<engine::ReplayRecorder> recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        recorder = engine::ReplayRecorder::Open(recordFile, options.size, error);
+        if (!recorder) {
+            std::cerr << "prismgun: " << recordFile << ": " << error << "\n";
+            return 2;
+        }
+        options.recorder = recorder.get();
+    }
+
     std::unique_ptr<engine::Trace> trace;
     if (!traceFile.empty()) {
         trace = std::make_unique<engine::Trace>(traceFile);
@@ -157,6 +248,26 @@ int main(int argc, char** argv) {
         std::cerr << "prismgun: --levels needs --autoplay\n";
         return 2;
     }
+    if (seed >= 0 && !autoplay) {
+        std::cerr << "prismgun: --seed needs --autoplay\n";
+        return 2;
+    }
+    if (!reportFile.empty()) {
+        if (!headless || !autoplay || levels <= 0 || options.script || options.replay || options.recorder) {
+            std::cerr
+                << "prismgun: --report needs --headless --autoplay --levels N (and no script or replay)\n";
+            return 2;
+        }
+        Vantrok::GameLogic::Report::ReportRunSettings settings;
+        settings.runs = runs;
+        settings.levels = levels;
+        settings.dt = options.dt;
+        // Several runs differ only by their seeds: the first is 1 unless given.
+        if (seed >= 0 || runs > 1) {
+            settings.seed = static_cast<std::uint32_t>(seed >= 0 ? seed : 1);
+        }
+        return WriteReport(reportFile, std::move(settings));
+    }
     int sceneIndex = -1;
     if (!sceneName.empty()) {
         sceneIndex =
@@ -183,6 +294,9 @@ int main(int argc, char** argv) {
     if (autoplay) {
         engine::GameObject bot = world.CreateObject("AutoPlayer");
         auto* player = bot.AddComponent<Vantrok::GameLogic::AutoPlayer>();
+        if (seed >= 0) {
+            player->SetSeed(static_cast<std::uint32_t>(seed));
+        }
         player->onLevel = [&finishedLevels](const Vantrok::GameLogic::LevelResult& r) {
             std::cout << r.Line() << std::endl;
             ++finishedLevels;
@@ -198,7 +312,8 @@ int main(int argc, char** argv) {
         }
     }
     if (headless) {
-        if (options.seconds < 0 && options.frames < 0 && !options.script && !(autoplay && levels > 0)) {
+        if (options.seconds < 0 && options.frames < 0 && !options.script && !replay &&
+            !(autoplay && levels > 0)) {
             // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }

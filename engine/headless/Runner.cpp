@@ -1,5 +1,6 @@
 #include "engine/headless/Runner.h"
 
+#include "engine/headless/Replay.h"
 #include "engine/headless/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
@@ -23,11 +24,15 @@ bool Boot(World& world) {
 
 int RunHeadless(World& world, RunOptions& options) {
     if (Input* in = world.GetSystem<Input>()) {
-        in->screen = options.size;
+        in->screen = options.replay != nullptr ? options.replay->size : options.size;
     }
     std::optional<ScriptPlayer> player;
     if (options.script) {
-        player.emplace(*options.script, options.trace);
+        player.emplace(*options.script, options.trace, options.recorder);
+    }
+    std::optional<ReplayPlayer> replay;
+    if (options.replay != nullptr) {
+        replay.emplace(*options.replay, options.trace);
     }
     long long frames = 0;
     while (true) {
@@ -37,10 +42,21 @@ int RunHeadless(World& world, RunOptions& options) {
         if (options.seconds >= 0.0 && world.time() + 1e-9 >= options.seconds) {
             break;
         }
-        if (player) {
-            player->BeforeFrame(world.time() + options.dt);
+        float dt = options.dt;
+        if (replay) {
+            const std::optional<float> next = replay->Next();
+            if (!next) {
+                break;
+            }
+            dt = *next;
         }
-        world.Frame(options.dt);
+        if (player) {
+            player->BeforeFrame(world.time() + dt);
+        }
+        if (options.recorder != nullptr) {
+            options.recorder->Frame(world.frameCount() + 1, dt);
+        }
+        world.Frame(dt);
         ++frames;
         if (player && !player->AfterFrame()) {
             break;

@@ -12,6 +12,8 @@ namespace engine {
 
 class World;
 class Trace;
+struct Replay;
+class ReplayRecorder;
 
 struct RunOptions {
     double seconds = -1.0;      // stop after this much game time (< 0: no limit)
@@ -20,6 +22,10 @@ struct RunOptions {
     Vec2 size{1280.0f, 720.0f}; // screen size in pixels
     std::optional<Script> script;
     Trace* trace = nullptr;
+    /// Writes the session's replay (frame lengths, inputs) as it goes.
+    ReplayRecorder* recorder = nullptr;
+    /// Plays this replay's frames and inputs instead of taking any (no limit unless one is set).
+    const Replay* replay = nullptr;
     std::string screenshot; // window mode: write this PNG at the end and exit
     /// Called after every frame; return false to stop.
     std::function<bool()> afterFrame;

@@ -1,5 +1,6 @@
 #include "engine/headless/Script.h"
 
+#include "engine/headless/Replay.h"
 #include "engine/headless/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
@@ -179,8 +180,13 @@ void ScriptPlayer::BeforeFrame(double frameTime) {
 
 bool ScriptPlayer::AfterFrame() {
     for (const ScriptStep& s : afterFrame_) {
-        if (s.action == ScriptStep::Action::Dump && trace_ != nullptr) {
-            trace_->Dump(s.text);
+        if (s.action == ScriptStep::Action::Dump) {
+            if (recorder_ != nullptr) {
+                recorder_->Dump(s.text);
+            }
+            if (trace_ != nullptr) {
+                trace_->Dump(s.text);
+            }
         } else if (s.action == ScriptStep::Action::TapWorld) {
             Log::Warning("script: tapWorld needs a main camera; none is in the scene");
         } else if (s.action == ScriptStep::Action::Quit) {

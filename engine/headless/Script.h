@@ -40,11 +40,14 @@ void SetWorldToScreen(WorldToScreenFn fn);
 std::optional<Vec2> WorldToScreen(const Vec3& p);
 
 class Trace;
+class ReplayRecorder;
 
 /// Plays a script against the current World.
 class ScriptPlayer {
 public:
-    ScriptPlayer(Script script, Trace* trace) : script_(std::move(script)), trace_(trace) {}
+    /// Dumps go to `trace`; a `recorder` notes them in the session's replay.
+    ScriptPlayer(Script script, Trace* trace, ReplayRecorder* recorder = nullptr)
+        : script_(std::move(script)), trace_(trace), recorder_(recorder) {}
     /// Call before each frame with the time that frame will have.
     void BeforeFrame(double frameTime);
     /// Call after each frame; returns false once a quit step has been answered.
@@ -54,6 +57,7 @@ public:
 private:
     Script script_;
     Trace* trace_;
+    ReplayRecorder* recorder_;
     size_t next_ = 0;
     std::vector<ScriptStep> afterFrame_;
     std::vector<Vec2> pendingUps_; // releases of taps, sent before the next frame

@@ -26,6 +26,9 @@ Trace::Trace(const std::string& file) {
         toFile_ = ok_;
     }
     listener_ = Log::AddListener([this](LogLevel level, std::string_view text) {
+        if (!keepMachineLines_ && Log::AboutMachine()) {
+            return;
+        }
         json r = Stamp();
         r["type"] = "log";
         r["level"] = LogLevelName(level);

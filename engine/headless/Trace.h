@@ -23,6 +23,9 @@ public:
     Trace& operator=(const Trace&) = delete;
 
     bool ok() const { return ok_; }
+    /// Lines about the machine (see Log::MachineLines) are kept unless a window replay, which says
+    /// the recorded machine's lines instead, drops its own.
+    void KeepMachineLines(bool keep) { keepMachineLines_ = keep; }
     void Dump(std::string_view target);
     const std::vector<std::string>& lines() const { return lines_; }
     std::vector<nlohmann::json> Records() const;
@@ -35,6 +38,7 @@ private:
     int eventListener_ = 0;
     bool ok_ = true;
     bool toFile_ = false;
+    bool keepMachineLines_ = true;
 };
 
 } // namespace engine

@@ -12,9 +12,17 @@ Input* Self() {
     World* w = World::CurrentOrNull();
     return w != nullptr ? w->GetSystem<Input>() : nullptr;
 }
+Input::FeedObserver g_feedObserver;
 } // namespace
 
+void Input::SetFeedObserver(FeedObserver observer) {
+    g_feedObserver = std::move(observer);
+}
+
 void Input::Feed(const InputEvent& e) {
+    if (g_feedObserver) {
+        g_feedObserver(e);
+    }
     if (Input* in = Self()) {
         in->Queue(e);
     }

@@ -5,6 +5,7 @@
 #include "engine/math/Math.h"
 #include "engine/object/WorldSystem.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class Input : public WorldSystem {
 public:
     /// Queues an event for the next sampling (current World).
     static void Feed(const InputEvent& e);
+    /// Sees every fed event before it is queued (a replay recorder). One at a time; empty removes.
+    using FeedObserver = std::function<void(const InputEvent&)>;
+    static void SetFeedObserver(FeedObserver observer);
 
     static bool GetMouseButtonDown(int button = 0);
     static bool GetMouseButtonUp(int button = 0);

@@ -1,5 +1,8 @@
 #include "engine/platform/WindowControls.h"
 
+#include "engine/audio/Audio.h"
+#include "engine/services/Log.h"
+
 #include <spdlog/fmt/fmt.h>
 
 namespace engine {
@@ -52,6 +55,26 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
         return Action::Forward; // the aim point stays where the pointer is
     }
     return Action::Forward;
+}
+
+const char* WindowControls::Announcement(Action action) {
+    switch (action) {
+    case Action::Pause:
+        return "game paused (Escape again quits)";
+    case Action::Resume:
+        return "game resumed";
+    case Action::Quit:
+        return "quit from the pause";
+    default:
+        return nullptr;
+    }
+}
+
+void WindowControls::ToggleSound() {
+    Audio::SetMuted(!Audio::Muted());
+    // About this machine's sound (a replay elsewhere may start muted or not): recorded as said.
+    const Log::MachineLines machine;
+    Log::Info(Audio::Muted() ? "sound off (M turns it on)" : "sound on");
 }
 
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& dir, int& counter) {

@@ -26,6 +26,10 @@ public:
     /// Decides what to do with one event from the window, in arrival order.
     Action Handle(const InputEvent& e);
     bool paused() const { return paused_; }
+    /// The log line the window writes for an action (null for those it writes none for).
+    static const char* Announcement(Action action);
+    /// Turns the sound off, or on again, with its log line (a line about the machine).
+    static void ToggleSound();
     /// Pauses or resumes from outside (e.g. the window lost focus); no press is swallowed.
     void SetPaused(bool paused) { paused_ = paused; }
 

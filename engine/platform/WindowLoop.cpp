@@ -1,10 +1,13 @@
 #include "engine/platform/WindowLoop.h"
 
 #include <chrono>
+#include <thread>
 
 #include <spdlog/fmt/fmt.h>
 
 #include "engine/audio/Audio.h"
+#include "engine/headless/Replay.h"
+#include "engine/headless/Trace.h"
 #include "engine/object/World.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/Font.h"
@@ -77,6 +80,9 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     ws.height = static_cast<int>(options.size.y);
     loop->shotMode_ = !options.screenshot.empty();
     ws.vsync = !loop->shotMode_;
+    if (options.replay != nullptr && options.trace != nullptr)
+        options.trace->KeepMachineLines(false); // the replay says the recorded machine's lines
+    const Log::MachineLines machine;            // what the window, the GL driver and the sound device say
     loop->window_ = Window::Create(ws);
     if (!loop->window_)
         return nullptr;
@@ -91,7 +97,11 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
                 [overlay](const void* e) { return overlay->OnEvent(*static_cast<const SDL_Event*>(e)); });
     }
     if (options.script)
-        loop->player_.emplace(*options.script, options.trace);
+        loop->player_.emplace(*options.script, options.trace, options.recorder);
+    if (options.replay != nullptr) {
+        loop->replay_.emplace(*options.replay, options.trace);
+        Input::SetScreenSize(options.replay->size);
+    }
     Audio::Open();
     if (RenderSystem* rs = world.GetSystem<RenderSystem>()) {
         WindowLoop* self = loop.get();
@@ -106,21 +116,27 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
 }
 
 void WindowLoop::HandleEvent(const InputEvent& e) {
-    switch (controls_.Handle(e)) {
+    if (replay_)
+        return;                          // a replay plays its own inputs
+    const Log::MachineLines game(false); // pause and quit lines are the session's
+    if (options_.recorder != nullptr)
+        options_.recorder->WindowInput(e); // recorded raw: a replay passes it through the same keys
+    const WindowControls::Action action = controls_.Handle(e);
+    if (const char* line = WindowControls::Announcement(action))
+        Log::Info(line);
+    switch (action) {
     case WindowControls::Action::Forward:
-        Input::Feed(e);
+        // Straight into the queue: the recorder has it already (Input::Feed would note it again).
+        if (Input* in = world_.GetSystem<Input>())
+            in->Queue(e);
         break;
     case WindowControls::Action::Drop:
-        break;
     case WindowControls::Action::Pause:
-        Log::Info("game paused (Escape again quits)");
         break;
     case WindowControls::Action::Resume:
-        Log::Info("game resumed");
         lastClock_ = -1.0; // the pause is not game time
         break;
     case WindowControls::Action::Quit:
-        Log::Info("quit from the pause");
         quit_ = true;
         break;
     case WindowControls::Action::Screenshot:
@@ -133,8 +149,7 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
 }
 
 void WindowLoop::ToggleMute() {
-    Audio::SetMuted(!Audio::Muted());
-    Log::Info(Audio::Muted() ? "sound off (M turns it on)" : "sound on");
+    WindowControls::ToggleSound();
     muteNoteUntil_ = ClockSeconds() + kMuteNoteSeconds;
 }
 
@@ -169,11 +184,18 @@ void WindowLoop::DrawPaused(bool veiled) {
 }
 
 bool WindowLoop::Step() {
-    const bool open = window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
+    const bool open = [this] {
+        const Log::MachineLines machine; // controllers coming and going
+        return window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
+    }();
     if (!open || quit_)
         return false;
-    // Every iteration, so a resized window lays out its UI and aims its rays in the new size.
-    Input::SetScreenSize(Vec2(window_->DrawableSize()));
+    // Every iteration, so a resized window lays out its UI and aims its rays in the new size (a
+    // replay sets the sizes it recorded).
+    if (!replay_)
+        Input::SetScreenSize(Vec2(window_->DrawableSize()));
+    if (options_.recorder != nullptr)
+        options_.recorder->Size(Input::screenSize());
 
     bool done = false;
     bool held = false; // the overlay holds the game this iteration
@@ -190,13 +212,26 @@ bool WindowLoop::Step() {
         if (overlay_)
             dt = overlay_->FrameDelta(dt);
         held = dt <= 0.0f;
+        const std::optional<float> replayed = replay_ && !held ? replay_->Next() : std::nullopt;
         if (held) {
             DrawPaused(false);
+        } else if (replay_ && !replayed) {
+            done = true; // the replay is over: its last frame is the run's last picture
         } else {
+            if (replayed) {
+                dt = *replayed;
+                // Shown at the pace it was played: a frame no sooner than its length after the last.
+                const double wait = replayClock_ + dt - ClockSeconds();
+                if (replayClock_ >= 0.0 && wait > 0.0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.1)));
+                replayClock_ = ClockSeconds();
+            }
             if (player_)
                 player_->BeforeFrame(world_.time() + dt);
             if (overlay_)
                 overlay_->BeforeFrame();
+            if (options_.recorder != nullptr)
+                options_.recorder->Frame(world_.frameCount() + 1, dt);
             world_.Frame(dt); // draws at its render step
             if (overlay_)
                 overlay_->AfterFrame();
@@ -215,6 +250,7 @@ bool WindowLoop::Step() {
         else if (options_.afterFrame && !options_.afterFrame())
             done = true;
     }
+    const Log::MachineLines machine; // screenshot files
     if (shotMode_ && done) {
         if (renderer_->SaveScreenshot(options_.screenshot))
             Log::Info(fmt::format("screenshot written: {}", options_.screenshot));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/platform/Window.h"
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<WindowOverlay> overlay_; // drawn over the game; sees events first
     WindowControls controls_;
     std::optional<ScriptPlayer> player_;
+    std::optional<ReplayPlayer> replay_;
     std::filesystem::path shotDir_ = ".";
     std::filesystem::path lastShot_;
     int shotCounter_ = 1;
@@ -66,6 +68,7 @@ private:
     bool shotMode_ = false;
     long long frames_ = 0;
     double lastClock_ = -1.0;
+    double replayClock_ = -1.0;   // when the last replayed frame started
     double muteNoteUntil_ = -1.0; // wall clock
     int muteNoteDrawer_ = 0;
     int exitCode_ = 0;

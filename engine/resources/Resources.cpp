@@ -30,6 +30,7 @@ fs::path& RootPath() {
 }
 
 Resources::LayerResolver g_layerResolver = nullptr;
+Resources::ReadObserver g_readObserver;
 
 // Templates are loaded once per World; misses are remembered too.
 class TemplateCache : public WorldSystem {
@@ -45,7 +46,11 @@ std::optional<std::string> ReadFile(const fs::path& p) {
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    return ss.str();
+    std::string bytes = ss.str();
+    if (g_readObserver) {
+        g_readObserver(p, bytes);
+    }
+    return bytes;
 }
 
 // ---------------- building hierarchies from JSON ----------------
@@ -532,6 +537,10 @@ std::optional<fs::path> Resources::FindFile(std::string_view path, std::string_v
         return std::nullopt;
     }
     return real;
+}
+
+void Resources::SetReadObserver(ReadObserver observer) {
+    g_readObserver = std::move(observer);
 }
 
 std::optional<std::string> Resources::ReadText(std::string_view path) {

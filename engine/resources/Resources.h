@@ -9,6 +9,7 @@
 #include "engine/object/GameObject.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ public:
     using LayerResolver = int (*)(std::string_view name);
     static void SetLayerResolver(LayerResolver resolver);
     static int ResolveLayer(std::string_view name);
+
+    /// Sees every stored file as it is read (its full path and its bytes), so a recorder can note
+    /// which assets a session used. One observer at a time; an empty one removes it.
+    using ReadObserver = std::function<void(const std::filesystem::path& file, std::string_view bytes)>;
+    static void SetReadObserver(ReadObserver observer);
 };
 
 } // namespace engine

@@ -99,4 +99,20 @@ void Log::SetConsole(bool on) {
     State().console = on;
 }
 
+namespace {
+bool g_aboutMachine = false;
+}
+
+Log::MachineLines::MachineLines(bool on) : previous_(g_aboutMachine) {
+    g_aboutMachine = on;
+}
+
+Log::MachineLines::~MachineLines() {
+    g_aboutMachine = previous_;
+}
+
+bool Log::AboutMachine() {
+    return g_aboutMachine;
+}
+
 } // namespace engine

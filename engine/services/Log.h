@@ -26,6 +26,22 @@ public:
 
     /// Console output on or off (listeners always receive lines).
     static void SetConsole(bool on);
+
+    /// While one lives, lines are about the machine rather than the game (the audio device, a
+    /// controller plugged in, a screenshot file): a replay recorder keeps them to say them again,
+    /// since a replay elsewhere meets another machine. Nests; `on = false` marks the game's own.
+    class MachineLines {
+    public:
+        explicit MachineLines(bool on = true);
+        ~MachineLines();
+        MachineLines(const MachineLines&) = delete;
+        MachineLines& operator=(const MachineLines&) = delete;
+
+    private:
+        bool previous_;
+    };
+    /// True while the line being written is about the machine.
+    static bool AboutMachine();
 };
 
 } // namespace engine

@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/time/Time.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace Vantrok::GameLogic {
@@ -70,19 +71,30 @@ void AutoPlayer::OnGunBall(Msg::MsgParams&) {
     }
 }
 
+float AutoPlayer::Draw() {
+    // The top 24 bits as a fraction: the same numbers from the same seed on every standard library.
+    return rng_ ? static_cast<float>((*rng_)() >> 8) / 16777216.0f : 0.0f;
+}
+
 void AutoPlayer::Tap(const engine::Vec2& screen) {
-    engine::Input::Feed({engine::InputEvent::Kind::PointerMove, screen, {}});
-    engine::Input::Feed({engine::InputEvent::Kind::PointerDown, screen, {}});
+    engine::Vec2 at = screen;
+    if (rng_) {
+        const float angle = Draw() * 6.2831853f;
+        const float radius = aimSpread * std::sqrt(Draw());
+        at += engine::Vec2(std::cos(angle), std::sin(angle)) * radius;
+    }
+    engine::Input::Feed({engine::InputEvent::Kind::PointerMove, at, {}});
+    engine::Input::Feed({engine::InputEvent::Kind::PointerDown, at, {}});
     // A finger stays down a moment: long enough for the muzzle flash and the reticle to show.
     releaseAt_ = engine::Time::timeAsDouble() + kTapHold;
-    releasePoint_ = screen;
-    nextActionAt_ = engine::Time::timeAsDouble() + tapInterval;
+    releasePoint_ = at;
+    nextActionAt_ = engine::Time::timeAsDouble() + tapInterval + reactionSpread * Draw();
 }
 
 void AutoPlayer::Key(const char* key) {
     engine::Input::Feed({engine::InputEvent::Kind::KeyDown, {}, key});
     engine::Input::Feed({engine::InputEvent::Kind::KeyUp, {}, key});
-    nextActionAt_ = engine::Time::timeAsDouble() + tapInterval;
+    nextActionAt_ = engine::Time::timeAsDouble() + tapInterval + reactionSpread * Draw();
 }
 
 void AutoPlayer::Finish(bool won) {

@@ -10,8 +10,10 @@
 #include "engine/object/Component.h"
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,12 @@ public:
     static constexpr double kTapHold = 0.1;
     /// Called for every finished level.
     std::function<void(const LevelResult&)> onLevel;
+    /// Plays like a person, differently per seed: each action waits a reaction time of up to
+    /// `reactionSpread` seconds more, and each tap lands up to `aimSpread` pixels off the ball it
+    /// aims at. Without a seed the player is the same every run.
+    void SetSeed(std::uint32_t seed) { rng_.emplace(seed); }
+    float reactionSpread = 0.3f;
+    float aimSpread = 12.0f;
     const std::vector<LevelResult>& results() const { return results_; }
 
 protected:
@@ -64,6 +72,9 @@ private:
     double releaseAt_ = -1.0; // when the pointer of the last tap goes up; -1 when it is up
     engine::Vec2 releasePoint_{0.0f};
     double panelSince_ = -1.0; // when the win or lose panel in view came up; -1 for none
+    std::optional<std::mt19937> rng_;
+    /// A number in [0, 1) from the seeded source (0 without one).
+    float Draw();
 };
 
 } // namespace Vantrok::GameLogic

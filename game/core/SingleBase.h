@@ -15,8 +15,8 @@ public:
     using ResetFn = void (*)();
     /// Adds a hook (once per hook); called by a slot when it first fills.
     static void Track(ResetFn reset);
-    /// Empties every tracked slot, the most recently tracked first. Tests only: the game never
-    /// destroys its managers.
+    /// Empties every tracked slot, the most recently tracked first. For tests and the play
+    /// report's fresh runs only: the game itself never destroys its managers.
     static void ResetAllForTests();
 };
 

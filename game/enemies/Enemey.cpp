@@ -12,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderResources.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 #include <string>
@@ -91,6 +92,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
     const bool dispersed = body.disperseState == EnemyDisperseState::Disperse;
     if (body.characterJoint == CharacterJoint::Knee_L || body.characterJoint == CharacterJoint::Knee_R) {
         if (dispersed) {
+            engine::Events::Emit("enemy_state", {{"enemy", gameObject().name()}, {"state", "Prone"}});
             engine::Audio::Play(GameSounds::prone);
             if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
                 anim->Prone();
@@ -103,6 +105,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
     }
     if (IsAllDisperse()) {
         enemystate = EnemyState::Death;
+        engine::Events::Emit("enemy_state", {{"enemy", gameObject().name()}, {"state", "Death"}});
         if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
             anim->Death();
         }
@@ -124,6 +127,7 @@ void Enemey::DisperseAllBall() {
         engine::Log::Warning("enemy \"" + gameObject().name() +
                              "\": falls apart without a head ball to hide");
     }
+    engine::Events::Emit("enemy_state", {{"enemy", gameObject().name()}, {"state", "Death"}});
     if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
         anim->Death();
     }

@@ -8,6 +8,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 #include <algorithm>
@@ -21,6 +22,16 @@ using Helper::GenerateCircleHelper;
 namespace {
 /// Above this many rings a record is taken for bad data rather than a tall body.
 constexpr int kMaxRings = 360;
+
+std::string NameOf(const engine::Ref<Enemey>& enemy) {
+    const Enemey* e = enemy.Get();
+    return e != nullptr ? e->gameObject().name() : std::string();
+}
+
+const char* JointName(CharacterJoint j) {
+    const auto i = static_cast<size_t>(j);
+    return i < kCharacterJointNames.size() ? kCharacterJointNames[i] : "?";
+}
 
 bool IsRingLayout(CharacterJoint j) {
     switch (j) {
@@ -231,6 +242,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
         GameEffects::PartDisperses(transform().position(), enemyColor);
         engine::Audio::Play(GameSounds::disperse);
         disperseState = EnemyDisperseState::Disperse;
+        engine::Events::Emit("disperse", {{"enemy", NameOf(enemyGo)}, {"joint", JointName(characterJoint)}});
         if (JointInfo* info = jointInfo.Get()) {
             info->disperseState = EnemyDisperseState::Disperse;
         }

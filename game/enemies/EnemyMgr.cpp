@@ -7,6 +7,7 @@
 #include "game/player/Player.h"
 
 #include "engine/physics/Physics.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
     auto it = enemyGO != nullptr ? std::find(enemies.begin(), enemies.end(), ref) : enemies.end();
     if (it != enemies.end()) {
         enemies.erase(it);
+        engine::Events::Emit("enemy_dead", {{"enemy", enemyGO->gameObject().name()}});
         if (GameMgr* gm = Game("RemoveEnemy")) {
             gm->DelayExeIEnumerator(kNextTargetDelay,
                                     Action::Unbound([] { EnemyMgr::Instance().GetClosetEnemy(); }));

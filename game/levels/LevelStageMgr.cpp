@@ -6,6 +6,7 @@
 #include "game/levels/LevelsMgr.h"
 
 #include "engine/audio/Audio.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 namespace Mgr {
@@ -23,6 +24,7 @@ void LevelStageMgr::SetCurrentLevelStage(LevelBase& level) {
     }
     if (!levelStages.empty()) {
         if (LevelStageBase* first = StageAt(0, "SetCurrentLevelStage")) {
+            engine::Events::Emit("stage_start", {{"stage", 1}});
             first->OnStartStage();
         }
     }
@@ -58,6 +60,7 @@ void LevelStageMgr::GoNextStage() {
 
 void LevelStageMgr::StartNextStage() {
     if (LevelStageBase* stage = StageAt(currentStageIndex, "StartNextStage")) {
+        engine::Events::Emit("stage_start", {{"stage", currentStageIndex + 1}});
         stage->OnStartStage();
     }
     EnemyMgr::Instance().GetClosetEnemy();

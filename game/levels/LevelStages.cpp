@@ -5,6 +5,7 @@
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 #include "game/levels/LevelBase.h"
+#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelStageMgr.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
@@ -79,6 +80,7 @@ void FinishingStage::OnStartStage() {
     } else {
         engine::Log::Warning("Stage \"" + gameObject().name() + "\": the level in play has no LevelBase");
     }
+    Mgr::LevelPlay::Instance().End(true);
     Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelWin);
 }
 

@@ -1,4 +1,5 @@
 #include "game/levels/LevelsMgr.h"
+#include "game/levels/LevelPlay.h"
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelConfigReader.h"
@@ -152,7 +153,9 @@ void LevelsMgr::OnStart() {
     if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelModel.Levels.size())) {
         return;
     }
-    level->OnStartLevel(levelModel.Levels[static_cast<size_t>(currentLevelIndex)].GunColor);
+    const Model::Level& config = levelModel.Levels[static_cast<size_t>(currentLevelIndex)];
+    LevelPlay::Instance().Start(currentLevelIndex + 1, config.LevelName, config.GunColor);
+    level->OnStartLevel(config.GunColor);
 }
 
 LevelBase* LevelsMgr::GetLevel() {

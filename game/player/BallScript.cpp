@@ -6,6 +6,7 @@
 #include "game/core/MsgRegisterName.h"
 #include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
+#include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
 
@@ -94,6 +95,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 void BallScript::Arrived() {
     GameEffects::BallEntersGun(transform().position(), colorEeum);
     engine::Destroy(gameObject());
+    Mgr::LevelPlay::Instance().CountTaken();
     engine::Audio::Play(GameSounds::collect, static_cast<int>(colorEeum));
     Msg::MsgDispatcher::SendLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, Msg::MsgParams{colorEeum});
 }

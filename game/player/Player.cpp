@@ -5,6 +5,7 @@
 #include "game/core/TransformHelper.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
+#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelStageMgr.h"
 #include "game/player/GunFraming.h"
 #include "game/player/Weapon.h"
@@ -73,6 +74,7 @@ void Player::OnTriggerEnter(engine::Collider& other) {
         return;
     }
     Mgr::EnemyMgr::Instance().EnemeyStop();
+    Mgr::LevelPlay::Instance().End(false);
     Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelLose);
 }
 

@@ -9,6 +9,7 @@
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
+#include "game/levels/LevelPlay.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
 #include "game/player/ShotMarks.h"
@@ -19,6 +20,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/services/Events.h"
 #include "engine/services/Haptics.h"
 #include "engine/services/Log.h"
 
@@ -34,6 +36,26 @@ namespace {
 constexpr const char* kBarrelMesh = "qiang.004";
 const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
 const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
+
+// The "shot" event: the balls of the gun's colour in front of the first other thing, and what the
+// shot met first (a ball of any colour, something else, or nothing).
+nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
+    int taken = 0;
+    for (const engine::RaycastHit& hit : hits) {
+        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+        if (ball == nullptr || ball->colorEeum != color) {
+            break;
+        }
+        ++taken;
+    }
+    const char* first = "nothing";
+    if (!hits.empty()) {
+        first = hits.front().gameObject && hits.front().gameObject.GetComponent<BallScript>() != nullptr
+                    ? "ball"
+                    : "other";
+    }
+    return {{"colour", ColorName(color)}, {"taken", taken}, {"first_hit", first}};
+}
 } // namespace
 
 void Weapon::Fields(engine::FieldVisitor& v) {
@@ -98,6 +120,8 @@ void Weapon::OpenFire() {
                                     direction, distance, static_cast<uint32_t>(layerMask));
     engine::Haptics::SoftImpact();
     engine::Audio::Play(GameSounds::shot);
+    Mgr::LevelPlay::Instance().CountShot();
+    engine::Events::Emit("shot", ShotEvent(hits, CurrentColor));
     ShowShotMark(*player, Center.position(), direction, hits);
     int taken = 0;
     for (const engine::RaycastHit& hit : hits) {

@@ -4,6 +4,7 @@
 
 #include "engine/object/World.h"
 
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -11,6 +12,13 @@
 namespace Mgr {
 
 using Vantrok::GameLogic::UI::PanelBase;
+
+namespace {
+const char* PanelName(PanelType type) {
+    const auto i = static_cast<size_t>(type);
+    return i < kPanelTypeNames.size() ? kPanelTypeNames[i] : "?";
+}
+} // namespace
 
 UIMgr::UIMgr() {
     engine::GameObject root = engine::GameObject::FindWithTag("UIRoot");
@@ -43,6 +51,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
     if (auto it = activePanel.find(panelType); it != activePanel.end()) {
         if (PanelBase* panel = it->second.Get()) {
             panel->gameObject().SetActive(true);
+            engine::Events::Emit("panel", {{"panel", PanelName(panelType)}, {"open", true}});
             panel->OnStartPanel();
             return;
         }
@@ -67,6 +76,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
         engine::Destroy(clone);
         return;
     }
+    engine::Events::Emit("panel", {{"panel", PanelName(panelType)}, {"open", true}});
     panel->OnStartPanel();
     activePanel[panelType] = engine::Ref<PanelBase>(panel);
 }
@@ -74,6 +84,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
 void UIMgr::Close(PanelType panelType) {
     if (PanelBase* panel = Panel(panelType)) {
         panel->gameObject().SetActive(false);
+        engine::Events::Emit("panel", {{"panel", PanelName(panelType)}, {"open", false}});
         panel->OnEndPanel();
     }
 }

@@ -1,0 +1,593 @@
+#include "engine/headless/Replay.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/headless/Trace.h"
+#include "engine/platform/WindowControls.h"
+#include "engine/resources/Resources.h"
+#include "engine/services/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#ifndef PRISMGUN_VERSION
+#define PRISMGUN_VERSION "0.0.0"
+#endif
+
+namespace engine {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Limits for an untrusted replay: far above any real session, low enough to refuse nonsense.
+constexpr std::uintmax_t kMaxReplayBytes = 512u * 1024u * 1024u;
+constexpr size_t kMaxItemsPerRecord = 4096;
+constexpr size_t kMaxTextLength = 256;
+constexpr size_t kMaxLogLength = 4096;
+constexpr float kMaxCoordinate = 100000.0f;
+
+const char* ItemWord(InputEvent::Kind k) {
+    switch (k) {
+    case InputEvent::Kind::PointerDown:
+        return "down";
+    case InputEvent::Kind::PointerUp:
+        return "up";
+    case InputEvent::Kind::PointerMove:
+        return "move";
+    case InputEvent::Kind::KeyDown:
+        return "keyDown";
+    case InputEvent::Kind::KeyUp:
+        return "keyUp";
+    }
+    return "move";
+}
+
+// A record's text; a bad byte in a key name is replaced, never thrown on.
+std::string Line(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json InputItem(const InputEvent& e, bool window) {
+    json item;
+    const bool key = e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp;
+    if (key) {
+        item[ItemWord(e.kind)] = e.key;
+    } else {
+        item[ItemWord(e.kind)] = {e.pos.x, e.pos.y};
+    }
+    if (window) {
+        item["window"] = true;
+    }
+    return item;
+}
+
+bool ReadXY(const json& v, Vec2& out, float lo) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+        return false;
+    }
+    const double x = v[0].get<double>();
+    const double y = v[1].get<double>();
+    if (!std::isfinite(x) || !std::isfinite(y) || x < lo || y < lo || x > kMaxCoordinate ||
+        y > kMaxCoordinate) {
+        return false;
+    }
+    out = Vec2(static_cast<float>(x), static_cast<float>(y));
+    return true;
+}
+
+bool ReadText(const json& v, std::string& out) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty() ||
+        v.get_ref<const std::string&>().size() > kMaxTextLength) {
+        return false;
+    }
+    out = v.get<std::string>();
+    return true;
+}
+
+// One item of a record; on failure `error` says what is wrong with it.
+bool ReadItem(const json& v, ReplayItem& item, std::string& error) {
+    if (!v.is_object()) {
+        error = "an input must be an object";
+        return false;
+    }
+    int actions = 0;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& k = it.key();
+        const json& a = it.value();
+        if (k == "window") {
+            if (!a.is_boolean()) {
+                error = "\"window\" must be true or false";
+                return false;
+            }
+            item.window = a.get<bool>();
+            continue;
+        }
+        ++actions;
+        item.kind = ReplayItem::Kind::Input;
+        if (k == "down" || k == "up" || k == "move") {
+            item.event.kind = k == "down"
+                                  ? InputEvent::Kind::PointerDown
+                                  : (k == "up" ? InputEvent::Kind::PointerUp : InputEvent::Kind::PointerMove);
+            // Pointer positions may lie a little outside the window (a drag past its edge).
+            if (!ReadXY(a, item.event.pos, -kMaxCoordinate)) {
+                error = "\"" + k + "\" must be [x, y] (finite numbers)";
+                return false;
+            }
+        } else if (k == "keyDown" || k == "keyUp") {
+            item.event.kind = k == "keyDown" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+            if (!ReadText(a, item.event.key)) {
+                error = "\"" + k + "\" must be a key name";
+                return false;
+            }
+        } else if (k == "dump") {
+            item.kind = ReplayItem::Kind::Dump;
+            if (!ReadText(a, item.target)) {
+                error = "\"dump\" must be a target";
+                return false;
+            }
+        } else if (k == "log") {
+            item.kind = ReplayItem::Kind::Log;
+            if (!a.is_string() || a.get_ref<const std::string&>().size() > kMaxLogLength) {
+                error = "\"log\" must be a line of text";
+                return false;
+            }
+            item.target = a.get<std::string>();
+        } else if (k == "level") {
+            --actions; // goes with "log"
+            const std::string level = a.is_string() ? a.get<std::string>() : "";
+            if (level != "info" && level != "warning" && level != "error") {
+                error = "\"level\" must be info, warning or error";
+                return false;
+            }
+            item.level =
+                level == "info" ? LogLevel::Info : (level == "warning" ? LogLevel::Warning : LogLevel::Error);
+        } else if (k == "size") {
+            item.kind = ReplayItem::Kind::Size;
+            if (!ReadXY(a, item.size, 1.0f)) {
+                error = "\"size\" must be [w, h] in pixels";
+                return false;
+            }
+        } else {
+            error = "unknown input \"" + k + "\"";
+            return false;
+        }
+    }
+    if (actions != 1) {
+        error = "an input needs exactly one action";
+        return false;
+    }
+    return true;
+}
+
+// Checks and adds one record of the "records" array. `expected` is the next frame number.
+bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing, std::string& error) {
+    if (!r.is_object()) {
+        error = "must be an object";
+        return false;
+    }
+    if (trailing) {
+        error = "comes after the record that closes the session";
+        return false;
+    }
+    if (r.contains("asset")) {
+        ReplayAsset a;
+        if (!ReadText(r["asset"], a.path) || !Resources::CheckPath(a.path).empty()) {
+            error = "\"asset\" must be a path under the asset folder";
+            return false;
+        }
+        if (!r.contains("fnv1a64") || !ReadText(r["fnv1a64"], a.digest)) {
+            error = "\"fnv1a64\" must be a digest";
+            return false;
+        }
+        out.assets.push_back(std::move(a));
+        return true;
+    }
+    ReplayRecord rec;
+    if (r.contains("frame")) {
+        if (!r["frame"].is_number_integer()) {
+            error = "\"frame\" must be a whole number";
+            return false;
+        }
+        rec.frame = r["frame"].get<long long>();
+        if (rec.frame != expected) {
+            error = "frame " + std::to_string(rec.frame) + " where frame " + std::to_string(expected) +
+                    " was due: the frames are out of order";
+            return false;
+        }
+        if (!r.contains("dt") || !r["dt"].is_number()) {
+            error = "\"dt\" must be a frame length in seconds";
+            return false;
+        }
+        const double dt = r["dt"].get<double>();
+        if (!std::isfinite(dt) || dt <= 0.0 || dt > 1.0) {
+            error = "\"dt\" must be more than 0 and at most 1 second";
+            return false;
+        }
+        rec.dt = static_cast<float>(dt);
+        ++expected;
+    } else {
+        trailing = true;
+    }
+    if (!r.contains("in") || !r["in"].is_array()) {
+        error = "\"in\" must be a list of inputs";
+        return false;
+    }
+    const json& in = r["in"];
+    if (in.size() > kMaxItemsPerRecord) {
+        error = "more than " + std::to_string(kMaxItemsPerRecord) + " inputs in one frame";
+        return false;
+    }
+    for (size_t i = 0; i < in.size(); ++i) {
+        ReplayItem item;
+        std::string why;
+        if (!ReadItem(in[i], item, why)) {
+            error = "input " + std::to_string(i + 1) + ": " + why;
+            return false;
+        }
+        rec.items.push_back(std::move(item));
+    }
+    out.records.push_back(std::move(rec));
+    return true;
+}
+
+bool ReadHeader(const json& doc, Replay& out, std::string& error) {
+    if (!doc.is_object() || !doc.contains("format")) {
+        error = "not a replay (no \"format\")";
+        return false;
+    }
+    if (!doc["format"].is_number_integer()) {
+        error = "\"format\" must be a whole number";
+        return false;
+    }
+    const long long format = doc["format"].get<long long>();
+    out.format = format < 0 || format > 1000000 ? -1 : static_cast<int>(format);
+    if (doc.contains("game") && doc["game"].is_string()) {
+        out.game = doc["game"].get<std::string>().substr(0, kMaxTextLength);
+    }
+    if (!doc.contains("size") || !ReadXY(doc["size"], out.size, 1.0f)) {
+        error = "\"size\" must be [w, h] in pixels";
+        return false;
+    }
+    return true;
+}
+
+bool ReadRecords(const json& records, Replay& out, std::string& error) {
+    long long expected = 1;
+    bool trailing = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::string why;
+        if (!ReadRecord(records[i], out, expected, trailing, why)) {
+            error = "record " + std::to_string(i + 1) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file whose session was killed: the header line and whole record lines, no end. Reads as many
+// records as are whole.
+bool ParseCutOff(const std::string& text, Replay& out, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line)) {
+        error = "empty";
+        return false;
+    }
+    const json header = json::parse(line + "]}", nullptr, false);
+    if (header.is_discarded() || !ReadHeader(header, out, error)) {
+        if (error.empty()) {
+            error = "the first line is not a replay's head";
+        }
+        return false;
+    }
+    long long expected = 1;
+    bool trailing = false;
+    while (std::getline(lines, line)) {
+        std::string_view body(line);
+        if (!body.empty() && body.back() == ',') {
+            body.remove_suffix(1); // records are written "record,\n"
+        }
+        const json r = json::parse(body, nullptr, false);
+        if (r.is_discarded()) {
+            // The cut is the last line; a bad line with more after it is damage.
+            while (std::getline(lines, line)) {
+                if (line.find_first_not_of(" \t\r") != std::string::npos) {
+                    error = "a record that is not JSON in the middle";
+                    return false;
+                }
+            }
+            break;
+        }
+        std::string why;
+        if (!ReadRecord(r, out, expected, trailing, why)) {
+            error = "record " + std::to_string(out.records.size() + out.assets.size() + 1) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string_view GameVersion() {
+    return "prismgun " PRISMGUN_VERSION;
+}
+
+std::string Fnv1a64(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::optional<Replay> Replay::Parse(const std::string& text, bool anyway, std::string& error) {
+    Replay out;
+    json doc;
+    std::string parseError;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) { // bad syntax, or a number too large for a double
+        parseError = e.what();
+    }
+    if (!parseError.empty()) {
+        // Not JSON: a session cut off (its end missing) reads again only when asked to.
+        Replay partial;
+        std::string why;
+        if (!ParseCutOff(text, partial, why)) {
+            error = "not a replay (" + parseError + ")";
+            return std::nullopt;
+        }
+        if (!anyway) {
+            error = "cut off after " + std::to_string(partial.records.size()) +
+                    " records (the session did not close it); --replay-anyway plays what it holds";
+            return std::nullopt;
+        }
+        return partial;
+    }
+    if (!ReadHeader(doc, out, error)) {
+        return std::nullopt;
+    }
+    if (out.format != kReplayFormat) {
+        // Another format's records may mean other things: nothing more is read.
+        if (!anyway) {
+            return out;
+        }
+    }
+    if (!doc.contains("records") || !doc["records"].is_array()) {
+        error = "\"records\" must be a list";
+        return std::nullopt;
+    }
+    if (!ReadRecords(doc["records"], out, error)) {
+        return std::nullopt;
+    }
+    const json* end = doc.contains("end") ? &doc["end"] : nullptr;
+    if (end == nullptr || !end->is_object() || !end->contains("frames") ||
+        !(*end)["frames"].is_number_integer()) {
+        error = "\"end\" must hold the number of \"frames\"";
+        return std::nullopt;
+    }
+    long long frames = 0;
+    for (const ReplayRecord& r : out.records) {
+        frames += r.frame > 0 ? 1 : 0;
+    }
+    if ((*end)["frames"].get<long long>() != frames) {
+        error = "the end counts " + std::to_string((*end)["frames"].get<long long>()) +
+                " frames, the file holds " + std::to_string(frames);
+        return std::nullopt;
+    }
+    out.complete = true;
+    return out;
+}
+
+std::optional<Replay> Replay::Load(const std::string& file, bool anyway, std::string& error) {
+    std::error_code ec;
+    const std::uintmax_t bytes = fs::file_size(file, ec);
+    if (ec) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    if (bytes > kMaxReplayBytes) {
+        error = "larger than " + std::to_string(kMaxReplayBytes >> 20) + " MB";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), anyway, error);
+}
+
+std::string Replay::Mismatch() const {
+    if (format != kReplayFormat) {
+        return "recorded in replay format " + (format < 0 ? std::string("?") : std::to_string(format)) +
+               "; this game (" + std::string(GameVersion()) + ") reads format " +
+               std::to_string(kReplayFormat);
+    }
+    for (const ReplayAsset& a : assets) {
+        std::ifstream in(Resources::Root() / a.path, std::ios::binary);
+        if (!in) {
+            return "recorded with other assets: " + a.path + " is missing here";
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        if (Fnv1a64(ss.str()) != a.digest) {
+            return "recorded with other assets: " + a.path + " differs";
+        }
+    }
+    return {};
+}
+
+// ---------------- recording ----------------
+
+std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& file, Vec2 size, std::string& error) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr) {
+        error = "cannot be written";
+        return nullptr;
+    }
+    std::unique_ptr<ReplayRecorder> r(new ReplayRecorder());
+    r->out_ = f;
+    r->size_ = size;
+    json head;
+    head["format"] = kReplayFormat;
+    head["game"] = std::string(GameVersion());
+    head["size"] = {size.x, size.y};
+    std::string line = head.dump();
+    line.pop_back(); // the records follow inside the same object
+    line += ",\"records\":[\n";
+    std::fputs(line.c_str(), f);
+    ReplayRecorder* self = r.get();
+    Resources::SetReadObserver([self](const fs::path& p, std::string_view bytes) {
+        // Both sides made whole: the root may be given as "assets" or "./assets/".
+        std::error_code ec;
+        const fs::path file = fs::weakly_canonical(p, ec);
+        const fs::path root = fs::weakly_canonical(Resources::Root(), ec);
+        self->Asset(file.lexically_relative(root).generic_string(), bytes);
+    });
+    Input::SetFeedObserver(
+        [self](const InputEvent& e) { self->pending_.push_back(Line(InputItem(e, false))); });
+    r->logListener_ = Log::AddListener([self](LogLevel level, std::string_view text) {
+        if (Log::AboutMachine()) {
+            self->pending_.push_back(Line(json{{"log", std::string(text)}, {"level", LogLevelName(level)}}));
+        }
+    });
+    return r;
+}
+
+ReplayRecorder::~ReplayRecorder() {
+    Close();
+}
+
+void ReplayRecorder::WriteRecord(const std::string& line) {
+    if (out_ == nullptr) {
+        return;
+    }
+    if (!first_) {
+        std::fputs(",\n", out_);
+    }
+    first_ = false;
+    std::fputs(line.c_str(), out_);
+}
+
+void ReplayRecorder::Asset(const std::string& path, std::string_view bytes) {
+    if (path.empty() || path.starts_with("..") || !assetsSeen_.insert(path).second) {
+        return;
+    }
+    WriteRecord(Line(json{{"asset", path}, {"fnv1a64", Fnv1a64(bytes)}}));
+}
+
+void ReplayRecorder::WindowInput(const InputEvent& e) {
+    pending_.push_back(Line(InputItem(e, true)));
+}
+
+void ReplayRecorder::Dump(std::string_view target) {
+    pending_.push_back(Line(json{{"dump", std::string(target)}}));
+}
+
+void ReplayRecorder::Size(Vec2 size) {
+    if (size != size_) {
+        size_ = size;
+        pending_.push_back(json{{"size", {size.x, size.y}}}.dump());
+    }
+}
+
+namespace {
+std::string JoinItems(const std::vector<std::string>& items) {
+    std::string s = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        s += i > 0 ? "," : "";
+        s += items[i];
+    }
+    return s + "]";
+}
+} // namespace
+
+void ReplayRecorder::Frame(long long frame, float dt) {
+    if (out_ == nullptr) {
+        return;
+    }
+    json r;
+    r["frame"] = frame;
+    r["dt"] = dt;
+    std::string line = r.dump();
+    line.pop_back();
+    line += ",\"in\":" + JoinItems(pending_) + "}";
+    pending_.clear();
+    WriteRecord(line);
+    ++frames_;
+    std::fflush(out_); // a killed session keeps every frame so far
+}
+
+void ReplayRecorder::Close() {
+    if (out_ == nullptr) {
+        return;
+    }
+    Resources::SetReadObserver({});
+    Input::SetFeedObserver({});
+    Log::RemoveListener(logListener_);
+    if (!pending_.empty()) {
+        WriteRecord("{\"in\":" + JoinItems(pending_) + "}");
+        pending_.clear();
+    }
+    std::fputs(("\n],\"end\":{\"frames\":" + std::to_string(frames_) + "}}\n").c_str(), out_);
+    std::fclose(out_);
+    out_ = nullptr;
+}
+
+// ---------------- playing ----------------
+
+ReplayPlayer::ReplayPlayer(const Replay& replay, Trace* trace) : replay_(replay), trace_(trace) {}
+
+std::optional<float> ReplayPlayer::Next() {
+    if (next_ >= replay_.records.size()) {
+        return std::nullopt;
+    }
+    const ReplayRecord& r = replay_.records[next_++];
+    for (const ReplayItem& item : r.items) {
+        switch (item.kind) {
+        case ReplayItem::Kind::Input:
+            if (!item.window) {
+                Input::Feed(item.event);
+            } else {
+                const WindowControls::Action action = controls_.Handle(item.event);
+                if (action == WindowControls::Action::Forward) {
+                    Input::Feed(item.event);
+                } else if (action == WindowControls::Action::ToggleMute) {
+                    Audio::SetMuted(!Audio::Muted()); // its line is among the recorded machine's
+                } else if (const char* line = WindowControls::Announcement(action)) {
+                    Log::Info(line);
+                }
+            }
+            break;
+        case ReplayItem::Kind::Dump:
+            if (trace_ != nullptr) {
+                trace_->Dump(item.target);
+            }
+            break;
+        case ReplayItem::Kind::Size:
+            Input::SetScreenSize(item.size);
+            break;
+        case ReplayItem::Kind::Log:
+            Log::Write(item.level, item.target);
+            break;
+        }
+    }
+    if (r.frame == 0) {
+        return std::nullopt;
+    }
+    return r.dt;
+}
+
+} // namespace engine
