@@ -1,8 +1,12 @@
 #include "engine/headless/Runner.h"
 
+#include "engine/headless/FrameStats.h"
 #include "engine/headless/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
+
+#include <chrono>
+#include <iostream>
 
 namespace engine {
 
@@ -30,6 +34,7 @@ int RunHeadless(World& world, RunOptions& options) {
         player.emplace(*options.script, options.trace);
     }
     long long frames = 0;
+    FrameStats stats;
     while (true) {
         if (options.frames >= 0 && frames >= options.frames) {
             break;
@@ -40,7 +45,13 @@ int RunHeadless(World& world, RunOptions& options) {
         if (player) {
             player->BeforeFrame(world.time() + options.dt);
         }
-        world.Frame(options.dt);
+        if (options.frameStats) {
+            const auto start = std::chrono::steady_clock::now();
+            world.Frame(options.dt);
+            stats.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        } else {
+            world.Frame(options.dt);
+        }
         ++frames;
         if (player && !player->AfterFrame()) {
             break;
@@ -48,6 +59,9 @@ int RunHeadless(World& world, RunOptions& options) {
         if (options.afterFrame && !options.afterFrame()) {
             break;
         }
+    }
+    if (options.frameStats) {
+        std::cout << stats.Line() << std::endl;
     }
     return 0;
 }

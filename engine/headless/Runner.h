@@ -20,7 +20,9 @@ struct RunOptions {
     Vec2 size{1280.0f, 720.0f}; // screen size in pixels
     std::optional<Script> script;
     Trace* trace = nullptr;
-    std::string screenshot; // window mode: write this PNG at the end and exit
+    std::string screenshot;  // window mode: write this PNG at the end and exit
+    int fps = -1;            // window: frame rate cap (-1: the display's refresh, or 60 Hz; 0: none)
+    bool frameStats = false; // headless: print the frame times' median, 99th percentile and max at the end
     /// Called after every frame; return false to stop.
     std::function<bool()> afterFrame;
 };

@@ -160,6 +160,16 @@ void World::AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Compo
     c->owner_ = owner;
     c->id_ = AllocComponent(c.get());
     behaviours_.push_back(c->id_);
+    // A copy knows already which callbacks its type leaves unused.
+    if ((c->unusedCallbacks_ & Component::kUnusedFixedUpdate) == 0) {
+        fixedUpdates_.push_back(c->id_);
+    }
+    if ((c->unusedCallbacks_ & Component::kUnusedUpdate) == 0) {
+        updates_.push_back(c->id_);
+    }
+    if ((c->unusedCallbacks_ & Component::kUnusedLateUpdate) == 0) {
+        lateUpdates_.push_back(c->id_);
+    }
     pendingStart_.push_back(c->id_);
     d.components.push_back(std::move(c));
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 namespace engine {
@@ -92,6 +93,10 @@ struct BodySlot {
 struct PhysicsWorld::Impl {
     PhysicsLayers layers;
     btDefaultCollisionConfiguration config;
+    // Bullet leaves its sphere-box algorithm unregistered, so balls on boxes (the ground, the
+    // hopper) would go through GJK and EPA; the closed-form test is exact and far cheaper.
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -120,6 +125,9 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> scratchPairs;
 
     Impl(const PhysicsLayers& l) : layers(l) {
+        boxSphere.m_swapped = true;
+        dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+        dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Moving kinematic bodies are updated one by one when posed (see Flush).
         world.setForceUpdateAllAabbs(false);

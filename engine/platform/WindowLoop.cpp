@@ -1,6 +1,7 @@
 #include "engine/platform/WindowLoop.h"
 
 #include <chrono>
+#include <thread>
 
 #include <spdlog/fmt/fmt.h>
 
@@ -54,6 +55,10 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     if (!loop->renderer_)
         return nullptr;
     RenderSystem::AttachRenderer(loop->renderer_.get());
+    // Screenshot runs go as fast as they can; a played window keeps to the display's pace even
+    // where the swap does not wait for it.
+    const double cap = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
+    loop->pacer_.SetRate(cap);
     if (options.script)
         loop->player_.emplace(*options.script, options.trace);
     return loop;
@@ -156,6 +161,11 @@ bool WindowLoop::Step() {
     }
     shotRequested_ = false;
     window_->SwapBuffers();
+    if (!done) {
+        const double sleep = pacer_.SleepAfterFrame(ClockSeconds());
+        if (sleep > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+    }
     return !done;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowControls.h"
 #include "engine/render/Renderer.h"
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     WindowControls controls_;
+    FramePacer pacer_;
     std::optional<ScriptPlayer> player_;
     std::filesystem::path shotDir_ = ".";
     std::filesystem::path lastShot_;
