@@ -3,8 +3,11 @@
 namespace engine {
 
 void FramePacer::SetRate(double fps) {
-    period_ = fps > 0.0 ? 1.0 / fps : 0.0;
-    start_ = -1.0;
+    const double period = fps > 0.0 ? 1.0 / fps : 0.0;
+    if (period != period_) {
+        period_ = period;
+        start_ = -1.0;
+    }
 }
 
 double FramePacer::SleepAfterFrame(double now) {
@@ -22,6 +25,13 @@ double FramePacer::SleepAfterFrame(double now) {
     }
     start_ = next;
     return next > now ? next - now : 0.0;
+}
+
+double FrameRateFor(double cap, bool idleScreen, double idleRate) {
+    if (!idleScreen || cap <= 0.0 || idleRate <= 0.0) {
+        return cap;
+    }
+    return cap < idleRate ? cap : idleRate;
 }
 
 double FrameRateCap(int requested, int displayHz) {

@@ -12,6 +12,7 @@ class FramePacer {
 public:
     /// `fps` <= 0: no cap.
     explicit FramePacer(double fps = 60.0) { SetRate(fps); }
+    /// A change of rate starts a new schedule; the same rate again keeps the current one.
     void SetRate(double fps);
     double period() const { return period_; }
 
@@ -23,6 +24,9 @@ private:
     double period_ = 0.0;
     double start_ = -1.0; // scheduled start of the next frame
 };
+
+/// The cap of a frame: `cap`, lowered to `idleRate` on an idle screen; no cap (0) stays none.
+double FrameRateFor(double cap, bool idleScreen, double idleRate);
 
 /// The cap for `--fps`: `requested` when given (>= 0, 0 for none), otherwise the display's
 /// refresh rate, or 60 Hz when that is unknown (<= 0).

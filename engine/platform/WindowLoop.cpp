@@ -10,6 +10,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/services/Log.h"
+#include "engine/time/FrameRate.h"
 
 namespace engine {
 
@@ -57,8 +58,7 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     RenderSystem::AttachRenderer(loop->renderer_.get());
     // Screenshot runs go as fast as they can; a played window keeps to the display's pace even
     // where the swap does not wait for it.
-    const double cap = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
-    loop->pacer_.SetRate(cap);
+    loop->cap_ = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
     if (options.script)
         loop->player_.emplace(*options.script, options.trace);
     return loop;
@@ -161,7 +161,9 @@ bool WindowLoop::Step() {
     }
     shotRequested_ = false;
     window_->SwapBuffers();
-    if (!done) {
+    if (!done && !shotMode_) {
+        pacer_.SetRate(
+            FrameRateFor(cap_, controls_.paused() || FrameRate::idleScreen(), FrameRate::kIdleScreenRate));
         const double sleep = pacer_.SleepAfterFrame(ClockSeconds());
         if (sleep > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(sleep));

@@ -52,6 +52,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     WindowControls controls_;
     FramePacer pacer_;
+    double cap_ = 0.0; // frames per second, 0: none
     std::optional<ScriptPlayer> player_;
     std::filesystem::path shotDir_ = ".";
     std::filesystem::path lastShot_;

@@ -5,6 +5,7 @@
 #include "engine/object/World.h"
 
 #include "engine/services/Log.h"
+#include "engine/time/FrameRate.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -44,6 +45,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
         if (PanelBase* panel = it->second.Get()) {
             panel->gameObject().SetActive(true);
             panel->OnStartPanel();
+            MarkIdleScreen();
             return;
         }
         // The panel's object is gone (its scene was unloaded): make it anew.
@@ -69,6 +71,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
     }
     panel->OnStartPanel();
     activePanel[panelType] = engine::Ref<PanelBase>(panel);
+    MarkIdleScreen();
 }
 
 void UIMgr::Close(PanelType panelType) {
@@ -76,6 +79,13 @@ void UIMgr::Close(PanelType panelType) {
         panel->gameObject().SetActive(false);
         panel->OnEndPanel();
     }
+    MarkIdleScreen();
+}
+
+void UIMgr::MarkIdleScreen() const {
+    // The start, win and lose panels wait for a tap: a window may draw them less often.
+    engine::FrameRate::SetIdleScreen(IsOpen(PanelType::PanelMain) || IsOpen(PanelType::PanelWin) ||
+                                     IsOpen(PanelType::PanelLose));
 }
 
 } // namespace Mgr

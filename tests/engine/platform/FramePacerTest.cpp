@@ -67,6 +67,19 @@ TEST(FramePacerTest, ALateFrameIsMadeUpOnceAStallStartsANewSchedule) {
     }
 }
 
+TEST(FramePacerTest, AnIdleScreenIsDrawnAtTheIdleRateUnlessTheCapIsLower) {
+    const struct {
+        double cap;
+        bool idle;
+        double rate;
+    } cases[] = {
+        {60.0, false, 60.0}, {60.0, true, 20.0}, {10.0, true, 10.0}, {0.0, true, 0.0}, {0.0, false, 0.0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::FrameRateFor(c.cap, c.idle, 20.0), c.rate)
+            << "cap " << c.cap << (c.idle ? ", idle" : "");
+    }
+}
+
 TEST(FramePacerTest, TheCapIsTheFlagOrTheDisplaysRefreshOrSixty) {
     const struct {
         int requested, displayHz;
