@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/physics/detail/SweptWorld.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -100,7 +102,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
     std::vector<BodySlot> bodies;
