@@ -68,6 +68,24 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// Bullet cleans a removed object out of the pair cache with two passes over every pair. When many
+// objects leave at once (the balls of a shot reaching the gun, an enemy's bodies), the world drops
+// their pairs in one pass of its own and lets the cache skip those passes.
+class BatchedPairCache : public btHashedOverlappingPairCache {
+public:
+    bool cleaned = false; // the proxies being removed have no pairs left
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (!cleaned) {
+            btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+        }
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (!cleaned) {
+            btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+        }
+    }
+};
+
 } // namespace
 
 struct ShapeSlot {
@@ -100,7 +118,8 @@ struct PhysicsWorld::Impl {
     btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
     btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    BatchedPairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
     detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
@@ -142,6 +161,89 @@ struct PhysicsWorld::Impl {
                 world.removeRigidBody(b.object.get());
             }
         }
+        for (Retired& r : retired) {
+            world.removeRigidBody(r.object.get());
+        }
+    }
+
+    // A Bullet object that has left the game but not yet the Bullet world, with the shapes it
+    // points at. Its filter is cleared at once (no new pairs, no query sees it); the next Flush,
+    // before any step or query, takes every retired object out together.
+    struct Retired {
+        std::unique_ptr<btRigidBody> object;
+        std::unique_ptr<btCompoundShape> compound;
+        std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
+    };
+    std::vector<Retired> retired;
+    std::vector<const btBroadphaseProxy*> retiringProxies;
+    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> retiringPairs;
+
+    // Moves the body's Bullet object (in the world) into `retired`, leaving the slot a fresh one
+    // out of the world at the same pose and velocity.
+    Retired& Retire(uint32_t slot) {
+        BodySlot& b = bodies[slot];
+        std::unique_ptr<btRigidBody> kept = std::move(b.object);
+        btRigidBody& old = *kept;
+        if (btBroadphaseProxy* proxy = old.getBroadphaseHandle()) {
+            proxy->m_collisionFilterGroup = 0;
+            proxy->m_collisionFilterMask = 0;
+        }
+        old.setUserIndex(-1);
+        if (b.settings.isTrigger) {
+            --triggerBodies;
+        }
+        b.inWorld = false;
+        b.object = NewObject(slot, old.getWorldTransform());
+        b.object->setLinearVelocity(old.getLinearVelocity());
+        b.object->setAngularVelocity(old.getAngularVelocity());
+        retired.push_back({});
+        retired.back().object = std::move(kept);
+        return retired.back();
+    }
+
+    // A Bullet object for the body slot, out of the world, with no shape yet.
+    std::unique_ptr<btRigidBody> NewObject(uint32_t slot, const btTransform& pose) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
+        info.m_friction = kFriction;
+        info.m_angularDamping = kAngularDamping;
+        info.m_startWorldTransform = pose;
+        auto object = std::make_unique<btRigidBody>(info);
+        object->setUserIndex(static_cast<int>(slot));
+        object->setUserIndex2(static_cast<int>(bodies[slot].generation));
+        return object;
+    }
+
+    void RemoveRetired() {
+        if (retired.empty()) {
+            return;
+        }
+        if (retired.size() > 1) {
+            // One pass over the pairs for all of them, instead of two for each.
+            retiringProxies.clear();
+            for (const Retired& r : retired) {
+                retiringProxies.push_back(r.object->getBroadphaseHandle());
+            }
+            std::sort(retiringProxies.begin(), retiringProxies.end());
+            auto retiring = [&](const btBroadphaseProxy* p) {
+                return std::binary_search(retiringProxies.begin(), retiringProxies.end(), p);
+            };
+            retiringPairs.clear();
+            btBroadphasePairArray& pairs = pairCache.getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i) {
+                if (retiring(pairs[i].m_pProxy0) || retiring(pairs[i].m_pProxy1)) {
+                    retiringPairs.emplace_back(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+                }
+            }
+            for (const auto& [a, b] : retiringPairs) {
+                pairCache.removeOverlappingPair(a, b, &dispatcher);
+            }
+            pairCache.cleaned = true;
+        }
+        for (Retired& r : retired) {
+            world.removeRigidBody(r.object.get());
+        }
+        pairCache.cleaned = false;
+        retired.clear();
     }
 
     BodySlot* Get(BodyId id) {
@@ -280,8 +382,10 @@ struct PhysicsWorld::Impl {
         b.aabbDirty = false;
     }
 
-    // Brings AABBs of bodies posed since the last step up to date.
+    // Takes retired objects out of the Bullet world and brings AABBs of bodies posed since the last
+    // step up to date.
     void Flush() {
+        RemoveRetired();
         for (uint32_t slot : dirtyBodies) {
             BodySlot& b = bodies[slot];
             if (!b.alive || !b.aabbDirty) {
@@ -404,13 +508,7 @@ BodyId PhysicsWorld::CreateBody(const BodySettings& settings) {
     b.alive = true;
     b.settings = settings;
     b.settings.layer = std::clamp(settings.layer, 0, kLayerCount - 1);
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
-    info.m_friction = kFriction;
-    info.m_angularDamping = kAngularDamping;
-    info.m_startWorldTransform = ToBt(settings.position, settings.rotation);
-    b.object = std::make_unique<btRigidBody>(info);
-    b.object->setUserIndex(static_cast<int>(slot));
-    b.object->setUserIndex2(static_cast<int>(b.generation));
+    b.object = w.NewObject(slot, ToBt(settings.position, settings.rotation));
     b.compound = std::make_unique<btCompoundShape>(true, 4);
     ++w.bodyCount;
     return w.IdOf(slot);
@@ -422,11 +520,18 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     if (!b) {
         return;
     }
-    w.RemoveFromWorld(*b);
+    Impl::Retired* retired = nullptr;
+    if (b->inWorld) {
+        retired = &w.Retire(id.index - 1);
+        retired->compound = std::move(b->compound);
+    }
     for (uint32_t s : b->shapes) {
         ShapeSlot& sh = w.shapes[s];
         sh.alive = false;
         ++sh.generation;
+        if (retired != nullptr) {
+            retired->shapes.push_back(std::move(sh.shape));
+        }
         sh.shape.reset();
         w.freeShapes.push_back(s);
         --w.shapeCount;
@@ -672,7 +777,8 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
     uint32_t child = s->child;
     bool wasDirect = b.inWorld && b.object->getCollisionShape() == s->shape.get();
     if (wasDirect) {
-        w.RemoveFromWorld(b); // the object must not keep pointing at a freed shape
+        // The object goes with the shape it points at, out of the world at the next flush.
+        w.Retire(bodySlot).shapes.push_back(std::move(s->shape));
     }
     // Bullet's compound moves its last child into the freed index; mirror it.
     b.compound->removeChildShapeByIndex(static_cast<int>(child));

@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -397,6 +398,76 @@ TEST(PhysicsLayersTest, MalformedTablesAreRejectedWithAReason) {
     }
     std::string error;
     EXPECT_TRUE(PhysicsLayers::FromJson("{\"layers\": [" + list + "]}", &error)) << error;
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// Balls resting in a row on the ground, touching their neighbours; some leave together (one shape
+// removed, one body destroyed, a shape of a bigger body removed), in one go and one by one.
+TEST_F(PhysicsWorldTest, BodiesLeavingTogetherLeaveNoContactsAndTheRestCarryOn) {
+    for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "together" : "one per step");
+        PhysicsWorld w;
+        BodyId ground = w.CreateBody(BodySettings{});
+        ShapeSettings floor;
+        floor.kind = ShapeKind::Box;
+        floor.halfExtents = Vec3(5, 0.5f, 5);
+        floor.localPosition = Vec3(0, -0.5f, 0);
+        w.AddShape(ground, floor);
+        std::vector<BodyId> balls;
+        std::vector<ShapeId> shapes;
+        for (int i = 0; i < 8; ++i) {
+            BodySettings bs;
+            bs.kind = BodyKind::Dynamic;
+            bs.position = Vec3(0.2f * i, 0.1f, 0);
+            balls.push_back(w.CreateBody(bs));
+            ShapeSettings s;
+            s.radius = 0.1f;
+            shapes.push_back(w.AddShape(balls.back(), s));
+        }
+        for (int i = 0; i < 20; ++i) {
+            w.Step();
+        }
+        const std::vector<int> leaving = {1, 2, 5, 6};
+        for (int k : leaving) {
+            if (k % 2 == 0) {
+                w.DestroyBody(balls[k]);
+            } else {
+                w.RemoveShape(shapes[k]);
+                w.DestroyBody(balls[k]);
+            }
+            if (!together) {
+                w.Step();
+            }
+        }
+        // A new ball takes a freed slot at once, where the old ones were.
+        BodySettings bs;
+        bs.kind = BodyKind::Dynamic;
+        bs.position = Vec3(1.1f, 0.5f, 0);
+        BodyId late = w.CreateBody(bs);
+        ShapeSettings s;
+        s.radius = 0.1f;
+        w.AddShape(late, s);
+        for (int i = 0; i < 60; ++i) {
+            w.Step();
+        }
+        EXPECT_EQ(w.BodyCount(), 1u + 8u - leaving.size() + 1u);
+        for (int k = 0; k < 8; ++k) {
+            const bool left = std::find(leaving.begin(), leaving.end(), k) != leaving.end();
+            EXPECT_EQ(w.IsValid(balls[k]), !left) << k;
+            if (!left) {
+                EXPECT_NEAR(w.GetPose(balls[k]).position.y, 0.1f, 0.01f)
+                    << "ball " << k << " still on the ground";
+            }
+        }
+        EXPECT_NEAR(w.GetPose(late).position.y, 0.1f, 0.01f) << "fell through the gap onto the ground";
+        EXPECT_TRUE(w.OverlapSphere(Vec3(0.3f, 0.1f, 0), 0.05f, ~0u).empty()) << "where balls 1 and 2 were";
+        EXPECT_EQ(w.OverlapSphere(Vec3(0.6f, 0.1f, 0), 0.05f, ~0u).size(), 1u) << "ball 3";
+    }
 }
 
 } // namespace
