@@ -2,6 +2,7 @@
 
 #include "engine/headless/Dump.h"
 #include "engine/object/World.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -31,10 +32,18 @@ Trace::Trace(const std::string& file) {
         r["text"] = std::string(text);
         Write(std::move(r));
     });
+    eventListener_ = Events::AddListener([this](std::string_view name, const json& data) {
+        json r = Stamp();
+        r["type"] = "event";
+        r["name"] = std::string(name);
+        r["data"] = data.is_object() ? data : json::object();
+        Write(std::move(r));
+    });
 }
 
 Trace::~Trace() {
     Log::RemoveListener(listener_);
+    Events::RemoveListener(eventListener_);
 }
 
 void Trace::Write(json record) {
@@ -52,6 +61,10 @@ void Trace::Dump(std::string_view target) {
     r["type"] = "dump";
     r["path"] = std::string(target);
     r["tree"] = DumpTarget(target);
+    if (r["tree"].is_null()) {
+        // Most often a typo in the script: say which target found nothing.
+        Log::Warning("dump \"" + std::string(target) + "\": no such object; the tree is null");
+    }
     Write(std::move(r));
 }
 

@@ -2,7 +2,9 @@
 // Traces are JSON lines:
 //   {"frame": N, "t": S, "type": "log", "level": "info|warning|error", "text": "..."}
 //   {"frame": N, "t": S, "type": "dump", "path": "...", "tree": NODE or null}
-// Every log line made while a Trace lives is recorded with the current frame and game time.
+//   {"frame": N, "t": S, "type": "event", "name": "...", "data": {...}}
+// Every log line and game event made while a Trace lives is recorded with the current frame and
+// game time.
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -30,6 +32,7 @@ private:
     std::ofstream out_;
     std::vector<std::string> lines_;
     int listener_ = 0;
+    int eventListener_ = 0;
     bool ok_ = true;
     bool toFile_ = false;
 };

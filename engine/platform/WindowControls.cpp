@@ -12,6 +12,10 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
             swallowedKeys_.insert(e.key);
             return Action::Screenshot;
         }
+        if (e.key == "M") {
+            swallowedKeys_.insert(e.key);
+            return Action::ToggleMute;
+        }
         if (e.key == "Escape") {
             swallowedKeys_.insert(e.key);
             if (paused_)

@@ -1,6 +1,7 @@
 #pragma once
 // What the window does with its own keys before the game sees any input: Escape pauses (and quits
-// on a second press while paused), any other press or a click resumes, F12 asks for a screenshot.
+// on a second press while paused), any other press or a click resumes, F12 asks for a screenshot,
+// M mutes or unmutes the sound (in play and in the pause, without resuming).
 // No SDL here, so it is tested headless.
 #include <filesystem>
 #include <set>
@@ -19,6 +20,7 @@ public:
         Resume,     ///< the game goes on; this press itself does not reach the game
         Quit,       ///< leave the game
         Screenshot, ///< write a picture of the next drawn frame
+        ToggleMute, ///< sound off, or on again
     };
 
     /// Decides what to do with one event from the window, in arrival order.

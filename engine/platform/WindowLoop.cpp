@@ -5,6 +5,7 @@
 
 #include <spdlog/fmt/fmt.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/object/World.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/Font.h"
@@ -15,6 +16,8 @@
 namespace engine {
 
 namespace {
+constexpr double kMuteNoteSeconds = 1.5;
+
 double ClockSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -32,11 +35,28 @@ void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, flo
     t.font = font;
     out.push_back(std::move(t));
 }
+/// A short line at the top of the screen on a dark band, readable over the sky.
+void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 screen) {
+    const float scale = std::max(0.5f, screen.y / 720.0f);
+    const float size = 40.0f * scale;
+    const float baseline = screen.y - 80.0f * scale;
+    const auto font = Font::Default();
+    const float width = font ? font->MeasureText(text, size) : 0.0f;
+    UiRect band;
+    band.min = {screen.x * 0.5f - 0.5f * width - size * 0.6f, baseline - size * 0.45f};
+    band.size = {width + size * 1.2f, size * 1.5f};
+    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
+    out.push_back(band);
+    AppendCentredText(out, text, size, {screen.x * 0.5f, baseline}, {1.0f, 1.0f, 1.0f, 1.0f});
+}
 } // namespace
 
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
 WindowLoop::~WindowLoop() {
+    if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
+        rs->RemoveUiDrawer(muteNoteDrawer_);
+    Audio::Close();
     RenderSystem::AttachRenderer(nullptr);
     renderer_.reset(); // GL objects go before the context
 }
@@ -61,6 +81,16 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     loop->cap_ = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
     if (options.script)
         loop->player_.emplace(*options.script, options.trace);
+    Audio::Open();
+    if (RenderSystem* rs = world.GetSystem<RenderSystem>()) {
+        WindowLoop* self = loop.get();
+        loop->muteNoteDrawer_ = rs->AddUiDrawer(
+            [self](std::vector<UiCommand>& out, Vec2 screen) {
+                if (ClockSeconds() < self->muteNoteUntil_)
+                    AppendNote(out, Audio::Muted() ? "Sound off" : "Sound on", screen);
+            },
+            1000);
+    }
     return loop;
 }
 
@@ -85,7 +115,16 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
     case WindowControls::Action::Screenshot:
         shotRequested_ = true;
         break;
+    case WindowControls::Action::ToggleMute:
+        ToggleMute();
+        break;
     }
+}
+
+void WindowLoop::ToggleMute() {
+    Audio::SetMuted(!Audio::Muted());
+    Log::Info(Audio::Muted() ? "sound off (M turns it on)" : "sound on");
+    muteNoteUntil_ = ClockSeconds() + kMuteNoteSeconds;
 }
 
 void WindowLoop::DrawPaused() {

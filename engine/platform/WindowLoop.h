@@ -2,6 +2,8 @@
 // The game in a window, one iteration at a time: events in (through WindowControls), a frame of
 // the World (or, while paused, the last scene drawn again under a "Paused" line), a screenshot
 // when asked, the swap. The window runner loops Step(); tests step it themselves under Xvfb.
+// The loop also holds the audio device open (engine/audio) and shows "Sound off" or "Sound on"
+// for a moment when M is pressed.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,6 +47,7 @@ private:
     WindowLoop(World& world, RunOptions& options);
     void HandleEvent(const InputEvent& e);
     void DrawPaused();
+    void ToggleMute();
 
     World& world_;
     RunOptions& options_;
@@ -62,6 +65,8 @@ private:
     bool shotMode_ = false;
     long long frames_ = 0;
     double lastClock_ = -1.0;
+    double muteNoteUntil_ = -1.0; // wall clock
+    int muteNoteDrawer_ = 0;
     int exitCode_ = 0;
 };
 

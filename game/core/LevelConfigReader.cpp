@@ -64,6 +64,12 @@ public:
         report_.problems.push_back(std::move(line));
     }
 
+    /// A problem that leaves no level to show at start.
+    void StartProblem(const std::string& what) {
+        Problem("", what);
+        report_.startProblem = report_.problems.back();
+    }
+
     /// The value of the object's key `name` (letter case aside), the first in the file when it
     /// repeats (each repeat reported when `report`), or null.
     const Json* Find(const Json& object, std::string_view name, const std::string& where, bool report,
@@ -112,12 +118,12 @@ private:
 // A value of the wrong type was reported when read; only string values are checked here.
 void CheckLevel(Reader& reader, const std::string& where, const Level& level, KeyRead color, KeyRead name) {
     if (color == KeyRead::Absent) {
-        reader.Problem(where, "\"GunColor\" is missing; the level cannot start");
+        reader.Problem(where, "\"GunColor\" is missing; the level is played and the gun keeps its colour");
     } else if (color == KeyRead::String && !ParseGunColor(level.GunColor)) {
         reader.Problem(where,
                        "\"GunColor\" " + Quoted(level.GunColor) +
                            " is not one of \"Red\", \"Blue\", \"Green\", \"Pink\" (letter case matters); "
-                           "the level cannot start");
+                           "the level is played and the gun keeps its colour");
     }
     if (name == KeyRead::Absent) {
         reader.Problem(where, "\"LevelName\" is missing; the level has no template and cannot be shown");
@@ -153,31 +159,35 @@ LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelM
     LevelsConfigReport report;
     Reader reader(report);
     if (!text) {
-        reader.Problem("", "no such text resource; there are no levels");
+        reader.StartProblem("no such text resource; there are no levels");
         return report;
     }
     Json root;
     try {
         root = Json::parse(*text);
     } catch (const Json::exception& e) {
-        reader.Problem("", std::string("not JSON (") + e.what() + "); there are no levels");
+        reader.StartProblem(std::string("not JSON (") + e.what() + "); there are no levels");
         return report;
     }
     if (!root.is_object()) {
-        reader.Problem("", std::string("the text is ") + root.type_name() +
-                               ", not a JSON object; there are no levels");
+        reader.StartProblem(std::string("the text is ") + root.type_name() +
+                            ", not a JSON object; there are no levels");
         return report;
     }
 
     const KeyRead start = reader.ReadString(root, "StartLevel", "", model.StartLevel);
+    if (start == KeyRead::WrongType) {
+        // A start index of the wrong type names no level: that line is what stops the start.
+        report.startProblem = report.problems.back();
+    }
     const Json* levels = reader.Find(root, "Levels", "", true);
     if (levels == nullptr) {
-        reader.Problem("", "\"Levels\" is missing; there are no levels");
+        reader.StartProblem("\"Levels\" is missing; there are no levels");
         return report;
     }
     if (!levels->is_array()) {
-        reader.Problem("", std::string("\"Levels\" is ") + levels->type_name() +
-                               ", not an array; there are no levels");
+        reader.StartProblem(std::string("\"Levels\" is ") + levels->type_name() +
+                            ", not an array; there are no levels");
         return report;
     }
     report.hasLevels = true;
@@ -206,7 +216,7 @@ LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelM
     }
 
     if (start == KeyRead::Absent) {
-        reader.Problem("", "\"StartLevel\" is missing; no level is shown at start");
+        reader.StartProblem("\"StartLevel\" is missing; no level is shown at start");
         return report;
     }
     if (start == KeyRead::WrongType) {
@@ -216,14 +226,14 @@ LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelM
     case IndexText::Valid:
         break;
     case IndexText::NotInteger:
-        reader.Problem("", "\"StartLevel\" " + Quoted(model.StartLevel) +
-                               " is not a decimal integer; no level is shown at start");
+        reader.StartProblem("\"StartLevel\" " + Quoted(model.StartLevel) +
+                            " is not a decimal integer; no level is shown at start");
         break;
     case IndexText::OutOfRange:
-        reader.Problem("", "\"StartLevel\" " + Quoted(model.StartLevel) + " is out of range (" +
-                               (model.Levels.empty() ? std::string("there are no levels")
-                                                     : "0.." + std::to_string(model.Levels.size() - 1)) +
-                               "); no level is shown at start");
+        reader.StartProblem("\"StartLevel\" " + Quoted(model.StartLevel) + " is out of range (" +
+                            (model.Levels.empty() ? std::string("there are no levels")
+                                                  : "0.." + std::to_string(model.Levels.size() - 1)) +
+                            "); no level is shown at start");
         break;
     }
     return report;

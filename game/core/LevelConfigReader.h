@@ -25,6 +25,9 @@ struct LevelsConfigReport {
     /// False when the text gives no levels at all (missing, not JSON, not an object, no "Levels").
     bool hasLevels = false;
     std::vector<std::string> problems;
+    /// The problem that leaves no level to show at start (no levels, or a "StartLevel" that names
+    /// none); empty when the start index is usable. Other problems do not stop the start.
+    std::string startProblem;
 };
 
 /// Parses the configuration text (nothing: the resource is missing) into `model`, which is left

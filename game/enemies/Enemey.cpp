@@ -1,14 +1,16 @@
 #include "game/enemies/Enemey.h"
 
-#include "game/core/ResourceMgr.h"
+#include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMove.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderResources.h"
 #include "engine/services/Log.h"
 
 #include <string>
@@ -88,6 +90,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
     const bool dispersed = body.disperseState == EnemyDisperseState::Disperse;
     if (body.characterJoint == CharacterJoint::Knee_L || body.characterJoint == CharacterJoint::Knee_R) {
         if (dispersed) {
+            engine::Audio::Play(GameSounds::prone);
             if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
                 anim->Prone();
             }
@@ -106,6 +109,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
 }
 
 void Enemey::DisperseAllBall() {
+    engine::Audio::Play(GameSounds::fall_apart);
     for (size_t i = 0; i < generateBallBodies.size(); ++i) {
         EnemyBallBody* body = generateBallBodies[i].Get();
         if (body != nullptr && i < jointInfos.size()) {
@@ -138,8 +142,12 @@ void Enemey::ChangeEmotion(EnemyEmotionState emotion) {
     if (face == nullptr) {
         engine::Log::Warning("enemy \"" + gameObject().name() + "\": head ball \"" + headBall.name() +
                              "\" has no renderer material to show the face on");
-    } else if (auto texture = Mgr::ResourceMgr::Instance().Load<engine::Texture>(path, false)) {
+    } else if (engine::TextureRef texture = engine::LoadTextureResource(path)) {
+        // The renderer's cache decodes each face once for the run.
         face->SetTexture("_BaseMap", texture);
+    } else {
+        engine::Log::Warning("enemy \"" + gameObject().name() + "\": no face texture at \"" + path +
+                             "\"; the face stays as it is");
     }
     if (emotion == EnemyEmotionState::Cry) {
         headBall.transform().SetLocalEulerAngles(engine::Vec3(-40.0f, 0.0f, -180.0f));

@@ -1,9 +1,11 @@
 #include "game/enemies/EnemyBallBody.h"
 
+#include "game/core/GameSounds.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
 #include "game/player/BallScript.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
 
@@ -225,6 +227,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
         disperses = listBallSript.empty();
     }
     if (disperses) {
+        engine::Audio::Play(GameSounds::disperse);
         disperseState = EnemyDisperseState::Disperse;
         if (JointInfo* info = jointInfo.Get()) {
             info->disperseState = EnemyDisperseState::Disperse;

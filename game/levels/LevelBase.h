@@ -1,5 +1,5 @@
 #pragma once
-// The level component on a level clone's root, and its four look-alike subclasses.
+// The level component on a level clone's root, and its look-alike subclasses (one per shipped level).
 #include "engine/object/Component.h"
 
 #include <string>
@@ -29,6 +29,7 @@ PRISMGUN_LEVEL_CLASS(Level1)
 PRISMGUN_LEVEL_CLASS(Level2)
 PRISMGUN_LEVEL_CLASS(Level3)
 PRISMGUN_LEVEL_CLASS(Level4)
+PRISMGUN_LEVEL_CLASS(Level5)
 #undef PRISMGUN_LEVEL_CLASS
 
 } // namespace Vantrok::GameLogic::Level

@@ -1,9 +1,11 @@
 #include "game/levels/LevelStageMgr.h"
 
+#include "game/core/GameSounds.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelBase.h"
 #include "game/levels/LevelsMgr.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/services/Log.h"
 
 namespace Mgr {
@@ -42,6 +44,7 @@ LevelStageBase* LevelStageMgr::StageAt(int index, const char* caller) {
 void LevelStageMgr::GoNextStage() {
     if (LevelStageBase* stage = StageAt(currentStageIndex, "GoNextStage")) {
         stage->OnFinishedStage();
+        engine::Audio::Play(GameSounds::stage_clear);
     } else {
         return;
     }

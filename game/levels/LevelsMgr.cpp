@@ -50,12 +50,11 @@ void ResetRig(Player& player, bool resetRotation) {
 } // namespace
 
 LevelsMgr::LevelsMgr() {
-    // The reader reports every problem of the file (one line each) as it reads it.
+    // The reader reports every problem of the file (one line each) as it reads it; the screen
+    // names only the one that leaves no level to show.
     const Model::LevelsConfigReport report =
         Model::ReadLevelModel(ResourceMgr::Instance().ReadConfigFile("LevelsConfig"), levelModel);
-    if (!report.problems.empty()) {
-        startProblem_ = report.problems.front();
-    }
+    startProblem_ = report.startProblem;
     totalColor.clear();
     InitLevels();
 }
@@ -64,7 +63,7 @@ void LevelsMgr::InitLevels() {
     levelsGo.clear();
     LevelsParentGo = engine::GameObject::Find("Levels");
     if (!LevelsParentGo) {
-        engine::Log::Error("The scene has no active object named \"Levels\"; no level can be shown");
+        engine::Log::Warning("The scene has no active object named \"Levels\"; no level can be shown");
     }
     for (size_t i = 0; i < levelModel.Levels.size(); ++i) {
         const Model::Level& level = levelModel.Levels[i];
@@ -79,7 +78,7 @@ void LevelsMgr::InitLevels() {
 
 void LevelsMgr::ReportStartProblem(const std::string& problem) {
     // Configuration problems were logged when the file was read; this one is new.
-    engine::Log::Error(problem);
+    engine::Log::Warning(problem);
     startProblem_ = problem;
 }
 

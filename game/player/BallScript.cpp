@@ -1,12 +1,14 @@
 #include "game/player/BallScript.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/GameSounds.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/services/Log.h"
@@ -88,6 +90,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 
 void BallScript::Arrived() {
     engine::Destroy(gameObject());
+    engine::Audio::Play(GameSounds::collect, static_cast<int>(colorEeum));
     Msg::MsgDispatcher::SendLogicMsg(this, Msg::MsgRegisterName::GenerateGunBall, Msg::MsgParams{colorEeum});
 }
 

@@ -1,6 +1,7 @@
 #include "game/player/Player.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
@@ -8,6 +9,7 @@
 #include "game/player/Weapon.h"
 #include "game/ui/UIMgr.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchAim.h"
 #include "engine/object/ComponentRegistry.h"
@@ -186,6 +188,7 @@ void Player::SetWeaponColor(ColorEeum c) {
         return;
     }
     engine::Transform gun = barrel.parent();
+    engine::Audio::Play(GameSounds::turn);
     const engine::Ref<Player> self(this);
     auto done = [self, c] {
         if (Player* p = self.Get()) {

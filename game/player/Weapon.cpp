@@ -1,6 +1,7 @@
 #include "game/player/Weapon.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/GameSounds.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/core/ResourceMgr.h"
@@ -10,6 +11,7 @@
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
@@ -17,6 +19,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/services/Haptics.h"
 #include "engine/services/Log.h"
+
+#include <algorithm>
 
 #include <glm/geometric.hpp>
 
@@ -91,6 +95,8 @@ void Weapon::OpenFire() {
         engine::Physics::BoxCastAll(Center.position(), halfExtents, engine::EulerToQuat(kCastEuler),
                                     direction, distance, static_cast<uint32_t>(layerMask));
     engine::Haptics::SoftImpact();
+    engine::Audio::Play(GameSounds::shot);
+    int taken = 0;
     for (const engine::RaycastHit& hit : hits) {
         BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
         if (ball == nullptr || ball->colorEeum != CurrentColor) {
@@ -104,7 +110,10 @@ void Weapon::OpenFire() {
             }
         }
         ball->ChangeBallState(kTakenBallWait);
+        ++taken;
     }
+    if (taken > 0)
+        engine::Audio::Play(GameSounds::take, std::min(taken, GameSounds::kTakeSteps) - 1);
 }
 
 void Weapon::ChangeColor(ColorEeum color) {

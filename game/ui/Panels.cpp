@@ -1,12 +1,14 @@
 #include "game/ui/Panels.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/EventTriggerListener.h"
 #include "game/ui/UIMgr.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
@@ -46,6 +48,7 @@ void BindClick(engine::ui::Button* button, P* panel, void (P::*method)(engine::G
     }
     const engine::Ref<P> self(panel);
     relay->onClick = [self, method](engine::GameObject go) {
+        engine::Audio::Play(GameSounds::click);
         if (P* p = self.Get()) {
             (p->*method)(go);
         }
@@ -157,6 +160,7 @@ void PanelChangeWeaponColor::OnClickPink(engine::GameObject) {
 // ---------------- win and lose panels ----------------
 
 void WinPanel::OnStartPanel() {
+    engine::Audio::Play(GameSounds::win);
     btnNext = FindButton(transform(), "ButtonNext");
     BindClick(btnNext.Get(), this, &WinPanel::OnClickNext);
 }
@@ -168,6 +172,7 @@ void WinPanel::OnClickNext(engine::GameObject) {
 }
 
 void LosePanel::OnStartPanel() {
+    engine::Audio::Play(GameSounds::lose);
     btnRestart = FindButton(transform(), "ButtonRestart");
     if (engine::ui::Button* b = btnRestart.Get()) {
         // Exactly one binding however often the panel opens.
@@ -177,6 +182,7 @@ void LosePanel::OnStartPanel() {
 }
 
 void LosePanel::OnClickRestart() {
+    engine::Audio::Play(GameSounds::click);
     Mgr::LevelsMgr::Instance().RestartLevel();
     Mgr::UIMgr::Instance().Close(PanelType::PanelLose);
     Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelMain);

@@ -16,7 +16,7 @@ using Vantrok::GameLogic::UI::PanelBase;
 UIMgr::UIMgr() {
     engine::GameObject root = engine::GameObject::FindWithTag("UIRoot");
     if (!root) {
-        engine::Log::Error("There is no object tagged \"UIRoot\": no panel can be shown");
+        engine::Log::Warning("There is no object tagged \"UIRoot\": no panel can be shown");
     } else {
         UIRoot = root.transform();
     }

@@ -1,6 +1,7 @@
 // The whole game, headless, on the real assets: start-up, levels played through by calls, a loss
 // and a restart, the configuration's bad inputs through the real start-up.
 #include "game/core/GameMgr.h"
+#include "game/core/TransformHelper.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyMove.h"
@@ -12,6 +13,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "engine/services/Analytics.h"
+#include "engine/ui/Text.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/LogCapture.h"
 
@@ -64,6 +66,33 @@ TEST(GameFlowTest, StartUpShowsTheStartLevelUnderTheMainPanel) {
         << "the main panel armed the gun";
     game.Frames(30);
     EXPECT_EQ(Analytics::InitializeCount(), 1);
+}
+
+TEST(GameFlowTest, TheFirstEnemyWalksAtThePlayerFacingItWithItsLeftSideOnWorldPlusX) {
+    GameSession game;
+    game.Frames(1);
+    game.Tap(game.ScreenCentre());
+    Vantrok::GameLogic::Enemey* first = StageEnemies(0).at(0);
+    ASSERT_TRUE(Walking(first));
+    const auto joint = [&](const char* name) {
+        return Helper::TransformHelper::FindDeepTransform<Transform>(first->transform(), name).position();
+    };
+    const Vec3 player = game.Player()->transform().position();
+    const auto flatDistance = [&] {
+        const Vec3 d = first->transform().Find("Character Controller").position() - player;
+        return glm::length(Vec3(d.x, 0.0f, d.z));
+    };
+    const float startDistance = flatDistance();
+    game.Frames(40); // the turn takes 0.5 s
+    // Facing the player (at -Z from it), its left side is on world +X.
+    for (const char* side : {"Hip", "Shoulder"}) {
+        SCOPED_TRACE(side);
+        const Vec3 across =
+            joint((std::string(side) + "_L").c_str()) - joint((std::string(side) + "_R").c_str());
+        EXPECT_GT(across.x, 0.9f * glm::length(across));
+    }
+    EXPECT_NEAR(startDistance - flatDistance(), 0.5f * 40.0f / 60.0f, 0.05f)
+        << "half a metre a second, closer";
 }
 
 TEST(GameFlowTest, EveryLevelIsWonByKillingItsEnemiesAndTheLastWrapsToTheFirst) {
@@ -184,6 +213,10 @@ TEST(GameFlowTest, BadConfigurationsAreReportedAndTheGameStaysUp) {
          "has no template"},
         {"bad GunColor", R"({"StartLevel": "0", "Levels": [{"GunColor": "red", "LevelName": "Level1"}]})",
          true, "\"GunColor\""},
+        // The colour line comes first in the file, but the start index is what stops the start.
+        {"bad start after a bad colour",
+         R"({"StartLevel": "7", "Levels": [)" + good + R"(, {"GunColor": "red", "LevelName": "Level1"}]})",
+         false, "\"StartLevel\" \"7\" is out of range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,10 +228,15 @@ TEST(GameFlowTest, BadConfigurationsAreReportedAndTheGameStaysUp) {
         game.Frames(2);
         EXPECT_GE(log.CountContaining("Config/LevelsConfig"), 1);
         EXPECT_GE(log.CountContaining(c.problem), 1);
+        EXPECT_EQ(log.CountLevel(LogLevel::Error), 0) << "the game's lines are information and warnings";
         EXPECT_EQ(LevelsRoot().transform().childCount(), c.levelShown ? 1 : 0);
         if (!c.levelShown) {
             Transform problem = GameObject::FindWithTag("UIRoot").transform().Find("ProblemText");
-            EXPECT_TRUE(problem) << "the screen says why";
+            ASSERT_TRUE(problem) << "the screen says why";
+            const std::string shown = problem.gameObject().GetComponent<ui::Text>()->text;
+            EXPECT_NE(shown.find(c.problem), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("GunColor"), std::string::npos)
+                << "a colour does not stop the start: " << shown;
             EXPECT_FALSE(UI().IsOpen(PanelType::PanelMain));
         } else {
             // A bad colour: the level stands and can be started, the weapon keeps its colour.

@@ -58,6 +58,7 @@ struct ShotRun {
     std::vector<EnemySample> enemy;
     std::vector<std::pair<double, int>> gunBalls; // time, Weapon gunBalls size
     std::vector<std::string> warnings;
+    int missingDumps = 0; // warnings for dumps of the enemy that found nothing
 };
 
 class ShotE2ETest : public testing::Test {
@@ -113,7 +114,12 @@ protected:
         ShotRun run;
         for (const json& r : trace.Records()) {
             if (r["type"] == "log" && r["level"] != "info") {
-                run.warnings.push_back(r["text"]);
+                // A dump of the enemy once it is gone says so; that is expected, not a fault.
+                if (r["text"] == "dump \"" + std::string(kEnemy) + "\": no such object; the tree is null") {
+                    ++run.missingDumps;
+                } else {
+                    run.warnings.push_back(r["text"]);
+                }
             }
             if (r["type"] != "dump") {
                 continue;
@@ -221,6 +227,9 @@ TEST_F(ShotE2ETest, TapsOnOneEnemyTakeItsBallsFillTheGunAndKillIt) {
     }
     EXPECT_TRUE(emptied);
     EXPECT_TRUE(gone);
+    EXPECT_EQ(run.missingDumps, std::count_if(run.enemy.begin(), run.enemy.end(),
+                                              [](const EnemySample& s) { return !s.present; }))
+        << "one warning for each dump that found no enemy";
 
     // Gun balls appear once the first taken balls have flown to the gun (0.2 s wait, 0.5 s
     // flight), never more than 80, and the gun fills up.

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
+#include "engine/services/Events.h"
 #include "engine/services/Log.h"
 #include "engine/time/Time.h"
 #include "tests/support/TempAssets.h"
@@ -100,7 +101,7 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     const std::vector<std::string> a = RunOnce(script);
     const std::vector<std::string> b = RunOnce(script);
     EXPECT_EQ(a, b);
-    ASSERT_GE(a.size(), 6u);
+    ASSERT_GE(a.size(), 7u);
     // The first line is the scene load's.
     EXPECT_EQ(nlohmann::json::parse(a[0])["text"], "Scene \"S\" loaded (build index 0)");
     const auto rec = [&](size_t i) { return nlohmann::json::parse(a[i + 1]); };
@@ -112,9 +113,36 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_EQ(rec(2)["tree"]["name"], "Logger");
     EXPECT_EQ(rec(2)["tree"]["components"][0]["fields"]["presses"], 1);
     EXPECT_FLOAT_EQ(rec(2)["tree"]["pos"][2].get<float>(), 1.0f) << "the key moved it";
-    EXPECT_TRUE(rec(3)["tree"].is_null());
-    EXPECT_EQ(rec(4)["tree"]["name"], "/");
-    EXPECT_EQ(rec(4)["tree"]["children"][0]["name"], "Root");
+    // A target that finds nothing still gives its dump, and a warning naming it (a typo, mostly).
+    EXPECT_EQ(rec(3)["type"], "log");
+    EXPECT_EQ(rec(3)["level"], "warning");
+    EXPECT_EQ(rec(3)["text"], "dump \"Missing\": no such object; the tree is null");
+    EXPECT_EQ(rec(4)["type"], "dump");
+    EXPECT_EQ(rec(4)["path"], "Missing");
+    EXPECT_TRUE(rec(4)["tree"].is_null());
+    EXPECT_EQ(rec(5)["tree"]["name"], "/");
+    EXPECT_EQ(rec(5)["tree"]["children"][0]["name"], "Root");
+}
+
+TEST(TraceTest, GameEventsBecomeEventLinesWhileTheTraceLives) {
+    Events::Emit("before", {{"n", 0}});
+    std::vector<std::string> lines;
+    {
+        Trace trace;
+        Events::Emit("shot", {{"colour", "Red"}, {"taken", 3}});
+        Events::Emit("bare");
+        Events::Emit("not_an_object", nlohmann::json::array({1, 2}));
+        lines = trace.lines();
+    }
+    EXPECT_FALSE(Events::HasListeners()) << "the trace stops listening when it goes";
+    ASSERT_EQ(lines.size(), 3u);
+    const nlohmann::json shot = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(shot["type"], "event");
+    EXPECT_EQ(shot["name"], "shot");
+    EXPECT_EQ(shot["data"]["taken"], 3);
+    EXPECT_EQ(shot["frame"], 0);
+    EXPECT_TRUE(nlohmann::json::parse(lines[1])["data"].is_object()) << "data is always an object";
+    EXPECT_TRUE(nlohmann::json::parse(lines[2])["data"].empty());
 }
 
 } // namespace

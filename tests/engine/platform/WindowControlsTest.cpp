@@ -1,6 +1,6 @@
 // The window's own keys, decided before the game sees any input: Escape pauses and quits on a
 // second press, any other press or a click resumes without reaching the game, F12 asks for a
-// picture; numbered screenshot names never reuse a file.
+// picture, M mutes and unmutes; numbered screenshot names never reuse a file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,6 +65,11 @@ TEST(WindowControlsTest, SequencesOfEventsGiveTheseActions) {
          {Down("F12"), Up("F12"), Down("Escape"), Down("F12"), Up("F12")},
          {Action::Screenshot, Action::Drop, Action::Pause, Action::Screenshot, Action::Drop},
          true},
+        {"M mutes in play and in the pause, never resumes, and its release stays with the window",
+         {Down("M"), Up("M"), Down("Escape"), Down("M"), Up("M"), Down("1"), Down("M")},
+         {Action::ToggleMute, Action::Drop, Action::Pause, Action::ToggleMute, Action::Drop, Action::Resume,
+          Action::ToggleMute},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,20 +1,26 @@
 // The window loop under Xvfb on the sample scene: Escape stops game time while the scene stays
 // drawn under a "Paused" line, F12 writes a numbered picture, the pressing key resumes without
-// reaching the game, Escape twice quits, and a resized window lays its UI out in the new size.
+// reaching the game, Escape twice quits, M mutes and unmutes with a note on screen for a moment,
+// and a resized window lays its UI out in the new size.
 // Skipped when no display can be opened.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
 #include "engine/platform/WindowLoop.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
+
+#include <chrono>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -116,6 +122,44 @@ TEST_F(WindowLoopTest, EscapeTwiceQuits) {
     Key(SDLK_ESCAPE);
     EXPECT_FALSE(loop->Step());
     EXPECT_EQ(loop->exitCode(), 0);
+}
+
+/// The texts of the last frame's UI.
+std::vector<std::string> DrawnTexts(World& world) {
+    std::vector<std::string> out;
+    for (const UiCommand& c : world.GetSystem<RenderSystem>()->LastList().ui) {
+        if (const auto* t = std::get_if<UiText>(&c))
+            out.push_back(t->text);
+    }
+    return out;
+}
+
+bool Drawn(World& world, const std::string& text) {
+    const auto texts = DrawnTexts(world);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(WindowLoopTest, MMutesAndUnmutesWithANoteOnScreenForAMoment) {
+    ASSERT_TRUE(Steps(2));
+    EXPECT_FALSE(Drawn(*world, "Sound off"));
+    testing_support::LogCapture log;
+    Key(SDLK_m);
+    ASSERT_TRUE(Steps(1));
+    EXPECT_TRUE(Audio::Muted());
+    EXPECT_TRUE(Drawn(*world, "Sound off"));
+    EXPECT_EQ(log.CountContaining("sound off"), 1);
+    EXPECT_FALSE(Input::GetKeyDown("M")) << "the window's key, not the game's";
+
+    Key(SDLK_m);
+    ASSERT_TRUE(Steps(1));
+    EXPECT_FALSE(Audio::Muted());
+    EXPECT_TRUE(Drawn(*world, "Sound on"));
+    EXPECT_FALSE(Drawn(*world, "Sound off"));
+
+    // The note goes after a moment (a second and a half of the wall clock).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    ASSERT_TRUE(Steps(1));
+    EXPECT_FALSE(Drawn(*world, "Sound on"));
 }
 
 TEST(WindowLoopShotTest, ARunEndedByAfterFrameWritesItsLastFrame) {

@@ -6,7 +6,9 @@
 #include "engine/resources/Resources.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <string>
 
 using Model::LevelModel;
@@ -62,75 +64,82 @@ TEST_F(LevelConfigReaderTest, EveryBadInputGivesOneLineNamingTheFileTheEntryAndT
         std::optional<std::string> text;
         std::string line; // the one warning, whole
         size_t levels;    // levels the model keeps
+        bool stopsStart;  // the line is the one that leaves no level to show at start
     } cases[] = {
-        {"no text", std::nullopt, "Config/LevelsConfig: no such text resource; there are no levels", 0},
+        {"no text", std::nullopt, "Config/LevelsConfig: no such text resource; there are no levels", 0, true},
         {"not an object", std::string("[1, 2]"),
-         "Config/LevelsConfig: the text is array, not a JSON object; there are no levels", 0},
+         "Config/LevelsConfig: the text is array, not a JSON object; there are no levels", 0, true},
         {"Levels missing", std::string(R"({ "StartLevel": "0" })"),
-         "Config/LevelsConfig: \"Levels\" is missing; there are no levels", 0},
+         "Config/LevelsConfig: \"Levels\" is missing; there are no levels", 0, true},
         {"Levels not an array", std::string(R"({ "StartLevel": "0", "Levels": { "GunColor": "Red" } })"),
-         "Config/LevelsConfig: \"Levels\" is object, not an array; there are no levels", 0},
+         "Config/LevelsConfig: \"Levels\" is object, not an array; there are no levels", 0, true},
         {"an entry that is not an object", config("\"0\"", "\"Beta\""),
-         "Config/LevelsConfig: Levels[1]: is string, not an object; the level is left empty", 2},
+         "Config/LevelsConfig: Levels[1]: is string, not an object; the level is left empty", 2, false},
         {"a number for a text",
          config("\"0\"", R"({ "GunColor": "Blue", "LevelIndex": 2, "LevelName": "Beta" })"),
-         "Config/LevelsConfig: Levels[1] \"Beta\": \"LevelIndex\" is number, not a string; left empty", 2},
+         "Config/LevelsConfig: Levels[1] \"Beta\": \"LevelIndex\" is number, not a string; left empty", 2,
+         false},
         {"a number for the colour", config("\"0\"", R"({ "GunColor": 1, "LevelName": "Beta" })"),
-         "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" is number, not a string; left empty", 2},
+         "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" is number, not a string; left empty", 2,
+         false},
         {"a number for the start", config("0", beta),
-         "Config/LevelsConfig: \"StartLevel\" is number, not a string; left empty", 2},
+         "Config/LevelsConfig: \"StartLevel\" is number, not a string; left empty", 2, true},
         {"start not decimal", config("\"first\"", beta),
          "Config/LevelsConfig: \"StartLevel\" \"first\" is not a decimal integer; no level is shown at start",
-         2},
+         2, true},
         {"start with a sign", config("\"+1\"", beta),
-         "Config/LevelsConfig: \"StartLevel\" \"+1\" is not a decimal integer; no level is shown at start",
-         2},
+         "Config/LevelsConfig: \"StartLevel\" \"+1\" is not a decimal integer; no level is shown at start", 2,
+         true},
         {"start with blanks", config("\" 1\"", beta),
-         "Config/LevelsConfig: \"StartLevel\" \" 1\" is not a decimal integer; no level is shown at start",
-         2},
+         "Config/LevelsConfig: \"StartLevel\" \" 1\" is not a decimal integer; no level is shown at start", 2,
+         true},
         {"start past the end", config("\"2\"", beta),
-         "Config/LevelsConfig: \"StartLevel\" \"2\" is out of range (0..1); no level is shown at start", 2},
+         "Config/LevelsConfig: \"StartLevel\" \"2\" is out of range (0..1); no level is shown at start", 2,
+         true},
         {"start negative", config("\"-1\"", beta),
-         "Config/LevelsConfig: \"StartLevel\" \"-1\" is out of range (0..1); no level is shown at start", 2},
+         "Config/LevelsConfig: \"StartLevel\" \"-1\" is out of range (0..1); no level is shown at start", 2,
+         true},
         {"start huge", config("\"99999999999999999999\"", beta),
          "Config/LevelsConfig: \"StartLevel\" \"99999999999999999999\" is out of range (0..1); no level is "
          "shown at "
          "start",
-         2},
+         2, true},
         {"start absent", R"({ "Levels": [ )" + good + " ] }",
-         "Config/LevelsConfig: \"StartLevel\" is missing; no level is shown at start", 1},
+         "Config/LevelsConfig: \"StartLevel\" is missing; no level is shown at start", 1, true},
         {"colour in lower case", config("\"0\"", R"({ "GunColor": "blue", "LevelName": "Beta" })"),
          "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" \"blue\" is not one of \"Red\", \"Blue\", "
          "\"Green\", "
-         "\"Pink\" (letter case matters); the level cannot start",
-         2},
+         "\"Pink\" (letter case matters); the level is played and the gun keeps its colour",
+         2, false},
         {"colour unknown", config("\"0\"", R"({ "GunColor": "Purple", "LevelName": "Beta" })"),
          "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" \"Purple\" is not one of \"Red\", \"Blue\", "
          "\"Green\", "
-         "\"Pink\" (letter case matters); the level cannot start",
-         2},
+         "\"Pink\" (letter case matters); the level is played and the gun keeps its colour",
+         2, false},
         {"colour absent", config("\"0\"", R"({ "LevelName": "Beta" })"),
-         "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" is missing; the level cannot start", 2},
+         "Config/LevelsConfig: Levels[1] \"Beta\": \"GunColor\" is missing; the level is played and the gun "
+         "keeps its colour",
+         2, false},
         {"a name without a template", config("\"0\"", R"({ "GunColor": "Blue", "LevelName": "Gamma" })"),
          "Config/LevelsConfig: Levels[1] \"Gamma\": \"LevelName\" \"Gamma\" has no template "
          "\"Prefabs/Levels/Gamma\"; the level cannot be shown",
-         2},
+         2, false},
         {"a name that leaves the folder",
          config("\"0\"", R"({ "GunColor": "Blue", "LevelName": "../Levels/Beta" })"),
          "Config/LevelsConfig: Levels[1] \"../Levels/Beta\": \"LevelName\" \"../Levels/Beta\" has no "
          "template "
          "\"Prefabs/Levels/../Levels/Beta\"; the level cannot be shown",
-         2},
+         2, false},
         {"a name absent", config("\"0\"", R"({ "GunColor": "Blue" })"),
          "Config/LevelsConfig: Levels[1]: \"LevelName\" is missing; the level has no template and cannot be "
          "shown",
-         2},
+         2, false},
         {"a key twice in two cases",
          config("\"0\"", R"({ "GunColor": "Blue", "guncolor": "Red", "LevelName": "Beta" })"),
          "Config/LevelsConfig: Levels[1] \"Beta\": key \"guncolor\" repeats \"GunColor\" (letter case "
          "aside); the "
          "first is used",
-         2},
+         2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -143,6 +152,7 @@ TEST_F(LevelConfigReaderTest, EveryBadInputGivesOneLineNamingTheFileTheEntryAndT
         EXPECT_EQ(report.problems, std::vector<std::string>{c.line});
         EXPECT_EQ(model.Levels.size(), c.levels);
         EXPECT_EQ(report.hasLevels, c.levels > 0);
+        EXPECT_EQ(report.startProblem, c.stopsStart ? c.line : std::string());
     }
 }
 
@@ -208,6 +218,17 @@ TEST(LevelsConfigAssetTest, TheShippedConfigurationHasFiveStartableLevels) {
         EXPECT_TRUE(Model::ParseGunColor(model.Levels[i].GunColor));
         EXPECT_EQ(model.Levels[i].LevelIndex, std::to_string(i + 1));
         EXPECT_EQ(model.Levels[i].LevelName, "Level" + std::to_string(i + 1));
+    }
+    // Each template's root carries the level component of its own name, so a reader of the file
+    // is not misled.
+    for (const Model::Level& level : model.Levels) {
+        SCOPED_TRACE(level.LevelName);
+        std::ifstream file(testing_support::RepoAssets() / "Prefabs/Levels" /
+                           (level.LevelName + ".prefab.json"));
+        ASSERT_TRUE(file);
+        const nlohmann::json root = nlohmann::json::parse(file);
+        ASSERT_EQ(root["components"].size(), 1u);
+        EXPECT_EQ(root["components"][0]["type"], level.LevelName);
     }
     // Templates are checked too; the level templates are their own assets (and their own tests).
     for (const std::string& p : report.problems) {

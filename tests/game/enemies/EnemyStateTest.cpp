@@ -5,6 +5,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderResources.h"
+#include "tests/support/TempAssets.h"
 
 namespace shot_test {
 namespace {
@@ -154,26 +156,51 @@ TEST_F(EnemyStateTest, EmotionsFollowTheirRules) {
     Frames(2);
     auto* animator = e->enemyAnimation->_Animator.Get();
     auto face = [&] {
-        auto t =
-            e->headBall.GetComponentInChildren<engine::MeshRenderer>(true)->sharedMaterial(0)->GetTexture(
-                "_BaseMap");
-        return t ? t->Name() : std::string();
+        return e->headBall.GetComponentInChildren<engine::MeshRenderer>(true)->sharedMaterial(0)->GetTexture(
+            "_BaseMap");
     };
+    log.Clear();
     e->ChangeEmotion(EnemyEmotionState::Angry);
     EXPECT_EQ(e->enemyEmotionState, EnemyEmotionState::Angry);
-    EXPECT_NE(face().find("Emoticon/1"), std::string::npos);
+    // The faces come by path from the renderer's cache: the very texture every other user gets.
+    EXPECT_EQ(face(), engine::LoadTextureResource("Emoticon/1"));
+    ASSERT_TRUE(face());
+    EXPECT_EQ(face()->Name(), "Emoticon/1");
     EXPECT_TRUE(animator->GetBool("IsWalkByHit"));
     e->ChangeEmotion(EnemyEmotionState::Cry);
-    EXPECT_NE(face().find("Emoticon/2"), std::string::npos);
+    EXPECT_EQ(face(), engine::LoadTextureResource("Emoticon/2"));
     e->ChangeEmotion(EnemyEmotionState::Angry);
     e->ChangeEmotion(EnemyEmotionState::Normal);
     EXPECT_EQ(e->enemyEmotionState, EnemyEmotionState::Cry) << "Cry is final";
-    EXPECT_NE(face().find("Emoticon/2"), std::string::npos);
+    EXPECT_EQ(face(), engine::LoadTextureResource("Emoticon/2"));
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
     // Without a head ball nothing changes.
     Enemey* bare = MakeEnemy("Bare", Vec3(0), ColorEeum::Red, {{CharacterJoint::Neck, 0, 1}});
     Frames(1);
     bare->ChangeEmotion(EnemyEmotionState::Angry);
     EXPECT_EQ(bare->enemyEmotionState, EnemyEmotionState::Normal);
+}
+
+TEST_F(EnemyStateTest, AMissingFaceTextureIsNamedInOneWarningAndTheEnemyStillReacts) {
+    const struct {
+        EnemyEmotionState emotion;
+        const char* path;
+    } cases[] = {{EnemyEmotionState::Angry, "Emoticon/1"}, {EnemyEmotionState::Cry, "Emoticon/2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Enemey* e = PrefabEnemy("Faceless", Vec3(0, 0, 5), ColorEeum::Red);
+        Frames(2);
+        testing_support::TempAssets empty; // from here on no picture can be found
+        log.Clear();
+        e->ChangeEmotion(c.emotion);
+        EXPECT_EQ(e->enemyEmotionState, c.emotion);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, std::string("enemy \"Faceless\": no face texture at \"") + c.path +
+                                           "\"; the face stays as it is");
+        EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Warning);
+        engine::Destroy(e->gameObject());
+        Frames(1);
+    }
 }
 
 } // namespace

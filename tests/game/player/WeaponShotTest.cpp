@@ -1,4 +1,5 @@
 // The weapon's shot, its gun balls and the life of a taken ball until it becomes a gun ball.
+#include "game/core/GameMgr.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/player/BallScript.h"
@@ -206,6 +207,90 @@ TEST_F(WeaponShotTest, MissingPreconditionsAreReportedAndDoNothing) {
     EXPECT_EQ(log.CountContaining("its wait ended with no current weapon"), 1);
     EXPECT_FALSE(ball.GetComponent<BallScript>()->IsMoving());
     EXPECT_TRUE(ball);
+}
+
+TEST_F(WeaponShotTest, EveryTakenBallAngersItsOwnEnemyAndTheShotStopsBeforeTheNext) {
+    // Three enemies' balls on one line: red of A, red of B, blue of C.
+    const std::vector<Record> body = {{CharacterJoint::Head, 4, 0}, {CharacterJoint::Neck, 0, 3}};
+    Vantrok::GameLogic::Enemey* owners[3] = {MakeEnemy("A", Vec3(5, 0, 5), ColorEeum::Red, body),
+                                             MakeEnemy("B", Vec3(-5, 0, 5), ColorEeum::Red, body),
+                                             MakeEnemy("C", Vec3(5, 0, 9), ColorEeum::Blue, body)};
+    const ColorEeum colours[3] = {ColorEeum::Red, ColorEeum::Red, ColorEeum::Blue};
+    Frames(2);
+    for (int i = 0; i < 3; ++i) {
+        GameObject ball = Ball(colours[i], 2.0f + static_cast<float>(i));
+        ball.GetComponent<BallScript>()->EnemyBody =
+            engine::Ref<Vantrok::GameLogic::EnemyBallBody>(Body(owners[i], CharacterJoint::Neck));
+    }
+    Frames(1);
+    rig.Player()->OpenFire();
+    EXPECT_EQ(owners[0]->enemyEmotionState, EnemyEmotionState::Angry);
+    EXPECT_EQ(owners[1]->enemyEmotionState, EnemyEmotionState::Angry) << "not only the first ball's enemy";
+    EXPECT_EQ(owners[2]->enemyEmotionState, EnemyEmotionState::Normal) << "its ball was not taken";
+}
+
+TEST_F(WeaponShotTest, EachBarrelIsTintedWithItsColourOnItsOwnMaterial) {
+    const auto tint = [&](int barrel, bool own) {
+        auto* renderer =
+            rig.gun.GetChild(barrel).Find("qiang.004").gameObject().GetComponent<engine::MeshRenderer>();
+        return (own ? renderer->material(0) : renderer->sharedMaterial(0))->GetColor("_BaseColor");
+    };
+    // The four barrels draw with one shared material, as barrels loaded from a file do.
+    const engine::MaterialRef shared = engine::MeshRenderer::SharedMaterialFor(engine::MaterialSlot{});
+    for (int k = 0; k < 4; ++k) {
+        rig.gun.GetChild(k)
+            .Find("qiang.004")
+            .gameObject()
+            .GetComponent<engine::MeshRenderer>()
+            ->SetSharedMaterial(0, shared);
+    }
+    const engine::Color untouched = tint(3, false);
+    const Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    for (ColorEeum c : {ColorEeum::Red, ColorEeum::Blue, ColorEeum::Green}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        Weapon* w = rig.gun.GetChild(static_cast<int>(c)).gameObject().GetComponent<Weapon>();
+        w->ChangeColor(c);
+        EXPECT_EQ(w->GetCurrentColor(), c);
+        EXPECT_EQ(tint(static_cast<int>(c), true), gm->colors[static_cast<size_t>(c)]);
+    }
+    EXPECT_EQ(tint(3, false), untouched) << "the shared material of the other barrels stays as it was";
+    EXPECT_NE(untouched, gm->colors[2]);
+}
+
+TEST_F(WeaponShotTest, AGunBallGetsOneForceOfTwentyNewtonsAlongWorldMinusZ) {
+    rig.gun.SetLocalEulerAngles(Vec3(0, 90, 0)); // the barrel's own axes are not the world's
+    Msg::MsgDispatcher::SendLogicMsg(nullptr, Msg::MsgRegisterName::GenerateGunBall,
+                                     Msg::MsgParams{ColorEeum::Red});
+    ASSERT_EQ(Red()->GunBalls().size(), 1u);
+    auto* body = Red()->GunBalls()[0].GetComponent<engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    Frames(10, 0.02f);
+    // A force over one 0.02 s step: dv = F dt / m, once, however many steps follow.
+    const Vec3 v = body->velocity();
+    EXPECT_NEAR(v.z, -20.0f * 0.02f / body->mass, 1e-3f);
+    EXPECT_NEAR(v.x, 0.0f, 1e-3f);
+}
+
+TEST_F(WeaponShotTest, AGunBallRequestDuringTheBarrelTurnReachesNoWeapon) {
+    const auto ballsEverywhere = [&] {
+        size_t n = 0;
+        for (int k = 0; k < 4; ++k) {
+            engine::Transform barrel = rig.gun.GetChild(k);
+            n += barrel.gameObject().GetComponent<Weapon>()->GunBalls().size();
+            n += static_cast<size_t>(barrel.Find("CollectBallPoint").childCount());
+        }
+        return n;
+    };
+    rig.Player()->SetWeaponColor(ColorEeum::Blue);
+    Frames(3); // the turn takes 0.2 s
+    Msg::MsgDispatcher::SendLogicMsg(nullptr, Msg::MsgRegisterName::GenerateGunBall,
+                                     Msg::MsgParams{ColorEeum::Red});
+    EXPECT_EQ(ballsEverywhere(), 0u) << "no weapon is enabled while the barrels turn";
+    Frames(15);
+    Msg::MsgDispatcher::SendLogicMsg(nullptr, Msg::MsgRegisterName::GenerateGunBall,
+                                     Msg::MsgParams{ColorEeum::Red});
+    EXPECT_EQ(rig.gun.GetChild(1).gameObject().GetComponent<Weapon>()->GunBalls().size(), 1u);
+    EXPECT_EQ(ballsEverywhere(), 2u) << "the blue weapon's list and its CollectBallPoint";
 }
 
 } // namespace

@@ -99,6 +99,18 @@ TEST_F(UIMgrTest, AnOpeningThatCannotMakeItsPanelIsAbandonedAndTriedAgain) {
     EXPECT_EQ(log.Count("Resources中找不到资源：Prefabs/UI/LosePanel"), 2) << "a later opening tries again";
 }
 
+TEST_F(UIMgrTest, WithoutAUIRootOneWarningAndNoPanelIsMade) {
+    root.SetTag("Untagged");
+    testing_support::LogCapture log;
+    Mgr::UIMgr& ui = Mgr::UIMgr::Instance();
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.Count("There is no object tagged \"UIRoot\": no panel can be shown"), 1);
+    EXPECT_EQ(log.CountLevel(LogLevel::Warning), 1) << "the game's lines are information and warnings";
+    ui.OpenPanel(PanelType::PanelMain);
+    EXPECT_EQ(ui.Panel(PanelType::PanelMain), nullptr);
+    EXPECT_EQ(PanelsUnderRoot(), 0);
+}
+
 TEST_F(UIMgrTest, RelayIsAddedOnceAndASlotHoldsOneCallback) {
     GameObject button = world.CreateObject("Button");
     EventTriggerListener* a = EventTriggerListener::Get(button);

@@ -1,0 +1,73 @@
+// Writes every sound of the game as a WAV file (16-bit mono, 44.1 kHz), one per pitched copy, so the
+// list in game/core/GameSounds.cpp can be tuned by ear: shot.wav, take-0.wav ... take-7.wav, ...
+// Usage: sounds_to_wav [output folder]   (default: the current folder)
+#include "game/core/GameSounds.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/SoundBank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put(std::ofstream& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+bool WriteWav(const std::filesystem::path& path, const std::vector<float>& samples, int rate) {
+    std::ofstream out(path, std::ios::binary);
+    const auto data = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    Put(out, 36 + data, 4);
+    out.write("WAVEfmt ", 8);
+    Put(out, 16, 4);                                   // fmt chunk size
+    Put(out, 1, 2);                                    // PCM
+    Put(out, 1, 2);                                    // mono
+    Put(out, static_cast<std::uint32_t>(rate), 4);     // sample rate
+    Put(out, static_cast<std::uint32_t>(rate * 2), 4); // bytes a second
+    Put(out, 2, 2);                                    // bytes a frame
+    Put(out, 16, 2);                                   // bits a sample
+    out.write("data", 4);
+    Put(out, data, 4);
+    for (float x : samples) {
+        const auto v = static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+        Put(out, static_cast<std::uint16_t>(v), 2);
+    }
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir = argc > 1 ? argv[1] : ".";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const engine::SoundBank bank(GameSounds::List(), engine::Audio::kSampleRate);
+    int failed = 0;
+    for (size_t i = 0; i < bank.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const std::string& id = bank.def(index).id;
+        for (int v = 0; v < bank.Variants(index); ++v) {
+            const std::string name = bank.Variants(index) > 1 ? id + "-" + std::to_string(v) : id;
+            const std::filesystem::path path = dir / (name + ".wav");
+            const auto& s = bank.Samples(index, v);
+            if (!WriteWav(path, s, bank.sampleRate())) {
+                std::fprintf(stderr, "sounds_to_wav: cannot write %s\n", path.string().c_str());
+                ++failed;
+                continue;
+            }
+            std::printf("%s  %.3f s\n", path.string().c_str(),
+                        static_cast<double>(s.size()) / bank.sampleRate());
+        }
+    }
+    std::printf("rendered in %.2f ms\n", bank.renderMilliseconds());
+    return failed == 0 ? 0 : 1;
+}
