@@ -175,7 +175,6 @@ struct PhysicsWorld::Impl {
         std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
     };
     std::vector<Retired> retired;
-    std::vector<const btBroadphaseProxy*> retiringProxies;
     std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> retiringPairs;
 
     // Moves the body's Bullet object (in the world) into `retired`, leaving the slot a fresh one
@@ -218,14 +217,10 @@ struct PhysicsWorld::Impl {
             return;
         }
         if (retired.size() > 1) {
-            // One pass over the pairs for all of them, instead of two for each.
-            retiringProxies.clear();
-            for (const Retired& r : retired) {
-                retiringProxies.push_back(r.object->getBroadphaseHandle());
-            }
-            std::sort(retiringProxies.begin(), retiringProxies.end());
-            auto retiring = [&](const btBroadphaseProxy* p) {
-                return std::binary_search(retiringProxies.begin(), retiringProxies.end(), p);
+            // One pass over the pairs for all of them, instead of two for each. A retired proxy is
+            // known by its cleared filter (a live one always has its layer's group bit).
+            auto retiring = [](const btBroadphaseProxy* p) {
+                return p->m_collisionFilterGroup == 0 && p->m_collisionFilterMask == 0;
             };
             retiringPairs.clear();
             btBroadphasePairArray& pairs = pairCache.getOverlappingPairArray();
