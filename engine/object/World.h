@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -207,6 +208,8 @@ private:
     std::vector<ComponentId> fixedUpdates_;
     std::vector<ComponentId> updates_;
     std::vector<ComponentId> lateUpdates_;
+    // Callbacks each component type leaves unused, as learnt so far.
+    std::unordered_map<std::type_index, uint8_t> unusedByType_;
     std::vector<ComponentId> pendingStart_;
     size_t liveObjects_ = 0;
     uint32_t generationBase_ = 1;

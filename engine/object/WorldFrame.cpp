@@ -30,7 +30,11 @@ void World::RunCallbacks(std::vector<ComponentId>& list, uint8_t unusedBit, Call
     for (size_t i = 0; i < n; ++i) {
         const ComponentId id = list[i];
         Component* c = ResolveComponent(id);
-        if (c == nullptr || (c->unusedCallbacks_ & unusedBit) != 0) {
+        if (c == nullptr) {
+            continue;
+        }
+        if ((c->unusedCallbacks_ & unusedBit) != 0) {
+            unusedByType_[std::type_index(typeid(*c))] |= unusedBit; // the same for every one of its type
             continue;
         }
         list[kept++] = id;
