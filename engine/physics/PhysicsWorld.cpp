@@ -377,6 +377,22 @@ struct PhysicsWorld::Impl {
         b.aabbDirty = false;
     }
 
+    // A new layer for a body in the world, without taking it out: the pairs made under the old
+    // filter go (one pass over the pairs, where a removal takes two), and the broadphase looks for
+    // the pairs the new one allows at once.
+    void Refilter(uint32_t slot) {
+        BodySlot& b = bodies[slot];
+        btRigidBody& rb = *b.object;
+        btBroadphaseProxy* proxy = rb.getBroadphaseHandle();
+        pairCache.removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+        proxy->m_collisionFilterGroup = Group(b);
+        proxy->m_collisionFilterMask = Mask(b);
+        btVector3 lo, hi;
+        rb.getCollisionShape()->getAabb(rb.getWorldTransform(), lo, hi);
+        broadphase.setAabbForceUpdate(proxy, lo, hi, &dispatcher);
+        rb.activate(true);
+    }
+
     // Takes retired objects out of the Bullet world and brings AABBs of bodies posed since the last
     // step up to date.
     void Flush() {
@@ -579,7 +595,7 @@ void PhysicsWorld::SetLayer(BodyId id, int layer) {
     }
     b->settings.layer = layer;
     if (b->inWorld) {
-        m_impl->AddToWorld(id.index - 1);
+        m_impl->Refilter(id.index - 1);
     }
 }
 int PhysicsWorld::GetLayer(BodyId id) const {

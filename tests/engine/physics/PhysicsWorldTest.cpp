@@ -472,3 +472,47 @@ TEST_F(PhysicsWorldTest, BodiesLeavingTogetherLeaveNoContactsAndTheRestCarryOn) 
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// A ball lying in a box, held still, while the box's layer changes: the pairs follow the new
+// layer at once, both ways, without the box leaving the world.
+TEST_F(PhysicsWorldTest, ALayerChangeTakesEffectAtTheNextStep) {
+    PhysicsLayers layers = PhysicsLayers::Default();
+    layers.SetCollision(3, 0, false);
+    PhysicsWorld w(layers);
+    w.SetGravity(Vec3(0.0f));
+    BodySettings boxSettings;
+    boxSettings.layer = 3;
+    BodyId box = w.CreateBody(boxSettings);
+    ShapeSettings cube;
+    cube.kind = ShapeKind::Box;
+    cube.halfExtents = Vec3(0.5f);
+    w.AddShape(box, cube);
+    BodySettings ballSettings;
+    ballSettings.kind = BodyKind::Dynamic;
+    ballSettings.position = Vec3(0, 0.55f, 0);
+    ballSettings.useGravity = false;
+    BodyId ball = w.CreateBody(ballSettings);
+    ShapeSettings sphere;
+    sphere.radius = 0.1f;
+    w.AddShape(ball, sphere);
+    w.Step();
+    EXPECT_NEAR(w.GetPose(ball).position.y, 0.55f, 1e-4f) << "layer 3 ignores the ball: no push";
+    w.SetLayer(box, 0);
+    for (int i = 0; i < 10; ++i) {
+        w.Step();
+    }
+    const float pushed = w.GetPose(ball).position.y;
+    EXPECT_GT(pushed, 0.58f) << "now they collide: the ball is pushed out of the box";
+    w.SetLayer(box, 3);
+    w.SetVelocity(ball, Vec3(0, -1, 0));
+    for (int i = 0; i < 10; ++i) {
+        w.Step();
+    }
+    EXPECT_LT(w.GetPose(ball).position.y, pushed - 0.15f) << "ignored again: the ball sinks into the box";
+}
+
+} // namespace
+} // namespace engine
