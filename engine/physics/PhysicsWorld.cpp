@@ -287,7 +287,7 @@ struct PhysicsWorld::Impl {
         if (b.shapes.empty()) {
             return nullptr;
         }
-        if (b.shapes.size() == 1 && IsIdentityPose(shapes[b.shapes[0]].settings)) {
+        if (b.shapes.size() == 1 && !b.settings.compound && IsIdentityPose(shapes[b.shapes[0]].settings)) {
             return shapes[b.shapes[0]].shape.get();
         }
         return b.compound.get();
