@@ -3,10 +3,12 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
+#include "engine/inspector/Inspector.h"
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/levelcheck/LevelCheck.h"
 
 #include <CLI/CLI.hpp>
 
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     int levels = -1;
     bool mute = false;
     int volume = 100;
+    bool checkLevels = false;
+    bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt =
@@ -82,6 +86,10 @@ int main(int argc, char** argv) {
     app.add_option("--volume", volume, "Sound volume, 0 to 100")
         ->check(CLI::Range(0, 100))
         ->capture_default_str();
+    app.add_flag("--check-levels", checkLevels,
+                 "Check the configuration and every level (one line each, exit 1 when one is not ok)");
+    app.add_flag("--inspector", inspector,
+                 "Window mode: start with the inspector open (F1 opens and closes it)");
 
     try {
         app.parse(argc, argv);
@@ -111,6 +119,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Resources::SetRoot(assets);
+    if (checkLevels) {
+        return Vantrok::GameLogic::RunLevelCheck(std::cout);
+    }
     if (!scriptFile.empty()) {
         std::string error;
         options.script = engine::Script::Load(scriptFile, error);
@@ -167,6 +178,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!headless) {
+        engine::inspector::Install(inspector); // before the boot, so its log view has the boot's lines
+    }
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);

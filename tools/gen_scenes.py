@@ -45,35 +45,51 @@ def mesh(kind, color, name=None):
 
 # ---------------- the rig ----------------
 
-# The barrels sit around the gun's local z axis; turning the "Gun" node by a colour's angle
-# (0, 90, 180, 270 degrees) brings that barrel to the top, where it fires.
-BARREL_OFFSETS = {"Red": [0, 0.04, 0], "Blue": [0.04, 0, 0], "Green": [0, -0.04, 0], "Pink": [-0.04, 0, 0]}
+# The player node sits at the eye (the camera's position) and is the pivot the aim turns about.
+# Every barrel's "Center" sits at the eye too, in firing position: a box cast from the eye along the
+# line of sight passes through the point the player taps, wherever it is in the view, and turning
+# the player node (hold-to-aim, a turn to an enemy) never moves it.
+#
+# The gun hangs below and right of the eye. The barrels revolve about the "Gun" node's local z
+# axis; turning it by a colour's angle (0, 90, 180, 270 degrees) brings that barrel to the top,
+# where it fires. In firing position every barrel lies at GUN + (0, R, 0) with no rotation.
+GUN = (0.06, -0.14, 0.66)  # the revolving axis, in the player node's frame
+R = 0.032  # the barrels' distance from the axis
+DIRS = {"Red": (0, 1), "Blue": (1, 0), "Green": (0, -1), "Pink": (-1, 0)}
 BARREL_SPIN = {"Red": 0, "Blue": -90, "Green": 180, "Pink": 90}
 WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale / 300: 0.1 m
 # The cast reaches the enemies of the stage in play (10 to 18 m away) but never those of the next
 # stage (34 m and more): an enemy killed before its stage starts would be registered dead.
+CAST_DISTANCE = 25.0
+FIRING = (GUN[0], GUN[1] + R, GUN[2])  # where the barrel in firing position sits
+HOPPER = (-0.125, -0.06, 0.08)  # centre of the gun-ball hopper, metres from the firing barrel
+METAL = [0.2, 0.21, 0.25, 1.0]
+STEEL = [0.42, 0.44, 0.5, 1.0]
 
 
 def barrel(color):
     s = 1.0 / WEAPON_SCALE
+    dx, dy = DIRS[color]
+
+    def local(m):  # metres from the firing barrel to this barrel's own units
+        return [m[0] * s, m[1] * s, m[2] * s]
+
     return node(
-        color + "Gun", pos=BARREL_OFFSETS[color], rot=[0, 0, BARREL_SPIN[color]],
+        color + "Gun", pos=[dx * R, dy * R, 0], rot=[0, 0, BARREL_SPIN[color]],
         scale=[WEAPON_SCALE] * 3,
-        components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=25.0)],
+        components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=CAST_DISTANCE)],
         children=[
-            node("qiang.004", pos=[0, 0, 0.09 * s], scale=[0.026 * s, 0.026 * s, 0.2 * s],
-                 components=[mesh("Box", [0.8, 0.8, 0.8, 1.0], "Barrel")]),
-            node("Center", pos=[0, 0, 0.2 * s]),
-            node("Front", pos=[0, 0, 0.24 * s]),
-            node("CollectPoint", pos=[0, 0.02 * s, 0.0]),
+            # The muzzle ring of the barrel in firing position, tinted with the gun's colour.
+            node("qiang.004", pos=local((0, 0, 0.19)), scale=local((0.032, 0.032, 0.03)),
+                 components=[mesh("Cylinder", RGBA[color], "Muzzle" + color)]),
+            node("Center", pos=local((-FIRING[0], -FIRING[1], -FIRING[2]))),
+            node("Front", pos=local((0, 0, 0.21))),
+            node("CollectPoint", pos=local((HOPPER[0], HOPPER[1] + 0.05, HOPPER[2]))),
             # Gun balls are clones under this node: its scale undoes the weapon's, so they keep
-            # their own size; they fall into the hopper beside the barrel.
-            node("CollectBallPoint", pos=[HOPPER[0] * s, (HOPPER[1] + 0.02) * s, HOPPER[2] * s], scale=[s] * 3),
+            # their own size; they fall into the hopper beside the gun.
+            node("CollectBallPoint", pos=local((HOPPER[0], HOPPER[1] + 0.02, HOPPER[2])), scale=[s] * 3),
             hopper(s),
         ])
-
-
-HOPPER = (0.09, -0.02, 0.06)  # centre of the gun-ball hopper, metres from the barrel
 
 
 def hopper(s):
@@ -83,8 +99,8 @@ def hopper(s):
     for name, pos, size, shown in [
             ("Bottom", [0, -0.04, 0], [inner + 2 * t, t, inner + 2 * t], True),
             ("Back", [0, 0, -inner / 2 - t / 2], [inner + 2 * t, 0.08, t], True),
-            ("Front", [0, 0, inner / 2 + t / 2], [inner + 2 * t, 0.08, t], False),
-            ("Left", [-inner / 2 - t / 2, 0, 0], [t, 0.08, inner], False),
+            ("Front", [0, 0, inner / 2 + t / 2], [inner + 2 * t, 0.08, t], True),
+            ("Left", [-inner / 2 - t / 2, 0, 0], [t, 0.08, inner], True),
             ("Right", [inner / 2 + t / 2, 0, 0], [t, 0.08, inner], False)]:
         comps = [comp("BoxCollider", size=size)]
         if shown:
@@ -95,30 +111,60 @@ def hopper(s):
     return node("Hopper", pos=[HOPPER[0] * s, HOPPER[1] * s, HOPPER[2] * s], scale=[s] * 3, children=walls)
 
 
+def drum():
+    """The revolving part that the player sees: four barrels in their colours around a spindle.
+    It copies the "Gun" node's turn every frame, so it turns with the colour change, while the
+    colour set-up switches the weapons themselves on and off."""
+    parts = [node("Spindle", pos=[0, 0, 0.015], scale=[0.014, 0.014, 0.23], components=[mesh("Cylinder", STEEL, "Steel")]),
+             node("RearPlate", pos=[0, 0, -0.06], scale=[0.092, 0.092, 0.012], components=[mesh("Cylinder", METAL, "Metal")]),
+             node("FrontPlate", pos=[0, 0, 0.11], scale=[0.088, 0.088, 0.012], components=[mesh("Cylinder", METAL, "Metal")])]
+    for c in COLORS:
+        dx, dy = DIRS[c]
+        parts.append(node("Barrel" + c, pos=[dx * R, dy * R, 0.05], scale=[0.025, 0.025, 0.3],
+                          components=[mesh("Cylinder", RGBA[c], "Barrel" + c)]))
+    return node("Drum", pos=list(GUN), components=[comp("GunDrum", gun="CameraRig/Body/Player/Gun")], children=parts)
+
+
+def hub():
+    """The part of the gun that does not revolve: the cap the drum turns on and its bracket."""
+    return node("Hub", pos=list(GUN), children=[
+        node("Cap", pos=[0, 0, -0.115], scale=[0.036, 0.036, 0.05], components=[mesh("Cylinder", STEEL, "Steel")]),
+        # Between two barrels (45 degrees off), so that it hides none of them.
+        node("Bracket", pos=[0.03, -0.03, -0.1], rot=[0, 0, 45], scale=[0.014, 0.05, 0.04],
+             components=[mesh("Box", METAL, "Metal")]),
+    ])
+
+
 def rig():
-    gun = node("Gun", pos=[0.2, -0.2, 0.6],
-               children=[barrel(c) for c in COLORS] +
-               [node("Hub", scale=[0.05, 0.05, 0.16], components=[mesh("Box", [0.25, 0.25, 0.3, 1.0], "Hub")])])
+    gun = node("Gun", pos=list(GUN), children=[barrel(c) for c in COLORS])
     player = node(
         "Player", components=[
             comp("Player", weaponRotateSpeed=0.2, effect="CameraRig/Body/Player/AimEffect"),
             comp("TouchAim", damping=100.0, point=[0, 1, 0]),
             comp("BoxCollider", isTrigger=True, size=[3.0, 3.0, 1.0], center=[0, -0.3, 0.6]),
             comp("TapToFire"),
+            comp("ShotMarks", hitMark="ShotMarks/HitMark", missPuff="ShotMarks/MissPuff"),
         ],
         children=[
             gun,
-            node("AimEffect", active=False, pos=[0.3, -0.24, 1.2], scale=[0.05, 0.05, 0.05],
-                 components=[mesh("Sphere", [1.0, 0.95, 0.6, 1.0], "Muzzle")]),
+            drum(),
+            hub(),
+            # The muzzle flash, at the mouth of the barrel in firing position.
+            node("AimEffect", active=False, pos=[FIRING[0], FIRING[1], FIRING[2] + 0.22],
+                 components=[comp("MuzzleFlash")],
+                 children=[node("Flash", scale=[0.05, 0.05, 0.05],
+                                components=[mesh("Sphere", [1.0, 0.95, 0.6, 1.0], "Muzzle")])]),
         ])
     return node(
         "CameraRig", pos=[0, 1, -10], tag="MainCamera",
-        components=[comp("Camera", fieldOfView=55.0)],
+        components=[comp("Camera", fieldOfView=55.0, nearClipPlane=0.1)],
         children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
 
 
 def ui_root():
-    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")])
+    # The HUD comes first, so that every panel (cloned after it) draws over it.
+    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")],
+                children=[{"prefab": "Prefabs/UI/Hud", "name": "Hud"}])
 
 
 def main_scene():
@@ -129,6 +175,11 @@ def main_scene():
              components=[mesh("Plane", [0.36, 0.55, 0.30, 1.0], "Ground"),
                          comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
         node("Levels"),
+        # The marks a shot leaves: a flash at the first ball taken, a grey puff where a miss stopped.
+        node("ShotMarks", children=[
+            node("HitMark", active=False, scale=[0.3] * 3, components=[mesh("Sphere", [1.0, 1.0, 0.85, 1.0], "HitMark")]),
+            node("MissPuff", active=False, scale=[0.35] * 3, components=[mesh("Sphere", [0.7, 0.7, 0.72, 1.0], "MissPuff")]),
+        ]),
         ui_root(),
         node("Game", components=[comp("GameStart"), comp("GameKeys")]),
     ]
@@ -256,6 +307,28 @@ def end_panel(name, cls, title, title_color, button_name, button_label, button_c
                 ])
 
 
+def image(name, color, children=None, active=True):
+    return node(name, layer=5, active=active, components=[
+        rect((0.5, 0.5), (0.5, 0.5)), comp("Image", color=list(color), raycastTarget=False)], children=children)
+
+
+def hud():
+    """In play: level, stage pips and enemies left along the top; the "Stage clear" banner; the
+    reticle. The Hud component lays it all out from the window's size every frame."""
+    top = image("Top", (0.02, 0.03, 0.06, 0.35), active=False, children=[
+        text("LevelText", "Level 1", 30, (0, 0.5), (0, 0.5), align="MiddleLeft"),
+        node("Pips", layer=5, components=[rect((0.5, 0.5), (0.5, 0.5))],
+             children=[image("Pip%d" % (i + 1), (1, 1, 1, 0.35)) for i in range(4)]),
+        text("EnemiesText", "Enemies left: 0", 26, (1, 0.5), (1, 0.5), align="MiddleRight"),
+    ])
+    banner = image("Banner", (0.02, 0.03, 0.06, 0.5), active=False, children=[
+        text("Label", "Stage clear", 48, (0, 0), (1, 1), color=(1.0, 0.92, 0.55, 1))])
+    reticle = node("Reticle", layer=5, active=False, components=[rect((0, 0), (0, 0))],
+                   children=[image(n, (1, 1, 1, 0.9)) for n in ("N", "S", "E", "W", "Dot")])
+    frame = image("Frame", (1, 1, 1, 0.95), active=False)
+    return node("Hud", layer=5, components=[stretch(), comp("Hud")], children=[frame, top, banner, reticle])
+
+
 def write(path, data):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -266,6 +339,7 @@ def write(path, data):
 
 def main():
     write("Scenes/Main.scene.json", main_scene())
+    write("Prefabs/UI/Hud.prefab.json", hud())
     write("Prefabs/UI/MainPanel.prefab.json", main_panel())
     write("Prefabs/UI/PanelChangeWeaponColor.prefab.json", colour_panel())
     write("Prefabs/UI/WinPanel.prefab.json", end_panel("WinPanel", "WinPanel", "YOU WIN!", (1.0, 0.85, 0.3, 1),

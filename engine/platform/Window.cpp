@@ -177,10 +177,13 @@ bool Window::PumpEvents(const EventSink& sink) {
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
+        if (e.type == SDL_QUIT) {
             quit_ = true;
-            break;
+            continue;
+        }
+        if (filter_ && filter_(&e))
+            continue;
+        switch (e.type) {
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
                 emit(InputEvent::Kind::PointerMove,
@@ -264,6 +267,14 @@ glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl_->window, &w, &h);
     return {w, h};
+}
+
+void* Window::nativeWindow() const {
+    return impl_->window;
+}
+
+void* Window::glContext() const {
+    return impl_->context;
 }
 
 glm::ivec2 Window::Size() const {

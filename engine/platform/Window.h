@@ -32,6 +32,13 @@ public:
     Window& operator=(const Window&) = delete;
 
     using EventSink = std::function<void(const InputEvent&)>;
+    /// Sees every SDL event (as a `const SDL_Event*`) before it becomes input; true keeps it from
+    /// the game. A request to close the window always goes through.
+    using EventFilter = std::function<bool(const void* sdlEvent)>;
+    void SetEventFilter(EventFilter filter) { filter_ = std::move(filter); }
+    /// The SDL_Window* and SDL_GLContext, for code that draws with SDL itself (the inspector).
+    void* nativeWindow() const;
+    void* glContext() const;
     /// Handles every pending SDL event; input goes to `sink` with positions in drawable pixels,
     /// origin at the bottom-left. Returns false once the user asked to close the window.
     bool PumpEvents(const EventSink& sink);
@@ -57,6 +64,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool quit_ = false;
+    EventFilter filter_;
 };
 
 } // namespace engine

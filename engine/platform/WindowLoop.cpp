@@ -16,6 +16,7 @@
 namespace engine {
 
 namespace {
+WindowOverlayFactory g_overlayFactory = nullptr;
 constexpr double kMuteNoteSeconds = 1.5;
 
 double ClockSeconds() {
@@ -51,6 +52,14 @@ void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 scree
 }
 } // namespace
 
+void SetWindowOverlayFactory(WindowOverlayFactory factory) {
+    g_overlayFactory = factory;
+}
+
+WindowOverlayFactory GetWindowOverlayFactory() {
+    return g_overlayFactory;
+}
+
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
 WindowLoop::~WindowLoop() {
@@ -58,6 +67,7 @@ WindowLoop::~WindowLoop() {
         rs->RemoveUiDrawer(muteNoteDrawer_);
     Audio::Close();
     RenderSystem::AttachRenderer(nullptr);
+    overlay_.reset();
     renderer_.reset(); // GL objects go before the context
 }
 
@@ -79,6 +89,12 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     // Screenshot runs go as fast as they can; a played window keeps to the display's pace even
     // where the swap does not wait for it.
     loop->cap_ = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
+    if (g_overlayFactory) {
+        loop->overlay_ = g_overlayFactory(*loop->window_, world);
+        if (WindowOverlay* overlay = loop->overlay_.get())
+            loop->window_->SetEventFilter(
+                [overlay](const void* e) { return overlay->OnEvent(*static_cast<const SDL_Event*>(e)); });
+    }
     if (options.script)
         loop->player_.emplace(*options.script, options.trace);
     Audio::Open();
@@ -127,15 +143,19 @@ void WindowLoop::ToggleMute() {
     muteNoteUntil_ = ClockSeconds() + kMuteNoteSeconds;
 }
 
-void WindowLoop::DrawPaused() {
+void WindowLoop::DrawPaused(bool veiled) {
     // The scene as it stands, drawn again (the layout follows the window if it was resized), under
-    // a dimming veil and the pause lines.
+    // a dimming veil and the pause lines (or bare, while the overlay holds the game).
     RenderSystem* rs = world_.GetSystem<RenderSystem>();
     if (!rs)
         return;
     const Vec2 screen = Input::screenSize();
     RenderList list;
     rs->Gather(list, screen);
+    if (!veiled) {
+        renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+        return;
+    }
     UiRect veil;
     veil.size = screen;
     veil.color = {0.0f, 0.0f, 0.0f, 0.45f};
@@ -161,8 +181,9 @@ bool WindowLoop::Step() {
     Input::SetScreenSize(Vec2(window_->DrawableSize()));
 
     bool done = false;
+    bool held = false; // the overlay holds the game this iteration
     if (controls_.paused()) {
-        DrawPaused();
+        DrawPaused(true);
         lastClock_ = -1.0;
     } else {
         const double now = ClockSeconds();
@@ -171,16 +192,29 @@ bool WindowLoop::Step() {
         lastClock_ = now;
         if (shotMode_ || player_)
             dt = options_.dt; // frames of fixed length: the same picture every run
-        if (player_)
-            player_->BeforeFrame(world_.time() + dt);
-        world_.Frame(dt); // draws at its render step
-        ++frames_;
-        done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
-               (options_.frames >= 0 && frames_ >= options_.frames);
+        if (overlay_)
+            dt = overlay_->FrameDelta(dt);
+        held = dt <= 0.0f;
+        if (held) {
+            DrawPaused(false);
+        } else {
+            if (player_)
+                player_->BeforeFrame(world_.time() + dt);
+            if (overlay_)
+                overlay_->BeforeFrame();
+            world_.Frame(dt); // draws at its render step
+            if (overlay_)
+                overlay_->AfterFrame();
+            ++frames_;
+            done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
+                   (options_.frames >= 0 && frames_ >= options_.frames);
+        }
     }
+    if (overlay_)
+        overlay_->Draw();
 
     // A run that ends here (a limit, a script's quit, afterFrame) ends on this frame's picture.
-    if (!done && !controls_.paused()) {
+    if (!done && !held && !controls_.paused()) {
         if (player_ && !player_->AfterFrame())
             done = true;
         else if (options_.afterFrame && !options_.afterFrame())

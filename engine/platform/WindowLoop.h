@@ -13,6 +13,7 @@
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowControls.h"
+#include "engine/platform/WindowOverlay.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -42,17 +43,20 @@ public:
 
     Window& window() { return *window_; }
     Renderer& renderer() { return *renderer_; }
+    /// The overlay the installed factory made, or null.
+    WindowOverlay* overlay() { return overlay_.get(); }
 
 private:
     WindowLoop(World& world, RunOptions& options);
     void HandleEvent(const InputEvent& e);
-    void DrawPaused();
+    void DrawPaused(bool veiled);
     void ToggleMute();
 
     World& world_;
     RunOptions& options_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<WindowOverlay> overlay_; // drawn over the game; sees events first
     WindowControls controls_;
     FramePacer pacer_;
     double cap_ = 0.0; // frames per second, 0: none

@@ -18,7 +18,7 @@ ENGINE_REGISTER_COMPONENT(Light);
 ENGINE_REGISTER_COMPONENT(MeshRenderer);
 
 namespace {
-constexpr const char* kMeshNames[] = {"Sphere", "Box", "Quad", "Plane", "Asset"};
+constexpr const char* kMeshNames[] = {"Sphere", "Box", "Quad", "Plane", "Cylinder", "Asset"};
 } // namespace
 
 // ---------------- Camera ----------------

@@ -8,7 +8,10 @@
 
 #include "engine/services/Log.h"
 
-// The only translation unit that carries the stb_truetype code.
+// The only translation unit that carries the stb_truetype code, kept to itself: Debian's Dear ImGui
+// calls the stb_truetype of the shared libstb together with that library's rectangle packer, and
+// an exported copy here (packing with its own simpler packer) would take those calls over.
+#define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 

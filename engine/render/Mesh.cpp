@@ -53,6 +53,7 @@ std::shared_ptr<const Mesh> Mesh::BuiltIn(MeshKind kind) {
     static const std::shared_ptr<const Mesh> box = MakeBox();
     static const std::shared_ptr<const Mesh> quad = MakeQuad();
     static const std::shared_ptr<const Mesh> plane = MakePlane();
+    static const std::shared_ptr<const Mesh> cylinder = MakeCylinder(24);
     switch (kind) {
     case MeshKind::Sphere:
         return sphere;
@@ -62,6 +63,8 @@ std::shared_ptr<const Mesh> Mesh::BuiltIn(MeshKind kind) {
         return quad;
     case MeshKind::Plane:
         return plane;
+    case MeshKind::Cylinder:
+        return cylinder;
     case MeshKind::Asset:
         break;
     }
@@ -138,6 +141,49 @@ std::shared_ptr<Mesh> Mesh::MakePlane() {
     mesh->normals.assign(4, {0, 1, 0});
     mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     mesh->indices = {0, 1, 2, 0, 2, 3};
+    FixWinding(*mesh);
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::MakeCylinder(int segments) {
+    segments = std::max(segments, 3);
+    auto mesh = std::make_shared<Mesh>("Cylinder");
+    const float pi = std::numbers::pi_v<float>;
+    // The side: one ring at each end, smooth normals; the seam repeats its first column for the uvs.
+    for (int end = 0; end < 2; ++end) {
+        const float z = end == 0 ? -0.5f : 0.5f;
+        for (int s = 0; s <= segments; ++s) {
+            const float u = static_cast<float>(s) / segments;
+            const glm::vec3 n{std::sin(u * 2.0f * pi), std::cos(u * 2.0f * pi), 0.0f};
+            mesh->positions.push_back(n * 0.5f + glm::vec3(0, 0, z));
+            mesh->normals.push_back(n);
+            mesh->uvs.push_back({u, static_cast<float>(end)});
+        }
+    }
+    const auto stride = static_cast<std::uint32_t>(segments + 1);
+    for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
+        const std::uint32_t a = s, b = s + 1, c = s + 1 + stride, d = s + stride;
+        mesh->indices.insert(mesh->indices.end(), {a, b, c, a, c, d});
+    }
+    // The caps: a centre and a ring each, with the cap's own flat normal.
+    for (int end = 0; end < 2; ++end) {
+        const float z = end == 0 ? -0.5f : 0.5f;
+        const glm::vec3 n{0.0f, 0.0f, z * 2.0f};
+        const auto centre = static_cast<std::uint32_t>(mesh->positions.size());
+        mesh->positions.push_back({0.0f, 0.0f, z});
+        mesh->normals.push_back(n);
+        mesh->uvs.push_back({0.5f, 0.5f});
+        for (int s = 0; s < segments; ++s) {
+            const float a = static_cast<float>(s) / segments * 2.0f * pi;
+            mesh->positions.push_back({std::sin(a) * 0.5f, std::cos(a) * 0.5f, z});
+            mesh->normals.push_back(n);
+            mesh->uvs.push_back({0.5f + std::sin(a) * 0.5f, 0.5f + std::cos(a) * 0.5f});
+        }
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
+            const std::uint32_t next = (s + 1) % static_cast<std::uint32_t>(segments);
+            mesh->indices.insert(mesh->indices.end(), {centre, centre + 1 + s, centre + 1 + next});
+        }
+    }
     FixWinding(*mesh);
     return mesh;
 }

@@ -13,8 +13,9 @@
 namespace engine {
 
 /// The built-in shapes, sized as the usual engine primitives: a sphere of diameter 1, a unit cube,
-/// a 1x1 quad in the XY plane facing -Z (towards a camera looking along +Z), a 10x10 plane in XZ facing +Y.
-enum class MeshKind { Sphere, Box, Quad, Plane, Asset };
+/// a 1x1 quad in the XY plane facing -Z (towards a camera looking along +Z), a 10x10 plane in XZ facing +Y,
+/// and a capped cylinder of diameter 1 and length 1 along Z (barrels and drums lie along a node's +Z).
+enum class MeshKind { Sphere, Box, Quad, Plane, Cylinder, Asset };
 
 /// Triangle geometry in object space. Shared and counted; the renderer keeps a GPU copy per mesh.
 class Mesh {
@@ -35,6 +36,8 @@ public:
     static std::shared_ptr<Mesh> MakeBox();
     static std::shared_ptr<Mesh> MakeQuad();
     static std::shared_ptr<Mesh> MakePlane();
+    /// A cylinder of radius 0.5 from z = -0.5 to 0.5 with flat caps; at least 3 segments.
+    static std::shared_ptr<Mesh> MakeCylinder(int segments);
     /// Parses a Wavefront OBJ text (v, vn, vt, f; polygons are fanned into triangles). Null, with
     /// one log line "name: line N: problem", when the text is malformed or refers to missing data.
     static std::shared_ptr<Mesh> FromObj(std::string_view text, const std::string& name);

@@ -73,7 +73,9 @@ void AutoPlayer::OnGunBall(Msg::MsgParams&) {
 void AutoPlayer::Tap(const engine::Vec2& screen) {
     engine::Input::Feed({engine::InputEvent::Kind::PointerMove, screen, {}});
     engine::Input::Feed({engine::InputEvent::Kind::PointerDown, screen, {}});
-    engine::Input::Feed({engine::InputEvent::Kind::PointerUp, screen, {}});
+    // A finger stays down a moment: long enough for the muzzle flash and the reticle to show.
+    releaseAt_ = engine::Time::timeAsDouble() + kTapHold;
+    releasePoint_ = screen;
     nextActionAt_ = engine::Time::timeAsDouble() + tapInterval;
 }
 
@@ -94,6 +96,10 @@ void AutoPlayer::Finish(bool won) {
 }
 
 void AutoPlayer::Update() {
+    if (releaseAt_ >= 0.0 && engine::Time::timeAsDouble() >= releaseAt_) {
+        engine::Input::Feed({engine::InputEvent::Kind::PointerUp, releasePoint_, {}});
+        releaseAt_ = -1.0;
+    }
     if (!Mgr::UIMgr::HasInstance() || !Mgr::LevelsMgr::HasInstance()) {
         return;
     }
@@ -108,11 +114,18 @@ void AutoPlayer::Update() {
     }
     const engine::Vec2 screen = engine::Input::screenSize();
     if (won || lost) {
-        // A short look at the panel, then its button.
+        // The panel stays up long enough for a watcher to read it, then its button.
+        if (panelSince_ < 0.0) {
+            panelSince_ = engine::Time::timeAsDouble();
+        }
+        if (engine::Time::timeAsDouble() - panelSince_ < kPanelLook) {
+            return;
+        }
         Key("Space");
         nextActionAt_ = engine::Time::timeAsDouble() + 0.5;
         return;
     }
+    panelSince_ = -1.0;
     if (ui.IsOpen(PanelType::PanelMain)) {
         current_ = LevelResult{};
         current_.level = Mgr::LevelsMgr::Instance().currentLevelIndex;

@@ -33,6 +33,10 @@ class AutoPlayer : public engine::Component, public Msg::IMsgReceiver {
 public:
     /// Shortest time between two taps, in seconds (6 taps a second at most).
     float tapInterval = 1.0f / 6.0f;
+    /// How long a win or lose panel stays on screen before the player presses its button.
+    static constexpr double kPanelLook = 1.5;
+    /// How long a tap holds the pointer down, in seconds (less than tapInterval).
+    static constexpr double kTapHold = 0.1;
     /// Called for every finished level.
     std::function<void(const LevelResult&)> onLevel;
     const std::vector<LevelResult>& results() const { return results_; }
@@ -57,6 +61,9 @@ private:
     double levelStart_ = 0.0;
     std::vector<LevelResult> results_;
     size_t aimCursor_ = 0;
+    double releaseAt_ = -1.0; // when the pointer of the last tap goes up; -1 when it is up
+    engine::Vec2 releasePoint_{0.0f};
+    double panelSince_ = -1.0; // when the win or lose panel in view came up; -1 for none
 };
 
 } // namespace Vantrok::GameLogic

@@ -6,6 +6,7 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelStageMgr.h"
+#include "game/player/GunFraming.h"
 #include "game/player/Weapon.h"
 #include "game/ui/UIMgr.h"
 
@@ -14,6 +15,7 @@
 #include "engine/input/TouchAim.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
 
@@ -56,6 +58,16 @@ void Player::Update() {
     }
 }
 
+void Player::LateUpdate() {
+    engine::Camera* camera = MainCamera ? MainCamera.gameObject().GetComponent<engine::Camera>() : nullptr;
+    if (camera == nullptr) {
+        return;
+    }
+    const engine::Quat wanted = transform().localRotation();
+    const std::vector<engine::Vec3> corners = GunCorners(transform(), effect);
+    transform().SetLocalRotation(LimitGunTurn(*camera, transform(), wanted, corners));
+}
+
 void Player::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().CompareTag("Enemy")) {
         return;
@@ -83,6 +95,13 @@ void Player::MoveNextPostion(const engine::Vec3& pos) {
     engine::Tween::Move(MainCamera, pos, 2.0f).SetDelay(1.0f).OnComplete([] {
         Mgr::LevelStageMgr::Instance().StartNextStage();
     });
+    // The aim looks where the rig goes: the point straight ahead of where it will stand. Left on
+    // the last target, it would fall behind the rig on the way and turn the gun away.
+    engine::TouchAim* aim = gameObject().GetComponent<engine::TouchAim>();
+    engine::Transform center = MainCamera.Find("CenterPoint");
+    if (aim != nullptr && center) {
+        aim->point = pos + center.localPosition();
+    }
 }
 
 void Player::RotateToEnemey(Enemey* enemey) {

@@ -49,6 +49,8 @@ public:
 protected:
     void OnEnable() override;
     void Update() override;
+    /// After the aim has turned the player node: keeps the gun on screen.
+    void LateUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
 private:

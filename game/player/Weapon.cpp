@@ -10,6 +10,7 @@
 #include "game/enemies/EnemyBallBody.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
+#include "game/player/ShotMarks.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
@@ -96,6 +97,7 @@ void Weapon::OpenFire() {
                                     direction, distance, static_cast<uint32_t>(layerMask));
     engine::Haptics::SoftImpact();
     engine::Audio::Play(GameSounds::shot);
+    ShowShotMark(*player, Center.position(), direction, hits);
     int taken = 0;
     for (const engine::RaycastHit& hit : hits) {
         BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
@@ -114,6 +116,27 @@ void Weapon::OpenFire() {
     }
     if (taken > 0)
         engine::Audio::Play(GameSounds::take, std::min(taken, GameSounds::kTakeSteps) - 1);
+}
+
+void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engine::Vec3& direction,
+                          const std::vector<engine::RaycastHit>& hits) const {
+    ShotMarks* marks = player.gameObject().GetComponent<ShotMarks>();
+    if (marks == nullptr) {
+        return;
+    }
+    if (!hits.empty()) {
+        const engine::RaycastHit& first = hits.front();
+        BallScript* ball = first.gameObject ? first.gameObject.GetComponent<BallScript>() : nullptr;
+        const bool took = ball != nullptr && ball->colorEeum == CurrentColor;
+        marks->Show(took ? ball->transform().position() : first.point, took);
+        return;
+    }
+    // Nothing in the way: the shot ends on the ground or at the end of its reach.
+    float reach = distance;
+    if (direction.y < -1e-4f) {
+        reach = std::min(reach, -start.y / direction.y);
+    }
+    marks->Show(start + direction * reach, false);
 }
 
 void Weapon::ChangeColor(ColorEeum color) {

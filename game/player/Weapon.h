@@ -13,7 +13,13 @@
 
 #include <vector>
 
+namespace engine {
+struct RaycastHit;
+}
+
 namespace Vantrok::GameLogic {
+
+class Player;
 
 class Weapon : public engine::Component, public IWeapon, public Msg::IMsgReceiver, public Msg::IMsgSender {
     ENGINE_COMPONENT(Weapon)
@@ -55,6 +61,9 @@ private:
     Msg::MsgCallback GunBallHandler() { return Msg::MsgCallback(this, &Weapon::GenerateGunBall); }
     /// The "CollectBallPoint" node below this weapon, or a null handle (reported).
     engine::Transform CollectBallPoint(const char* caller) const;
+    /// The shot's mark for the eye (the player's ShotMarks, when it has one).
+    void ShowShotMark(Player& player, const engine::Vec3& start, const engine::Vec3& direction,
+                      const std::vector<engine::RaycastHit>& hits) const;
 
     engine::Transform Center;
     engine::Transform Front;

@@ -7,6 +7,7 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
+#include "game/player/Player.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/input/Input.h"
@@ -117,9 +118,9 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
 
-    // The sky at the top corners, the ground along the bottom edge's middle.
-    EXPECT_TRUE(Near(img.AtScreen(4, size.y - 4), cam->backgroundColor, 2));
-    EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y - 4), cam->backgroundColor, 2));
+    // The sky at the sides under the HUD's top line, the ground along the bottom edge's middle.
+    EXPECT_TRUE(Near(img.AtScreen(4, size.y * 4 / 5), cam->backgroundColor, 2));
+    EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y * 4 / 5), cam->backgroundColor, 2));
     EXPECT_TRUE(Greenish(img.AtScreen(size.x / 2, 6)));
 
     // Every colour button in its own colour where the layout puts it, if and only if the level
@@ -172,6 +173,64 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
         colours.insert(static_cast<int>(e->colorEeum));
     }
     EXPECT_EQ(colours.size(), 2u) << "level 2's first stage has both colours";
+}
+
+TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
+    game->Tap(game->ScreenCentre());
+    game->Frames(30);
+    Image img = Picture();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+
+    // Each of the drum's four barrels shows its colour around the middle of its rear end.
+    Transform drum = game->Player()->transform().Find("Drum");
+    ASSERT_TRUE(drum);
+    for (const char* colour : {"Red", "Blue", "Green", "Pink"}) {
+        SCOPED_TRACE(colour);
+        Transform barrel = drum.Find(std::string("Barrel") + colour);
+        ASSERT_TRUE(barrel);
+        auto* mr = barrel.gameObject().GetComponent<MeshRenderer>();
+        ASSERT_NE(mr, nullptr);
+        const glm::vec4 want = mr->sharedMaterial(0)->MainColor();
+        // Somewhere along the barrel (the lowest one shows only past the hub's bracket).
+        int match = 0;
+        for (float z = -0.5f; z <= 0.5f; z += 0.1f) {
+            const Vec3 sp = cam->WorldToScreenPoint(barrel.TransformPoint(Vec3(0, 0, z)));
+            for (int y = static_cast<int>(sp.y) - 4; y <= static_cast<int>(sp.y) + 4; ++y)
+                for (int x = static_cast<int>(sp.x) - 4; x <= static_cast<int>(sp.x) + 4; ++x)
+                    match += SameHue(img.AtScreen(x, y), want);
+        }
+        EXPECT_GT(match, 20);
+    }
+
+    // The HUD's line along the top is darker than the sky below it; the current colour's button
+    // (level 2 starts blue) has a white frame around it.
+    Transform hud = GameObject::Find("Hud").transform();
+    ASSERT_TRUE(hud.Find("Top").gameObject().activeSelf());
+    const ui::Rect top = ui::ScreenRect(hud.Find("Top"));
+    const glm::u8vec4 line = At(img, Vec2(size.x * 0.3f, top.center().y));
+    const glm::u8vec4 sky = At(img, Vec2(size.x * 0.3f, top.min.y - 8));
+    EXPECT_LT(line.x + line.y + line.z, sky.x + sky.y + sky.z - 60);
+    ASSERT_TRUE(hud.Find("Frame").gameObject().activeSelf());
+    const ui::Rect blue = ui::ScreenRect(GameObject::Find("ButtonBlue").transform());
+    const glm::u8vec4 frame = At(img, Vec2(blue.center().x, blue.min.y - 2));
+    EXPECT_GT(std::min({frame.x, frame.y, frame.z}), 200) << "a white frame under the blue button";
+
+    // A cleared stage: the banner is drawn in its dark box with light letters.
+    game->KillRegisteredEnemies();
+    game->Frames(10);
+    img = Picture();
+    ASSERT_TRUE(hud.Find("Banner").gameObject().activeSelf());
+    const ui::Rect banner = ui::ScreenRect(hud.Find("Banner"));
+    int letters = 0, box = 0;
+    for (int y = static_cast<int>(banner.min.y) + 2; y < static_cast<int>(banner.max.y) - 2; y += 2)
+        for (int x = static_cast<int>(banner.min.x) + 2; x < static_cast<int>(banner.max.x) - 2; x += 2) {
+            const glm::u8vec4 p = img.AtScreen(x, y);
+            letters += p.x > 200 && p.y > 180;
+            box += p.x < 110 && p.z < 140;
+        }
+    EXPECT_GT(letters, 30) << "the words";
+    EXPECT_GT(box, letters) << "the box around them";
 }
 
 TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {

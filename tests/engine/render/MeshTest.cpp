@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <cmath>
+
 #include "engine/render/Mesh.h"
 #include "engine/services/Log.h"
 
@@ -11,7 +13,8 @@ namespace {
 // Our world is left-handed and GL culls clockwise triangles: a front face seen from outside must
 // have cross(b - a, c - a) pointing inward. A wrong winding makes the shape vanish when culled.
 TEST(MeshTest, BuiltInShapesAreWoundFrontFacingOutward) {
-    for (MeshKind kind : {MeshKind::Sphere, MeshKind::Box, MeshKind::Quad, MeshKind::Plane}) {
+    for (MeshKind kind :
+         {MeshKind::Sphere, MeshKind::Box, MeshKind::Quad, MeshKind::Plane, MeshKind::Cylinder}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const auto mesh = Mesh::BuiltIn(kind);
         ASSERT_TRUE(mesh);
@@ -42,6 +45,16 @@ TEST(MeshTest, BuiltInSizesMatchTheUsualPrimitives) {
     EXPECT_NEAR(glm::distance(extent(*Mesh::BuiltIn(MeshKind::Box)), glm::vec3(1)), 0.0f, 1e-6f);
     EXPECT_NEAR(glm::distance(extent(*Mesh::BuiltIn(MeshKind::Quad)), glm::vec3(1, 1, 0)), 0.0f, 1e-6f);
     EXPECT_NEAR(glm::distance(extent(*Mesh::BuiltIn(MeshKind::Plane)), glm::vec3(10, 0, 10)), 0.0f, 1e-6f);
+    // The cylinder lies along Z: every vertex is on the side (radius 0.5) or on a cap (z = +-0.5).
+    const auto cylinder = Mesh::BuiltIn(MeshKind::Cylinder);
+    EXPECT_NEAR(glm::distance(extent(*cylinder), glm::vec3(1)), 0.0f, 1e-5f);
+    for (std::size_t i = 0; i < cylinder->positions.size(); ++i) {
+        const glm::vec3 p = cylinder->positions[i];
+        const bool onCap = std::abs(std::abs(p.z) - 0.5f) < 1e-6f && std::abs(cylinder->normals[i].z) > 0.99f;
+        const bool onSide = std::abs(glm::length(glm::vec2(p.x, p.y)) - 0.5f) < 1e-5f &&
+                            std::abs(cylinder->normals[i].z) < 1e-6f;
+        EXPECT_TRUE(onCap || onSide) << "vertex " << i;
+    }
     // The quad faces a camera that looks along +Z.
     EXPECT_EQ(Mesh::BuiltIn(MeshKind::Quad)->normals[0], glm::vec3(0, 0, -1));
     // The benchmark's ball mesh: 8 x 6 gives the 80 triangles of the measured baseline.

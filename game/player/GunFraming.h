@@ -1,0 +1,38 @@
+#pragma once
+// Keeps the gun on screen while the aim turns it. The player node turns about the eye, so turning
+// it carries the gun across the view; past some angle the gun would leave the screen (at once in a
+// portrait window). The limit is worked out from what is drawn: the corners of the gun's meshes,
+// projected by the camera, must stay inside a box of the screen.
+#include "engine/math/Math.h"
+#include "engine/object/GameObject.h"
+
+#include <vector>
+
+namespace engine {
+class Camera;
+}
+
+namespace Vantrok::GameLogic {
+
+/// Where the gun may be drawn, as fractions of the screen (origin bottom-left). The bottom edge
+/// leaves the row of colour buttons free; the top edge stays below the HUD's banner and line.
+struct GunScreenBox {
+    engine::Vec2 min{0.015f, 0.125f};
+    engine::Vec2 max{0.985f, 0.62f};
+};
+
+/// The corners of the bounds of every active mesh below `player`, in the player node's own frame,
+/// leaving out the subtrees of `skip` (the muzzle flash) and of nodes named "CollectBallPoint"
+/// (the loose gun balls).
+std::vector<engine::Vec3> GunCorners(engine::Transform player, engine::GameObject skip);
+
+/// True when every corner, with the player node at local rotation `local`, projects inside the box.
+bool GunInView(const engine::Camera& camera, engine::Transform player, const engine::Quat& local,
+               const std::vector<engine::Vec3>& corners, const GunScreenBox& box);
+
+/// The local rotation nearest to `wanted`, on the way from no turn to it, that keeps the gun in
+/// view; `wanted` itself when it does. When the gun is out of view even unturned, `wanted`.
+engine::Quat LimitGunTurn(const engine::Camera& camera, engine::Transform player, const engine::Quat& wanted,
+                          const std::vector<engine::Vec3>& corners, const GunScreenBox& box = {});
+
+} // namespace Vantrok::GameLogic

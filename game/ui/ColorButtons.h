@@ -1,0 +1,31 @@
+#pragma once
+// The colour buttons as a strip: the shown ones packed left to right from the bottom-left corner,
+// without gaps for the level's missing colours, sized to the window; the current colour's button
+// larger than the others (the HUD frames it).
+#include "game/core/Enums.h"
+
+#include "engine/math/Math.h"
+#include "engine/object/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+#include <optional>
+
+namespace Vantrok::GameLogic::UI {
+
+struct ColorStrip {
+    float size = 0.0f;   ///< a button's side, pixels
+    float margin = 0.0f; ///< from the screen's edges and between buttons
+    /// The strip's top edge in pixels from the bottom: nothing else should reach below it.
+    float Top() const { return margin + size * kHighlightScale; }
+    static constexpr float kHighlightScale = 1.15f;
+};
+
+/// The strip's measures for a screen of that size.
+ColorStrip ColorStripFor(engine::Vec2 screen);
+
+/// Lays out the active children of `group` (in child order) as the strip, the one named "Button" +
+/// the current colour's name larger; returns that one's screen rectangle when it is shown.
+std::optional<engine::ui::Rect> PackColorButtons(engine::Transform group, const ColorStrip& strip,
+                                                 std::optional<ColorEeum> current);
+
+} // namespace Vantrok::GameLogic::UI

@@ -1,0 +1,39 @@
+#pragma once
+// The heads-up display in play: the level ("Level 2"), one pip per enemy stage with the current one
+// lit, the enemies left in the stage, the colour buttons packed and the current one highlighted, a
+// "Stage clear" banner while the rig waits for and moves to the next stage, and a reticle at the
+// pointer while it is held. It sits first under the UI root, so every panel draws over it, takes
+// no pointer hits, and lays itself out from the window's size every frame.
+#include "engine/object/Component.h"
+
+#include <string>
+
+namespace Vantrok::GameLogic::UI {
+
+class Hud : public engine::Component {
+    ENGINE_COMPONENT(Hud)
+public:
+    /// What the HUD shows this frame (for tests and the trace's dumps).
+    struct Shown {
+        bool inPlay = false;
+        std::string level;
+        int stages = 0;
+        int stage = -1; ///< the lit pip, -1 for none
+        int enemiesLeft = 0;
+        bool banner = false;
+        bool reticle = false;
+    };
+    const Shown& shown() const { return shown_; }
+
+protected:
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    void Read();
+    void Layout();
+
+    Shown shown_;
+};
+
+} // namespace Vantrok::GameLogic::UI

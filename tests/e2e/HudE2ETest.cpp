@@ -1,0 +1,148 @@
+// The HUD in the shipped game: the level, one pip per enemy stage with the current one lit, the
+// enemies left, the colour buttons of the level packed from the left with the current colour's
+// highlighted, and the "Stage clear" banner between the stages, for levels of one, two and three
+// colours.
+#include "game/enemies/EnemyMgr.h"
+#include "game/player/Player.h"
+#include "game/ui/Hud.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/ui/RectTransform.h"
+#include "tests/support/GameSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using testing_support::AssetCopy;
+using testing_support::GameSession;
+using Vantrok::GameLogic::UI::Hud;
+
+namespace {
+
+struct LevelCase {
+    int index;                        // the start level in the configuration
+    std::vector<std::string> buttons; // the buttons shown, left to right
+    std::string startColor;           // the level's gun colour: the highlighted button
+    const char* key;                  // a key that turns the gun to another shown colour
+    std::string keyColor;
+};
+
+const LevelCase kLevels[] = {
+    {0, {}, "Red", nullptr, ""},
+    {1, {"ButtonRed", "ButtonBlue"}, "Blue", "1", "Red"},
+    {2, {"ButtonRed", "ButtonGreen", "ButtonPink"}, "Green", "4", "Pink"},
+};
+
+const Hud& TheHud() {
+    GameObject hud = GameObject::Find("Hud");
+    EXPECT_TRUE(hud);
+    return *hud.GetComponent<Hud>();
+}
+
+struct Strip {
+    std::vector<std::string> names;
+    std::vector<ui::Rect> rects;
+};
+
+Strip ShownButtons() {
+    Strip s;
+    auto* panel = Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor);
+    for (Transform b : panel->transform().Find("ButtonGroup").children()) {
+        if (b.gameObject().activeInHierarchy()) {
+            s.names.push_back(b.name());
+            s.rects.push_back(ui::ScreenRect(b));
+        }
+    }
+    return s;
+}
+
+// The shown buttons sit in one row from the left edge, one margin apart, and the button of
+// `lit` is the one larger than the others.
+void ExpectPackedAndLit(const Strip& s, const std::string& lit) {
+    if (s.names.empty()) {
+        return;
+    }
+    const float margin = s.rects.front().min.x;
+    EXPECT_GT(margin, 0.0f);
+    for (size_t i = 0; i + 1 < s.rects.size(); ++i) {
+        EXPECT_NEAR(s.rects[i + 1].min.x - s.rects[i].max.x, margin, 0.5f)
+            << "no gap between " << s.names[i] << " and " << s.names[i + 1];
+        EXPECT_NEAR(s.rects[i].min.y, s.rects[i + 1].min.y, 0.5f);
+    }
+    float litWidth = 0.0f, otherWidth = 0.0f;
+    for (size_t i = 0; i < s.names.size(); ++i) {
+        (s.names[i] == lit ? litWidth : otherWidth) = s.rects[i].width();
+    }
+    EXPECT_GT(litWidth, otherWidth * 1.05f) << lit << " is highlighted";
+}
+
+} // namespace
+
+class HudE2ETest : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(HudE2ETest, ShowsLevelStagesEnemiesAndPackedHighlightedButtons) {
+    const LevelCase& c = GetParam();
+    AssetCopy assets;
+    assets.Write("Config/LevelsConfig.json",
+                 R"({"StartLevel": ")" + std::to_string(c.index) + R"(", "Levels": [
+        {"GunColor": "Red", "LevelIndex": "1", "LevelName": "Level1"},
+        {"GunColor": "Blue", "LevelIndex": "2", "LevelName": "Level2"},
+        {"GunColor": "Green", "LevelIndex": "3", "LevelName": "Level3"}]})");
+    GameSession game(assets.root());
+    ASSERT_TRUE(game.booted());
+    game.Frames(2);
+    EXPECT_FALSE(TheHud().shown().inPlay) << "under the main panel";
+    EXPECT_FALSE(GameObject::Find("Hud").transform().Find("Top").gameObject().activeSelf());
+
+    game.Tap(game.ScreenCentre());
+    game.Frames(20); // the level's colour turn is over
+    const Hud::Shown& s = TheHud().shown();
+    EXPECT_TRUE(s.inPlay);
+    EXPECT_EQ(s.level, "Level " + std::to_string(c.index + 1));
+    EXPECT_EQ(s.stages, 2);
+    EXPECT_EQ(s.stage, 0);
+    EXPECT_EQ(s.enemiesLeft, static_cast<int>(Mgr::EnemyMgr::Instance().enemies.size()));
+    EXPECT_GT(s.enemiesLeft, 0);
+    EXPECT_FALSE(s.banner);
+
+    const Strip strip = ShownButtons();
+    EXPECT_EQ(strip.names, c.buttons);
+    ExpectPackedAndLit(strip, "Button" + c.startColor);
+    if (c.key != nullptr) {
+        game.Key(c.key);
+        game.Frames(20);
+        ExpectPackedAndLit(ShownButtons(), "Button" + c.keyColor);
+    }
+
+    // The stage is cleared: the banner shows while the rig waits and moves, then stage 2 is lit.
+    const Transform rig = game.Player()->MainCamera;
+    const float startZ = rig.position().z;
+    game.KillRegisteredEnemies();
+    game.Frames(2);
+    EXPECT_TRUE(TheHud().shown().banner);
+    EXPECT_EQ(TheHud().shown().enemiesLeft, 0);
+    EXPECT_TRUE(GameObject::Find("Hud").transform().Find("Banner").gameObject().activeSelf());
+    ASSERT_TRUE(game.RunUntil([&] { return rig.position().z > startZ + 12.0f; }, 6.0));
+    EXPECT_TRUE(TheHud().shown().banner) << "still on the way";
+    ASSERT_TRUE(game.RunUntil([&] { return !Mgr::EnemyMgr::Instance().enemies.empty(); }, 4.0));
+    game.Frames(1);
+    EXPECT_FALSE(TheHud().shown().banner);
+    EXPECT_EQ(TheHud().shown().stage, 1);
+    EXPECT_EQ(TheHud().shown().stages, 2);
+    EXPECT_EQ(TheHud().shown().enemiesLeft, static_cast<int>(Mgr::EnemyMgr::Instance().enemies.size()));
+
+    // The win panel covers the play: the HUD steps aside.
+    game.KillRegisteredEnemies();
+    ASSERT_TRUE(game.RunUntil([] { return Mgr::UIMgr::Instance().IsOpen(PanelType::PanelWin); }, 8.0));
+    game.Frames(1);
+    EXPECT_FALSE(TheHud().shown().inPlay);
+    EXPECT_FALSE(GameObject::Find("Hud").transform().Find("Banner").gameObject().activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HudE2ETest, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return "Level" + std::to_string(info.param.index + 1);
+                         });
