@@ -122,6 +122,13 @@ int main(int argc, char** argv) {
     app.add_option(
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
+    int fps = -1;
+    app.add_option("--fps", fps,
+                   "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)")
+        ->check(CLI::NonNegativeNumber);
+    bool frameStats = false;
+    app.add_flag("--frame-stats", frameStats,
+                 "Headless: print the median, 99th percentile and maximum frame time at the end");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
         ->check(CLI::PositiveNumber);
@@ -167,6 +174,8 @@ int main(int argc, char** argv) {
     options.seconds = seconds;
     options.frames = frames;
     options.dt = static_cast<float>(dt);
+    options.frameStats = frameStats;
+    options.fps = fps;
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720, not \"" << size << "\"\n";
         return 2;
