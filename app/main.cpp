@@ -40,7 +40,7 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
 
 // The number flags as given, as text.
 struct NumberFlags {
-    std::string seconds, frames, dt, levels, volume, runs, seed;
+    std::string seconds, frames, dt, levels, volume, runs, seed, fps;
 };
 
 // The number flags that do not go into the run options, with their defaults.
@@ -67,6 +67,11 @@ std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, 
         problem =
             app::ReadNumberFlag("--dt", flags.dt, limits::kMinFrameSeconds, limits::kMaxFrameSeconds, value);
         options.dt = static_cast<float>(value);
+    }
+    if (problem.empty() && !flags.fps.empty()) {
+        long long fps = 0;
+        problem = app::ReadCountFlag("--fps", flags.fps, 0, limits::kMaxFps, fps);
+        options.fps = static_cast<int>(fps);
     }
     if (problem.empty() && !flags.levels.empty()) {
         problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, out.levels);
@@ -160,6 +165,11 @@ int main(int argc, char** argv) {
     app.add_option(
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
+    app.add_option("--fps", numbers.fps,
+                   "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)");
+    bool frameStats = false;
+    app.add_flag("--frame-stats", frameStats,
+                 "Headless: print the median, 99th percentile and maximum frame time at the end");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
     auto* recordOpt =
@@ -206,6 +216,7 @@ int main(int argc, char** argv) {
     const long long seed = other.seed;
     engine::Audio::SetMuted(mute);
     engine::Audio::SetVolume(static_cast<int>(other.volume));
+    options.frameStats = frameStats;
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
                   << " a side), not \"" << size << "\"\n";

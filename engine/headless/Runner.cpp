@@ -1,9 +1,13 @@
 #include "engine/headless/Runner.h"
 
+#include "engine/headless/FrameStats.h"
 #include "engine/headless/Replay.h"
 #include "engine/headless/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
+
+#include <chrono>
+#include <iostream>
 
 namespace engine {
 
@@ -38,6 +42,7 @@ int RunHeadless(World& world, RunOptions& options) {
         replay.emplace(*options.replay, options.trace);
     }
     long long frames = 0;
+    FrameStats stats;
     while (true) {
         if (options.frames >= 0 && frames >= options.frames) {
             break;
@@ -59,7 +64,13 @@ int RunHeadless(World& world, RunOptions& options) {
         if (options.recorder != nullptr) {
             options.recorder->Frame(world.frameCount() + 1, dt);
         }
-        world.Frame(dt);
+        if (options.frameStats) {
+            const auto start = std::chrono::steady_clock::now();
+            world.Frame(dt);
+            stats.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        } else {
+            world.Frame(dt);
+        }
         ++frames;
         if (player && !player->AfterFrame()) {
             break;
@@ -67,6 +78,9 @@ int RunHeadless(World& world, RunOptions& options) {
         if (options.afterFrame && !options.afterFrame()) {
             break;
         }
+    }
+    if (options.frameStats) {
+        std::cout << stats.Line() << std::endl;
     }
     return 0;
 }

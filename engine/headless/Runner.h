@@ -26,7 +26,9 @@ struct RunOptions {
     ReplayRecorder* recorder = nullptr;
     /// Plays this replay's frames and inputs instead of taking any (no limit unless one is set).
     const Replay* replay = nullptr;
-    std::string screenshot; // window mode: write this PNG at the end and exit
+    std::string screenshot;  // window mode: write this PNG at the end and exit
+    int fps = -1;            // window: frame rate cap (-1: the display's refresh, or 60 Hz; 0: none)
+    bool frameStats = false; // headless: print the frame times' median, 99th percentile and max at the end
     /// Called after every frame; return false to stop.
     std::function<bool()> afterFrame;
 };

@@ -16,6 +16,7 @@
 #include "engine/object/Ids.h"
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -30,7 +31,7 @@ class Component {
 public:
     Component() = default;
     /// Copying keeps the field values and the enabled flag, never the identity or lifecycle state.
-    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component(const Component& other) : enabled_(other.enabled_), unusedCallbacks_(other.unusedCallbacks_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
@@ -58,9 +59,11 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // The base versions mark the callback unused: the frame loop then stops visiting this
+    // component in that pass (an override that calls them gives its pass up too).
+    virtual void Update() { unusedCallbacks_ |= kUnusedUpdate; }
+    virtual void LateUpdate() { unusedCallbacks_ |= kUnusedLateUpdate; }
+    virtual void FixedUpdate() { unusedCallbacks_ |= kUnusedFixedUpdate; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnDestroy() {}
 
@@ -74,6 +77,10 @@ private:
     bool enabledCalled_ = false; // OnEnable ran and OnDisable has not yet
     bool started_ = false;
     bool destroyed_ = false;
+    static constexpr uint8_t kUnusedUpdate = 1;
+    static constexpr uint8_t kUnusedLateUpdate = 2;
+    static constexpr uint8_t kUnusedFixedUpdate = 4;
+    uint8_t unusedCallbacks_ = 0;
 };
 
 /// Lets engine systems make the callbacks that are theirs to make (trigger entry).

@@ -160,6 +160,20 @@ void World::AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Compo
     c->owner_ = owner;
     c->id_ = AllocComponent(c.get());
     behaviours_.push_back(c->id_);
+    // A copy, or any component of a type seen before, knows already which callbacks it leaves
+    // unused: it never enters those lists.
+    if (auto it = unusedByType_.find(std::type_index(typeid(*c))); it != unusedByType_.end()) {
+        c->unusedCallbacks_ |= it->second;
+    }
+    if ((c->unusedCallbacks_ & Component::kUnusedFixedUpdate) == 0) {
+        fixedUpdates_.push_back(c->id_);
+    }
+    if ((c->unusedCallbacks_ & Component::kUnusedUpdate) == 0) {
+        updates_.push_back(c->id_);
+    }
+    if ((c->unusedCallbacks_ & Component::kUnusedLateUpdate) == 0) {
+        lateUpdates_.push_back(c->id_);
+    }
     pendingStart_.push_back(c->id_);
     d.components.push_back(std::move(c));
 }

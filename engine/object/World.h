@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -186,6 +187,10 @@ private:
     void FreeObject(ObjectId id);
     void RemoveFromParentOrScene(ObjectId id);
     void RunPendingStarts();
+    /// Calls `call` on the started, enabled and active components of `list`, dropping the ones
+    /// that turn out not to use it (their `unusedBit` is set) and the dead ones.
+    template <class Call>
+    void RunCallbacks(std::vector<ComponentId>& list, uint8_t unusedBit, Call call);
     void ResumeRoutines();
     void ProcessDestroys();
     void ProcessLoads();
@@ -198,6 +203,13 @@ private:
     std::vector<ComponentSlot> componentSlots_;
     std::vector<uint32_t> freeComponents_;
     std::vector<ComponentId> behaviours_; // every component in creation order (dead ones skipped)
+    // The components each pass visits, in creation order; one that does not override the
+    // callback leaves its list after the first call.
+    std::vector<ComponentId> fixedUpdates_;
+    std::vector<ComponentId> updates_;
+    std::vector<ComponentId> lateUpdates_;
+    // Callbacks each component type leaves unused, as learnt so far.
+    std::unordered_map<std::type_index, uint8_t> unusedByType_;
     std::vector<ComponentId> pendingStart_;
     size_t liveObjects_ = 0;
     uint32_t generationBase_ = 1;

@@ -21,6 +21,33 @@ void World::RunPendingStarts() {
     std::erase_if(pendingStart_, [](const ComponentId& id) { return id.IsNull(); });
 }
 
+template <class Call>
+void World::RunCallbacks(std::vector<ComponentId>& list, uint8_t unusedBit, Call call) {
+    // Callbacks may add components (appended past `n`, visited from the next pass on); entries
+    // kept are compacted in place as we go.
+    const size_t n = list.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const ComponentId id = list[i];
+        Component* c = ResolveComponent(id);
+        if (c == nullptr) {
+            continue;
+        }
+        if ((c->unusedCallbacks_ & unusedBit) != 0) {
+            unusedByType_[std::type_index(typeid(*c))] |= unusedBit; // the same for every one of its type
+            continue;
+        }
+        list[kept++] = id;
+        if (c->started_ && CallbackOK(c)) {
+            call(*c);
+        }
+    }
+    if (kept < n) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+                   list.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
 void World::Frame(float dt) {
     ++frame_;
     frameDelta_ = dt;
@@ -32,11 +59,7 @@ void World::Frame(float dt) {
         accumulator_ -= fixedStep_;
         inFixed_ = true;
         RunPendingStarts();
-        ForEachActiveComponent([](Component& c) {
-            if (c.started_) {
-                c.FixedUpdate();
-            }
-        });
+        RunCallbacks(fixedUpdates_, Component::kUnusedFixedUpdate, [](Component& c) { c.FixedUpdate(); });
         for (auto& s : systems_) {
             s->OnPhysicsStep(fixedStep_);
         }
@@ -50,11 +73,7 @@ void World::Frame(float dt) {
 
     // 3. first active frames, then frame updates
     RunPendingStarts();
-    ForEachActiveComponent([](Component& c) {
-        if (c.started_) {
-            c.Update();
-        }
-    });
+    RunCallbacks(updates_, Component::kUnusedUpdate, [](Component& c) { c.Update(); });
 
     // 4. timed routines, then tweens
     ResumeRoutines();
@@ -63,11 +82,7 @@ void World::Frame(float dt) {
     }
 
     // 5. late updates
-    ForEachActiveComponent([](Component& c) {
-        if (c.started_) {
-            c.LateUpdate();
-        }
-    });
+    RunCallbacks(lateUpdates_, Component::kUnusedLateUpdate, [](Component& c) { c.LateUpdate(); });
     for (auto& s : systems_) {
         s->OnLateAnimate(dt);
     }

@@ -86,6 +86,7 @@ int PhysicsSystem::AcquireBody(const Key& key) {
     BodySettings s;
     s.layer = key.layer;
     s.isTrigger = key.trigger;
+    s.compound = key.role == BodyRole::Group; // the colliders of a parent's children arrive one by one
     if (key.role == BodyRole::Rigid) {
         auto rit = rigidbodies_.find(key.anchor);
         b.rigidbody = rit != rigidbodies_.end() ? rit->second : ComponentId{};

@@ -1,9 +1,12 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/physics/detail/SweptWorld.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 namespace engine {
@@ -65,6 +68,24 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// Bullet cleans a removed object out of the pair cache with two passes over every pair. When many
+// objects leave at once (the balls of a shot reaching the gun, an enemy's bodies), the world drops
+// their pairs in one pass of its own and lets the cache skip those passes.
+class BatchedPairCache : public btHashedOverlappingPairCache {
+public:
+    bool cleaned = false; // the proxies being removed have no pairs left
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (!cleaned) {
+            btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+        }
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        if (!cleaned) {
+            btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+        }
+    }
+};
+
 } // namespace
 
 struct ShapeSlot {
@@ -92,10 +113,15 @@ struct BodySlot {
 struct PhysicsWorld::Impl {
     PhysicsLayers layers;
     btDefaultCollisionConfiguration config;
+    // Bullet leaves its sphere-box algorithm unregistered, so balls on boxes (the ground, the
+    // hopper) would go through GJK and EPA; the closed-form test is exact and far cheaper.
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    BatchedPairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
     std::vector<BodySlot> bodies;
@@ -120,6 +146,9 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> scratchPairs;
 
     Impl(const PhysicsLayers& l) : layers(l) {
+        boxSphere.m_swapped = true;
+        dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+        dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Moving kinematic bodies are updated one by one when posed (see Flush).
         world.setForceUpdateAllAabbs(false);
@@ -132,6 +161,84 @@ struct PhysicsWorld::Impl {
                 world.removeRigidBody(b.object.get());
             }
         }
+        for (Retired& r : retired) {
+            world.removeRigidBody(r.object.get());
+        }
+    }
+
+    // A Bullet object that has left the game but not yet the Bullet world, with the shapes it
+    // points at. Its filter is cleared at once (no new pairs, no query sees it); the next Flush,
+    // before any step or query, takes every retired object out together.
+    struct Retired {
+        std::unique_ptr<btRigidBody> object;
+        std::unique_ptr<btCompoundShape> compound;
+        std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
+    };
+    std::vector<Retired> retired;
+    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> retiringPairs;
+
+    // Moves the body's Bullet object (in the world) into `retired`, leaving the slot a fresh one
+    // out of the world at the same pose and velocity.
+    Retired& Retire(uint32_t slot) {
+        BodySlot& b = bodies[slot];
+        std::unique_ptr<btRigidBody> kept = std::move(b.object);
+        btRigidBody& old = *kept;
+        if (btBroadphaseProxy* proxy = old.getBroadphaseHandle()) {
+            proxy->m_collisionFilterGroup = 0;
+            proxy->m_collisionFilterMask = 0;
+        }
+        old.setUserIndex(-1);
+        if (b.settings.isTrigger) {
+            --triggerBodies;
+        }
+        b.inWorld = false;
+        b.object = NewObject(slot, old.getWorldTransform());
+        b.object->setLinearVelocity(old.getLinearVelocity());
+        b.object->setAngularVelocity(old.getAngularVelocity());
+        retired.push_back({});
+        retired.back().object = std::move(kept);
+        return retired.back();
+    }
+
+    // A Bullet object for the body slot, out of the world, with no shape yet.
+    std::unique_ptr<btRigidBody> NewObject(uint32_t slot, const btTransform& pose) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
+        info.m_friction = kFriction;
+        info.m_angularDamping = kAngularDamping;
+        info.m_startWorldTransform = pose;
+        auto object = std::make_unique<btRigidBody>(info);
+        object->setUserIndex(static_cast<int>(slot));
+        object->setUserIndex2(static_cast<int>(bodies[slot].generation));
+        return object;
+    }
+
+    void RemoveRetired() {
+        if (retired.empty()) {
+            return;
+        }
+        if (retired.size() > 1) {
+            // One pass over the pairs for all of them, instead of two for each. A retired proxy is
+            // known by its cleared filter (a live one always has its layer's group bit).
+            auto retiring = [](const btBroadphaseProxy* p) {
+                return p->m_collisionFilterGroup == 0 && p->m_collisionFilterMask == 0;
+            };
+            retiringPairs.clear();
+            btBroadphasePairArray& pairs = pairCache.getOverlappingPairArray();
+            for (int i = 0; i < pairs.size(); ++i) {
+                if (retiring(pairs[i].m_pProxy0) || retiring(pairs[i].m_pProxy1)) {
+                    retiringPairs.emplace_back(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+                }
+            }
+            for (const auto& [a, b] : retiringPairs) {
+                pairCache.removeOverlappingPair(a, b, &dispatcher);
+            }
+            pairCache.cleaned = true;
+        }
+        for (Retired& r : retired) {
+            world.removeRigidBody(r.object.get());
+        }
+        pairCache.cleaned = false;
+        retired.clear();
     }
 
     BodySlot* Get(BodyId id) {
@@ -180,7 +287,7 @@ struct PhysicsWorld::Impl {
         if (b.shapes.empty()) {
             return nullptr;
         }
-        if (b.shapes.size() == 1 && IsIdentityPose(shapes[b.shapes[0]].settings)) {
+        if (b.shapes.size() == 1 && !b.settings.compound && IsIdentityPose(shapes[b.shapes[0]].settings)) {
             return shapes[b.shapes[0]].shape.get();
         }
         return b.compound.get();
@@ -270,8 +377,26 @@ struct PhysicsWorld::Impl {
         b.aabbDirty = false;
     }
 
-    // Brings AABBs of bodies posed since the last step up to date.
+    // A new layer for a body in the world, without taking it out: the pairs made under the old
+    // filter go (one pass over the pairs, where a removal takes two), and the broadphase looks for
+    // the pairs the new one allows at once.
+    void Refilter(uint32_t slot) {
+        BodySlot& b = bodies[slot];
+        btRigidBody& rb = *b.object;
+        btBroadphaseProxy* proxy = rb.getBroadphaseHandle();
+        pairCache.removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+        proxy->m_collisionFilterGroup = Group(b);
+        proxy->m_collisionFilterMask = Mask(b);
+        btVector3 lo, hi;
+        rb.getCollisionShape()->getAabb(rb.getWorldTransform(), lo, hi);
+        broadphase.setAabbForceUpdate(proxy, lo, hi, &dispatcher);
+        rb.activate(true);
+    }
+
+    // Takes retired objects out of the Bullet world and brings AABBs of bodies posed since the last
+    // step up to date.
     void Flush() {
+        RemoveRetired();
         for (uint32_t slot : dirtyBodies) {
             BodySlot& b = bodies[slot];
             if (!b.alive || !b.aabbDirty) {
@@ -394,13 +519,7 @@ BodyId PhysicsWorld::CreateBody(const BodySettings& settings) {
     b.alive = true;
     b.settings = settings;
     b.settings.layer = std::clamp(settings.layer, 0, kLayerCount - 1);
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
-    info.m_friction = kFriction;
-    info.m_angularDamping = kAngularDamping;
-    info.m_startWorldTransform = ToBt(settings.position, settings.rotation);
-    b.object = std::make_unique<btRigidBody>(info);
-    b.object->setUserIndex(static_cast<int>(slot));
-    b.object->setUserIndex2(static_cast<int>(b.generation));
+    b.object = w.NewObject(slot, ToBt(settings.position, settings.rotation));
     b.compound = std::make_unique<btCompoundShape>(true, 4);
     ++w.bodyCount;
     return w.IdOf(slot);
@@ -412,11 +531,18 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     if (!b) {
         return;
     }
-    w.RemoveFromWorld(*b);
+    Impl::Retired* retired = nullptr;
+    if (b->inWorld) {
+        retired = &w.Retire(id.index - 1);
+        retired->compound = std::move(b->compound);
+    }
     for (uint32_t s : b->shapes) {
         ShapeSlot& sh = w.shapes[s];
         sh.alive = false;
         ++sh.generation;
+        if (retired != nullptr) {
+            retired->shapes.push_back(std::move(sh.shape));
+        }
         sh.shape.reset();
         w.freeShapes.push_back(s);
         --w.shapeCount;
@@ -469,7 +595,7 @@ void PhysicsWorld::SetLayer(BodyId id, int layer) {
     }
     b->settings.layer = layer;
     if (b->inWorld) {
-        m_impl->AddToWorld(id.index - 1);
+        m_impl->Refilter(id.index - 1);
     }
 }
 int PhysicsWorld::GetLayer(BodyId id) const {
@@ -662,7 +788,8 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
     uint32_t child = s->child;
     bool wasDirect = b.inWorld && b.object->getCollisionShape() == s->shape.get();
     if (wasDirect) {
-        w.RemoveFromWorld(b); // the object must not keep pointing at a freed shape
+        // The object goes with the shape it points at, out of the world at the next flush.
+        w.Retire(bodySlot).shapes.push_back(std::move(s->shape));
     }
     // Bullet's compound moves its last child into the freed index; mirror it.
     b.compound->removeChildShapeByIndex(static_cast<int>(child));

@@ -62,7 +62,10 @@ struct BodySettings {
     float mass = 1.0f;       ///< dynamic only, kilograms (> 0)
     bool useGravity = true;  ///< dynamic only
     bool continuous = false; ///< dynamic only: swept collision so a fast body does not tunnel
-    uint64_t user = 0;       ///< owner's data, returned unchanged
+    /// The body will gain more shapes: use a compound from its first shape on, so that growing
+    /// never takes it out of the Bullet world and back.
+    bool compound = false;
+    uint64_t user = 0; ///< owner's data, returned unchanged
 };
 
 enum class ShapeKind { Sphere, Box };

@@ -146,6 +146,15 @@ void Window::SetVsync(bool on) {
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(impl_->window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        return 0;
+    }
+    return mode.refresh_rate;
+}
+
 int Window::ControllerCount() const {
     return static_cast<int>(impl_->controllers.size());
 }

@@ -49,6 +49,8 @@ public:
     glm::ivec2 Size() const;
     bool QuitRequested() const { return quit_; }
     void SetVsync(bool on);
+    /// The refresh rate of the window's display in Hz, 0 when the display does not say.
+    int RefreshRate() const;
     /// Number of game controllers open now (their rumble carries the haptic pulse).
     int ControllerCount() const;
 

@@ -13,6 +13,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/services/Log.h"
+#include "engine/time/FrameRate.h"
 
 namespace engine {
 
@@ -90,6 +91,9 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     if (!loop->renderer_)
         return nullptr;
     RenderSystem::AttachRenderer(loop->renderer_.get());
+    // Screenshot runs go as fast as they can; a played window keeps to the display's pace even
+    // where the swap does not wait for it.
+    loop->cap_ = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
     if (g_overlayFactory) {
         loop->overlay_ = g_overlayFactory(*loop->window_, world);
         if (WindowOverlay* overlay = loop->overlay_.get())
@@ -265,6 +269,13 @@ bool WindowLoop::Step() {
     }
     shotRequested_ = false;
     window_->SwapBuffers();
+    if (!done && !shotMode_) {
+        pacer_.SetRate(
+            FrameRateFor(cap_, controls_.paused() || FrameRate::idleScreen(), FrameRate::kIdleScreenRate));
+        const double sleep = pacer_.SleepAfterFrame(ClockSeconds());
+        if (sleep > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+    }
     return !done;
 }
 

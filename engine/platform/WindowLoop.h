@@ -11,6 +11,7 @@
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowControls.h"
 #include "engine/platform/WindowOverlay.h"
@@ -58,6 +59,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<WindowOverlay> overlay_; // drawn over the game; sees events first
     WindowControls controls_;
+    FramePacer pacer_;
+    double cap_ = 0.0; // frames per second, 0: none
     std::optional<ScriptPlayer> player_;
     std::optional<ReplayPlayer> replay_;
     std::filesystem::path shotDir_ = ".";

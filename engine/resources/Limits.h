@@ -58,6 +58,8 @@ inline constexpr double kMaxScreenCoordinate = 1e6;
 inline constexpr long long kMaxFrames = 1000000000LL;
 /// --levels.
 inline constexpr long long kMaxLevels = 1000000LL;
+/// --fps, the window's frame rate cap in Hz (0: none).
+inline constexpr long long kMaxFps = 1000;
 /// Either side of --size, in pixels.
 inline constexpr int kMaxScreenSide = 16384;
 

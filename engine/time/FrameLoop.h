@@ -9,5 +9,7 @@
 //  5. LateUpdate callbacks (then late animation hooks);
 //  6. deferred destroys take effect; queued scene loads run;
 //  7. render (nothing in headless mode).
-// Game time advances by dt at the start of the frame.
+// Game time advances by dt at the start of the frame. Each callback pass visits only the components
+// whose type overrides that callback (a component leaves a pass's list after its first call to the
+// base version), in creation order.
 #include "engine/object/World.h"

@@ -4,6 +4,7 @@
 #include "game/core/GameSounds.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
@@ -41,15 +42,13 @@ void BallScript::DisAllBall(float timer) {
 
 void BallScript::SetLayer() {
     engine::GameObject go = gameObject();
-    // The loose ball collides as big as it looks: the new collider takes the size of the one the
-    // template carries (the engine's default sphere would be a metre wide on a bead).
-    const engine::SphereCollider* existing = go.GetComponent<engine::SphereCollider>();
-    const float radius = existing != nullptr ? existing->radius : 0.5f;
-    const engine::Vec3 center = existing != nullptr ? existing->center : engine::Vec3(0.0f);
-    engine::SphereCollider* solid = go.AddComponent<engine::SphereCollider>();
+    // The loose ball collides with the sphere its template carries (sized like the bead); one
+    // collider a ball keeps ball-ball contacts a plain sphere pair.
+    engine::SphereCollider* solid = go.GetComponent<engine::SphereCollider>();
+    if (solid == nullptr) {
+        solid = go.AddComponent<engine::SphereCollider>();
+    }
     solid->isTrigger = false;
-    solid->radius = radius;
-    solid->center = center;
     engine::Rigidbody* rb = go.GetComponent<engine::Rigidbody>();
     if (rb == nullptr) {
         rb = go.AddComponent<engine::Rigidbody>();
@@ -92,6 +91,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 }
 
 void BallScript::Arrived() {
+    GameEffects::BallEntersGun(transform().position(), colorEeum);
     engine::Destroy(gameObject());
     Mgr::LevelPlay::Instance().CountTaken();
     engine::Audio::Play(GameSounds::collect, static_cast<int>(colorEeum));

@@ -6,6 +6,7 @@
 
 #include "engine/services/Events.h"
 #include "engine/services/Log.h"
+#include "engine/time/FrameRate.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -53,6 +54,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
             panel->gameObject().SetActive(true);
             engine::Events::Emit("panel", {{"panel", PanelName(panelType)}, {"open", true}});
             panel->OnStartPanel();
+            MarkIdleScreen();
             return;
         }
         // The panel's object is gone (its scene was unloaded): make it anew.
@@ -79,6 +81,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
     engine::Events::Emit("panel", {{"panel", PanelName(panelType)}, {"open", true}});
     panel->OnStartPanel();
     activePanel[panelType] = engine::Ref<PanelBase>(panel);
+    MarkIdleScreen();
 }
 
 void UIMgr::Close(PanelType panelType) {
@@ -87,6 +90,13 @@ void UIMgr::Close(PanelType panelType) {
         engine::Events::Emit("panel", {{"panel", PanelName(panelType)}, {"open", false}});
         panel->OnEndPanel();
     }
+    MarkIdleScreen();
+}
+
+void UIMgr::MarkIdleScreen() const {
+    // The start, win and lose panels wait for a tap: a window may draw them less often.
+    engine::FrameRate::SetIdleScreen(IsOpen(PanelType::PanelMain) || IsOpen(PanelType::PanelWin) ||
+                                     IsOpen(PanelType::PanelLose));
 }
 
 } // namespace Mgr

@@ -29,6 +29,9 @@ public:
     /// Shows a line of text over everything (a configuration problem that keeps the game from
     /// starting); the log has it too.
     void ShowProblem(const std::string& text);
+
+private:
+    void MarkIdleScreen() const;
 };
 
 } // namespace Mgr

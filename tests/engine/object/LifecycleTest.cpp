@@ -54,6 +54,23 @@ protected:
     }
 };
 
+// Each uses one of the per-frame callbacks only.
+class UpdateOnly : public Component {
+    ENGINE_COMPONENT(UpdateOnly)
+protected:
+    void Update() override { g_events->push_back("u:Update"); }
+};
+class FixedOnly : public Component {
+    ENGINE_COMPONENT(FixedOnly)
+protected:
+    void FixedUpdate() override { g_events->push_back("f:FixedUpdate"); }
+};
+class LateOnly : public Component {
+    ENGINE_COMPONENT(LateOnly)
+protected:
+    void LateUpdate() override { g_events->push_back("l:LateUpdate"); }
+};
+
 class LifecycleTest : public WorldTest {
 protected:
     void SetUp() override { g_events = &events; }
@@ -73,6 +90,40 @@ TEST_F(LifecycleTest, CreationEnableFirstFrameUpdateInOrder) {
     EXPECT_EQ(Take(), (Events{"r:Start", "r:Update", "r:LateUpdate"}));
     world.Frame(1.0f / 60.0f);
     EXPECT_EQ(Take(), (Events{"r:FixedUpdate", "r:Update", "r:LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, EachPassReachesTheComponentsThatUseItInCreationOrder) {
+    GameObject go = world.CreateObject("A");
+    auto* late = go.AddComponent<LateOnly>();
+    go.AddComponent<Recorder>();
+    go.AddComponent<FixedOnly>();
+    auto* update = go.AddComponent<UpdateOnly>();
+    Take();
+    const Events everyone{"r:FixedUpdate", "f:FixedUpdate", "r:Update",
+                          "u:Update",      "l:LateUpdate",  "r:LateUpdate"};
+    world.Frame(0.02f);
+    Take(); // starts
+    for (int frame = 0; frame < 3; ++frame) {
+        world.Frame(0.02f);
+        EXPECT_EQ(Take(), everyone) << "frame " << frame;
+    }
+    // Left out while disabled, back once enabled again.
+    update->SetEnabled(false);
+    late->SetEnabled(false);
+    world.Frame(0.02f);
+    EXPECT_EQ(Take(), (Events{"r:FixedUpdate", "f:FixedUpdate", "r:Update", "r:LateUpdate"}));
+    update->SetEnabled(true);
+    late->SetEnabled(true);
+    world.Frame(0.02f);
+    EXPECT_EQ(Take(), everyone);
+    // A clone gets the same passes, after the original.
+    Instantiate(go);
+    world.Frame(0.02f);
+    Take();
+    world.Frame(0.02f);
+    EXPECT_EQ(Take(), (Events{"r:FixedUpdate", "f:FixedUpdate", "r:FixedUpdate", "f:FixedUpdate", "r:Update",
+                              "u:Update", "r:Update", "u:Update", "l:LateUpdate", "r:LateUpdate",
+                              "l:LateUpdate", "r:LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, FirstActiveFrameComesBeforeAPhysicsStep) {

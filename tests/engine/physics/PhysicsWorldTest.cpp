@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -397,6 +398,120 @@ TEST(PhysicsLayersTest, MalformedTablesAreRejectedWithAReason) {
     }
     std::string error;
     EXPECT_TRUE(PhysicsLayers::FromJson("{\"layers\": [" + list + "]}", &error)) << error;
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// Balls resting in a row on the ground, touching their neighbours; some leave together (one shape
+// removed, one body destroyed, a shape of a bigger body removed), in one go and one by one.
+TEST_F(PhysicsWorldTest, BodiesLeavingTogetherLeaveNoContactsAndTheRestCarryOn) {
+    for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "together" : "one per step");
+        PhysicsWorld w;
+        BodyId ground = w.CreateBody(BodySettings{});
+        ShapeSettings floor;
+        floor.kind = ShapeKind::Box;
+        floor.halfExtents = Vec3(5, 0.5f, 5);
+        floor.localPosition = Vec3(0, -0.5f, 0);
+        w.AddShape(ground, floor);
+        std::vector<BodyId> balls;
+        std::vector<ShapeId> shapes;
+        for (int i = 0; i < 8; ++i) {
+            BodySettings bs;
+            bs.kind = BodyKind::Dynamic;
+            bs.position = Vec3(0.2f * i, 0.1f, 0);
+            balls.push_back(w.CreateBody(bs));
+            ShapeSettings s;
+            s.radius = 0.1f;
+            shapes.push_back(w.AddShape(balls.back(), s));
+        }
+        for (int i = 0; i < 20; ++i) {
+            w.Step();
+        }
+        const std::vector<int> leaving = {1, 2, 5, 6};
+        for (int k : leaving) {
+            if (k % 2 == 0) {
+                w.DestroyBody(balls[k]);
+            } else {
+                w.RemoveShape(shapes[k]);
+                w.DestroyBody(balls[k]);
+            }
+            if (!together) {
+                w.Step();
+            }
+        }
+        // A new ball takes a freed slot at once, where the old ones were.
+        BodySettings bs;
+        bs.kind = BodyKind::Dynamic;
+        bs.position = Vec3(1.1f, 0.5f, 0);
+        BodyId late = w.CreateBody(bs);
+        ShapeSettings s;
+        s.radius = 0.1f;
+        w.AddShape(late, s);
+        for (int i = 0; i < 60; ++i) {
+            w.Step();
+        }
+        EXPECT_EQ(w.BodyCount(), 1u + 8u - leaving.size() + 1u);
+        for (int k = 0; k < 8; ++k) {
+            const bool left = std::find(leaving.begin(), leaving.end(), k) != leaving.end();
+            EXPECT_EQ(w.IsValid(balls[k]), !left) << k;
+            if (!left) {
+                EXPECT_NEAR(w.GetPose(balls[k]).position.y, 0.1f, 0.01f)
+                    << "ball " << k << " still on the ground";
+            }
+        }
+        EXPECT_NEAR(w.GetPose(late).position.y, 0.1f, 0.01f) << "fell through the gap onto the ground";
+        EXPECT_TRUE(w.OverlapSphere(Vec3(0.3f, 0.1f, 0), 0.05f, ~0u).empty()) << "where balls 1 and 2 were";
+        EXPECT_EQ(w.OverlapSphere(Vec3(0.6f, 0.1f, 0), 0.05f, ~0u).size(), 1u) << "ball 3";
+    }
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// A ball lying in a box, held still, while the box's layer changes: the pairs follow the new
+// layer at once, both ways, without the box leaving the world.
+TEST_F(PhysicsWorldTest, ALayerChangeTakesEffectAtTheNextStep) {
+    PhysicsLayers layers = PhysicsLayers::Default();
+    layers.SetCollision(3, 0, false);
+    PhysicsWorld w(layers);
+    w.SetGravity(Vec3(0.0f));
+    BodySettings boxSettings;
+    boxSettings.layer = 3;
+    BodyId box = w.CreateBody(boxSettings);
+    ShapeSettings cube;
+    cube.kind = ShapeKind::Box;
+    cube.halfExtents = Vec3(0.5f);
+    w.AddShape(box, cube);
+    BodySettings ballSettings;
+    ballSettings.kind = BodyKind::Dynamic;
+    ballSettings.position = Vec3(0, 0.55f, 0);
+    ballSettings.useGravity = false;
+    BodyId ball = w.CreateBody(ballSettings);
+    ShapeSettings sphere;
+    sphere.radius = 0.1f;
+    w.AddShape(ball, sphere);
+    w.Step();
+    EXPECT_NEAR(w.GetPose(ball).position.y, 0.55f, 1e-4f) << "layer 3 ignores the ball: no push";
+    w.SetLayer(box, 0);
+    for (int i = 0; i < 10; ++i) {
+        w.Step();
+    }
+    const float pushed = w.GetPose(ball).position.y;
+    EXPECT_GT(pushed, 0.58f) << "now they collide: the ball is pushed out of the box";
+    w.SetLayer(box, 3);
+    w.SetVelocity(ball, Vec3(0, -1, 0));
+    for (int i = 0; i < 10; ++i) {
+        w.Step();
+    }
+    EXPECT_LT(w.GetPose(ball).position.y, pushed - 0.15f) << "ignored again: the ball sinks into the box";
 }
 
 } // namespace

@@ -173,6 +173,21 @@ TEST_F(WeaponShotTest, TheFlightClosesTwentyTimesTheStepOfTheGapEachStep) {
     }
 }
 
+TEST_F(WeaponShotTest, ALooseBallCollidesWithItsOwnSphereAlone) {
+    GameObject ball = Ball(ColorEeum::Red, 3.0f);
+    ball.GetComponent<engine::SphereCollider>()->isTrigger = true;
+    ball.GetComponent<BallScript>()->ChangeBallState(10.0f);
+    Frames(2);
+    const auto spheres = ball.GetComponents<engine::SphereCollider>();
+    ASSERT_EQ(spheres.size(), 1u) << "the template's sphere is reused, not doubled";
+    EXPECT_FALSE(spheres[0]->isTrigger);
+    EXPECT_FLOAT_EQ(spheres[0]->radius, 0.05f);
+    const auto* rb = ball.GetComponent<engine::Rigidbody>();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb->collisionDetectionMode, engine::CollisionDetectionMode::ContinuousDynamic);
+    EXPECT_TRUE(Taken(ball));
+}
+
 TEST_F(WeaponShotTest, MissingPreconditionsAreReportedAndDoNothing) {
     // A weapon without "Center": no shot, no pulse.
     GameObject lone = world.CreateObject("Lone");

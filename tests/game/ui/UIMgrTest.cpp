@@ -5,6 +5,7 @@
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
+#include "engine/time/FrameRate.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
 #include "tests/support/WorldFixture.h"
@@ -66,6 +67,21 @@ TEST_F(UIMgrTest, PanelsAreMadeOnceThenShownAndHidden) {
     EXPECT_EQ(PanelsUnderRoot(), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "start(recorded)", "end", "end", "start(recorded)"}))
         << "the first start runs before the panel is recorded";
+}
+
+TEST_F(UIMgrTest, TheStartPanelMarksAnIdleScreenWhileItIsOpen) {
+    assets.Write("Prefabs/UI/PanelChangeWeaponColor.prefab.json",
+                 R"({"name": "Colours", "components": [{"type": "ProbePanel"}]})");
+    Mgr::UIMgr& ui = Mgr::UIMgr::Instance();
+    ui.OpenPanel(PanelType::PanelMain);
+    EXPECT_TRUE(FrameRate::idleScreen());
+    ui.Close(PanelType::PanelMain);
+    EXPECT_FALSE(FrameRate::idleScreen());
+    ui.OpenPanel(PanelType::PanelChangeWeaponColor);
+    EXPECT_FALSE(FrameRate::idleScreen()) << "the colour buttons show in play";
+    ui.OpenPanel(PanelType::PanelMain);
+    EXPECT_TRUE(FrameRate::idleScreen()) << "opened again from the kept panel";
+    FrameRate::SetIdleScreen(false);
 }
 
 TEST_F(UIMgrTest, AnOpeningThatCannotMakeItsPanelIsAbandonedAndTriedAgain) {

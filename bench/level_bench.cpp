@@ -1,0 +1,75 @@
+// A level start of the real game on the real assets: from the loaded start scenes through the
+// frames in which the game clones the start level, its enemies generate their balls and the
+// balls' colliders enter the physics world (headless, frames of one physics step).
+//
+// LevelStart: one iteration = a fresh World booted (not timed) and run to the frame in which every
+// enemy of the level has generated. Counters: balls built, and bytes_per_ball = heap growth over
+// the level start (large mapped blocks included; the level's templates and everything else it
+// brings are counted too) divided by the balls built.
+#include "game/core/SingleBase.h"
+#include "game/enemies/EnemyBallBody.h"
+
+#include "engine/headless/Runner.h"
+#include "engine/object/World.h"
+#include "engine/services/Log.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+double HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
+// Balls on the enemies' bodies, and whether every body of the scene has generated.
+int BallsBuilt(engine::World& world, bool& allGenerated) {
+    int balls = 0;
+    int bodies = 0;
+    allGenerated = true;
+    for (engine::Component* c : world.AllLiveComponents()) {
+        if (auto* body = dynamic_cast<Vantrok::GameLogic::EnemyBallBody*>(c)) {
+            ++bodies;
+            balls += static_cast<int>(body->listBallSript.size());
+            allGenerated = allGenerated && engine::ComponentAccess::Started(*body);
+        }
+    }
+    allGenerated = allGenerated && bodies > 0;
+    return balls;
+}
+
+void LevelStart(benchmark::State& state) {
+    engine::Log::SetConsole(false);
+    int balls = 0;
+    double bytes = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Mgr::SingletonRegistry::ResetAllForTests(); // the managers of the last World go with it
+            engine::World world;
+            engine::Boot(world);
+            const double before = HeapInUse();
+            state.ResumeTiming();
+            bool generated = false;
+            for (int frame = 0; frame < 10 && !generated; ++frame) {
+                world.Frame(kStep);
+                state.PauseTiming();
+                balls = BallsBuilt(world, generated);
+                state.ResumeTiming();
+            }
+            state.PauseTiming();
+            bytes = HeapInUse() - before;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["balls"] = balls;
+    state.counters["bytes_per_ball"] = balls > 0 ? bytes / balls : 0.0;
+}
+BENCHMARK(LevelStart)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,268 @@
+#include "engine/physics/detail/SweptWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::detail {
+
+bool SweepSphere(const btVector3& from, const btVector3& to, const btVector3& centre, btScalar reach,
+                 btScalar& t, btVector3& normal) {
+    const btVector3 m = from - centre;
+    const btVector3 d = to - from;
+    const btScalar a = d.length2();
+    const btScalar c = m.length2() - reach * reach;
+    const btScalar b = m.dot(d);
+    if (a <= SIMD_EPSILON || c <= 0 || b >= 0) {
+        return false; // no motion, starts inside, or moving away
+    }
+    const btScalar disc = b * b - a * c;
+    if (disc < 0) {
+        return false;
+    }
+    t = (-b - std::sqrt(disc)) / a;
+    if (t > 1) {
+        return false;
+    }
+    t = std::max(t, btScalar(0));
+    normal = (m + d * t).normalized();
+    return true;
+}
+
+namespace {
+
+btVector3 ClosestOnBox(const btVector3& p, const btVector3& half) {
+    return btVector3(std::clamp(p.x(), -half.x(), half.x()), std::clamp(p.y(), -half.y(), half.y()),
+                     std::clamp(p.z(), -half.z(), half.z()));
+}
+
+// How far the centre at `p` is outside the rounded box.
+btScalar Gap(const btVector3& p, const btVector3& half, btScalar reach) {
+    return (p - ClosestOnBox(p, half)).length() - reach;
+}
+
+} // namespace
+
+bool SweepBox(const btVector3& from, const btVector3& to, const btVector3& half, btScalar reach, btScalar& t,
+              btVector3& normal) {
+    if (Gap(from, half, reach) <= 0) {
+        return false; // starts inside: the discrete contact handles it
+    }
+    // Entry into the box grown by `reach` on every side (square edges): no contact can come earlier.
+    const btVector3 d = to - from;
+    btScalar enter = 0, leave = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const btScalar lo = -half[axis] - reach, hi = half[axis] + reach;
+        if (std::fabs(d[axis]) < SIMD_EPSILON) {
+            if (from[axis] < lo || from[axis] > hi) {
+                return false;
+            }
+            continue;
+        }
+        btScalar t0 = (lo - from[axis]) / d[axis], t1 = (hi - from[axis]) / d[axis];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) {
+            return false;
+        }
+    }
+    auto gap = [&](btScalar s) { return Gap(from + d * s, half, reach); };
+    btScalar hit = enter;
+    if (gap(enter) > btScalar(1e-6)) {
+        // Past an edge or a corner: the gap along the motion is convex, so find its least value
+        // and, when that touches, the first time it does.
+        btScalar lo = enter, hi = leave;
+        for (int i = 0; i < 40; ++i) {
+            const btScalar m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (gap(m1) < gap(m2)) {
+                hi = m2;
+            } else {
+                lo = m1;
+            }
+        }
+        btScalar least = 0.5f * (lo + hi);
+        if (gap(least) > 0) {
+            return false;
+        }
+        btScalar outside = enter; // the gap falls from here to `least`: the root lies between
+        for (int i = 0; i < 40; ++i) {
+            const btScalar mid = 0.5f * (outside + least);
+            if (gap(mid) > 0) {
+                outside = mid;
+            } else {
+                least = mid;
+            }
+        }
+        hit = least;
+    }
+    t = hit;
+    const btVector3 p = from + d * hit;
+    const btVector3 out = p - ClosestOnBox(p, half);
+    normal = out.length2() > SIMD_EPSILON ? out.normalized() : -d.normalized();
+    return true;
+}
+
+bool SweptWorld::WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const {
+    if (!body.isActive() || body.isStaticOrKinematicObject()) {
+        return false;
+    }
+    body.predictIntegratedTransform(timeStep, predicted);
+    const btScalar squareMotion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
+    return getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() != 0 &&
+           body.getCcdSquareMotionThreshold() < squareMotion && body.getCollisionShape()->isConvex();
+}
+
+bool SweptWorld::Accepts(const btRigidBody& body, const btCollisionObject& other) {
+    // Bullet's own CCD rules: not itself, matching filters both ways, the pair filter, a pair that
+    // collides and responds.
+    if (&other == &body || !other.hasContactResponse()) {
+        return false;
+    }
+    const btBroadphaseProxy* mine = body.getBroadphaseHandle();
+    const btBroadphaseProxy* theirs = other.getBroadphaseHandle();
+    if (mine == nullptr || theirs == nullptr ||
+        (theirs->m_collisionFilterGroup & mine->m_collisionFilterMask) == 0 ||
+        (mine->m_collisionFilterGroup & theirs->m_collisionFilterMask) == 0) {
+        return false;
+    }
+    btOverlappingPairCache* pairs = getBroadphase()->getOverlappingPairCache();
+    if (pairs->getOverlapFilterCallback() != nullptr &&
+        !pairs->needsBroadphaseCollision(const_cast<btBroadphaseProxy*>(theirs),
+                                         const_cast<btBroadphaseProxy*>(mine))) {
+        return false;
+    }
+    btDispatcher* dispatcher = getDispatcher();
+    return dispatcher->needsCollision(&body, &other) && dispatcher->needsResponse(&body, &other);
+}
+
+void SweptWorld::SweepShape(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
+                            const btVector3& to, btScalar radius, const btCollisionObject& object,
+                            Hit& best) const {
+    btScalar t = 1;
+    btVector3 normal;
+    bool hit = false;
+    switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+        hit = SweepSphere(from, to, pose.getOrigin(),
+                          radius + static_cast<const btSphereShape&>(shape).getRadius(), t, normal);
+        break;
+    case BOX_SHAPE_PROXYTYPE: {
+        const btTransform inv = pose.inverse();
+        hit = SweepBox(inv * from, inv * to, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(),
+                       radius, t, normal);
+        normal = pose.getBasis() * normal;
+        break;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            SweepShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), from, to, radius,
+                       object, best);
+        }
+        return;
+    }
+    default: {
+        // Not made by the engine: Bullet's general sweep.
+        btCollisionWorld::ClosestConvexResultCallback result(from, to);
+        btSphereShape sphere(radius);
+        btCollisionWorld::objectQuerySingle(&sphere, btTransform(btMatrix3x3::getIdentity(), from),
+                                            btTransform(btMatrix3x3::getIdentity(), to),
+                                            const_cast<btCollisionObject*>(&object), &shape, pose, result,
+                                            getDispatchInfo().m_allowedCcdPenetration);
+        hit = result.hasHit();
+        t = result.m_closestHitFraction;
+        normal = result.m_hitNormalWorld;
+        break;
+    }
+    }
+    // Motion away from the surface, or into it by no more than the allowed penetration, is no hit.
+    if (hit && t < best.fraction && normal.dot(to - from) < -getDispatchInfo().m_allowedCcdPenetration) {
+        best.fraction = t;
+        best.normal = normal;
+        best.object = &object;
+    }
+}
+
+SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, const btVector3& to,
+                                  btScalar radius) {
+    struct Collect : btBroadphaseAabbCallback {
+        std::vector<const btCollisionObject*>& out;
+        explicit Collect(std::vector<const btCollisionObject*>& o) : out(o) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    };
+    candidates_.clear();
+    Collect collect(candidates_);
+    const btVector3 reach(radius, radius, radius);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    getBroadphase()->aabbTest(lo - reach, hi + reach, collect);
+    Hit best;
+    for (const btCollisionObject* other : candidates_) {
+        if (Accepts(body, *other)) {
+            SweepShape(*other->getCollisionShape(), other->getWorldTransform(), from, to, radius, *other,
+                       best);
+        }
+    }
+    return best;
+}
+
+void SweptWorld::createPredictiveContacts(btScalar timeStep) {
+    releasePredictiveContacts();
+    btTransform predicted;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        body.setHitFraction(1);
+        if (!WantsCcd(body, timeStep, predicted)) {
+            continue;
+        }
+        const btVector3 from = body.getWorldTransform().getOrigin();
+        const Hit hit = Sweep(body, from, predicted.getOrigin(), body.getCcdSweptSphereRadius());
+        if (hit.object == nullptr) {
+            continue;
+        }
+        // A contact ahead of time, as Bullet makes it: the solver then stops the body at the surface.
+        const btVector3 travel = (predicted.getOrigin() - from) * hit.fraction;
+        const btScalar distance = travel.dot(-hit.normal);
+        btPersistentManifold* manifold = m_dispatcher1->getNewManifold(&body, hit.object);
+        m_predictiveManifolds.push_back(manifold);
+        const btVector3 pointB = from + travel;
+        btManifoldPoint point(btVector3(0, 0, 0), hit.object->getWorldTransform().inverse() * pointB,
+                              hit.normal, distance);
+        btManifoldPoint& pt = manifold->getContactPoint(manifold->addManifoldPoint(point, true));
+        pt.m_combinedRestitution = 0;
+        pt.m_combinedFriction = gCalculateCombinedFrictionCallback(&body, hit.object);
+        pt.m_positionWorldOnA = from;
+        pt.m_positionWorldOnB = pointB;
+    }
+}
+
+void SweptWorld::integrateTransforms(btScalar timeStep) {
+    btTransform predicted;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        body.setHitFraction(1);
+        if (!body.isActive() || body.isStaticOrKinematicObject()) {
+            continue;
+        }
+        if (WantsCcd(body, timeStep, predicted)) { // `predicted` is the whole step's pose either way
+            const Hit hit = Sweep(body, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
+                                  body.getCcdSweptSphereRadius());
+            if (hit.object != nullptr) {
+                // Only as far as the first contact this step.
+                body.predictIntegratedTransform(timeStep * hit.fraction, predicted);
+                body.setHitFraction(0);
+            }
+        }
+        body.proceedToTransform(predicted);
+    }
+}
+
+} // namespace engine::detail

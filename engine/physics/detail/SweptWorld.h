@@ -1,0 +1,55 @@
+#pragma once
+// Bullet's dynamics world with its continuous collision detection done in closed form.
+//
+// Bullet clamps a fast body's motion (and adds a predictive contact) by sweeping a sphere of the
+// body's swept radius along the step's motion through the world, twice a step, each time by
+// conservative advancement with GJK against every object whose bounds the sweep meets. Nearly
+// all of the game's loose balls are in motion, often in a heap of others, so those sweeps were
+// most of a step. The engine only makes spheres, boxes and compounds of them, for which the
+// first contact of a moving sphere has a closed form: this world answers the same question with
+// that, under the same rules as Bullet (filters, the body itself, contact response, motion away
+// from the surface or within the allowed penetration ignored), and falls back on Bullet's own
+// query for any other shape.
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+namespace engine::detail {
+
+class SweptWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    /// The first contact of a sphere of `radius` moved from `from` to `to`, as CCD sees it.
+    struct Hit {
+        btScalar fraction = 1;     ///< of the motion, [0, 1); 1: none
+        btVector3 normal{0, 0, 0}; ///< on the object hit, pointing back at the sphere
+        const btCollisionObject* object = nullptr;
+    };
+    /// The sweep CCD makes for `body` (public for tests).
+    Hit Sweep(btRigidBody& body, const btVector3& from, const btVector3& to, btScalar radius);
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override;
+    void integrateTransforms(btScalar timeStep) override;
+
+private:
+    bool WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const;
+    bool Accepts(const btRigidBody& body, const btCollisionObject& other);
+    void SweepShape(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
+                    const btVector3& to, btScalar radius, const btCollisionObject& object, Hit& best) const;
+
+    std::vector<const btCollisionObject*> candidates_;
+};
+
+/// Closed-form first contact of a sphere centre moving from `from` to `to` (t in [0, 1]) with a
+/// sphere of radius `reach` (both radii) around `centre`; false when it never reaches it moving
+/// inwards, or starts inside.
+bool SweepSphere(const btVector3& from, const btVector3& to, const btVector3& centre, btScalar reach,
+                 btScalar& t, btVector3& normal);
+/// The same against a box of half extents `half` at the origin, the centre keeping `reach` from
+/// its surface (the box with rounded edges and corners).
+bool SweepBox(const btVector3& from, const btVector3& to, const btVector3& half, btScalar reach, btScalar& t,
+              btVector3& normal);
+
+} // namespace engine::detail

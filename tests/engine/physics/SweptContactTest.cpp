@@ -1,0 +1,116 @@
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/SweptWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+using detail::SweepBox;
+using detail::SweepSphere;
+
+TEST(SweptContactTest, FirstContactOfAMovingSphereInClosedForm) {
+    struct Case {
+        const char* what;
+        bool box; // else a sphere at the origin
+        btVector3 from, to;
+        btScalar reach;
+        bool hit;
+        btScalar t;
+        btVector3 normal;
+    };
+    const btVector3 none(0, 0, 0);
+    const Case cases[] = {
+        {"sphere head on", false, {0, 0, -3}, {0, 0, 3}, 1, true, 1.0f / 3.0f, {0, 0, -1}},
+        {"sphere passed by", false, {1.5f, 0, -3}, {1.5f, 0, 3}, 1, false, 0, none},
+        {"sphere grazed", false, {0.6f, 0, -3}, {0.6f, 0, 3}, 1, true, (3 - 0.8f) / 6, {0.6f, 0, -0.8f}},
+        {"sphere stopped short", false, {0, 0, -3}, {0, 0, -1.5f}, 1, false, 0, none},
+        {"starting inside a sphere", false, {0, 0, -0.5f}, {0, 0, 3}, 1, false, 0, none},
+        {"moving away from a sphere", false, {0, 0, -1.5f}, {0, 0, -3}, 1, false, 0, none},
+        {"box face", true, {0, 0, -4}, {0, 0, 4}, 0.5f, true, 2.5f / 8, {0, 0, -1}},
+        {"box edge, rounded", true, {1.3f, 0, -4}, {1.3f, 0, 4}, 0.5f, true, 2.6f / 8, {0.6f, 0, -0.8f}},
+        {"past a box corner the square grown box would catch",
+         true,
+         {1.45f, 1.45f, -4},
+         {1.45f, 1.45f, 4},
+         0.5f,
+         false,
+         0,
+         none},
+        {"box from above", true, {0.2f, 3, 0.3f}, {0.2f, -3, 0.3f}, 0.1f, true, 1.9f / 6, {0, 1, 0}},
+        {"starting inside a box", true, {0, 0, 0}, {0, 0, 4}, 0.5f, false, 0, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        btScalar t = -1;
+        btVector3 n(0, 0, 0);
+        const bool hit = c.box ? SweepBox(c.from, c.to, btVector3(1, 1, 1), c.reach, t, n)
+                               : SweepSphere(c.from, c.to, btVector3(0, 0, 0), c.reach, t, n);
+        ASSERT_EQ(hit, c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(t, c.t, 1e-4f);
+            EXPECT_NEAR(n.x(), c.normal.x(), 1e-3f);
+            EXPECT_NEAR(n.y(), c.normal.y(), 1e-3f);
+            EXPECT_NEAR(n.z(), c.normal.z(), 1e-3f);
+        }
+    }
+}
+
+// A 1 cm ball at 150 m/s (3 m a step) against each kind of thing the engine makes: it never gets to
+// the far side of the surface it meets first.
+TEST(SweptContactTest, AFastContinuousBallStopsAtEveryShapeTheEngineMakes) {
+    struct Case {
+        const char* what;
+        std::vector<ShapeSettings> shapes; // of one kinematic body at the origin
+        Quat rotation;
+        float surfaceZ; // where the first surface is, before the body's rotation
+    };
+    ShapeSettings wall;
+    wall.kind = ShapeKind::Box;
+    wall.halfExtents = Vec3(20, 20, 0.005f);
+    ShapeSettings ball;
+    ball.radius = 0.05f;
+    ShapeSettings ball2 = ball;
+    ball2.localPosition = Vec3(0.3f, 0, 0);
+    ShapeSettings offsetWall = wall;
+    offsetWall.localPosition = Vec3(0, 0, 0.2f);
+    const Case cases[] = {
+        {"a thin wall", {wall}, IdentityQuat(), 0.0f},
+        {"a thin wall turned 30 degrees", {wall}, EulerToQuat(Vec3(0, 30, 0)), 0.0f},
+        {"a ball", {ball}, IdentityQuat(), 0.0f},
+        {"a body of two balls", {ball2, ball}, IdentityQuat(), 0.0f},
+        {"a body of a ball and a wall behind it", {ball2, offsetWall}, IdentityQuat(), 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld w;
+        w.SetGravity(Vec3(0.0f));
+        BodySettings target;
+        target.rotation = c.rotation;
+        BodyId body = w.CreateBody(target);
+        for (const ShapeSettings& s : c.shapes) {
+            w.AddShape(body, s);
+        }
+        BodySettings bs;
+        bs.kind = BodyKind::Dynamic;
+        bs.position = Vec3(0, 0, -4);
+        bs.continuous = true;
+        BodyId shot = w.CreateBody(bs);
+        ShapeSettings small;
+        small.radius = 0.01f;
+        w.AddShape(shot, small);
+        w.SetVelocity(shot, Vec3(0, 0, 150));
+        for (int i = 0; i < 10; ++i) {
+            w.Step();
+        }
+        // The far side: beyond the surface's plane (the ball may slide along a turned wall).
+        const Vec3 normal = c.rotation * Vec3(0, 0, 1);
+        EXPECT_LT(glm::dot(w.GetPose(shot).position - normal * c.surfaceZ, normal), 0.0f)
+            << w.GetPose(shot).position.x << ", " << w.GetPose(shot).position.z;
+    }
+}
+
+} // namespace
+} // namespace engine
