@@ -18,17 +18,10 @@
 #include <optional>
 
 namespace Report = Vantrok::GameLogic::Report;
+using testing_support::CountOf;
 using testing_support::HtmlElements;
 
 namespace {
-
-int CountOf(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
 
 TEST(PlayReportE2ETest, FiveAutoplayedLevelsGiveAPageWithEachLevelsPlots) {
     engine::Resources::SetRoot(testing_support::RepoAssets());

@@ -119,4 +119,12 @@ std::vector<HtmlElement> HtmlElements(const std::string& html, const std::string
     return out;
 }
 
+int CountOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 } // namespace testing_support

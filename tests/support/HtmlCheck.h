@@ -19,4 +19,7 @@ std::string HtmlStructureProblem(const std::string& html);
 std::vector<HtmlElement> HtmlElements(const std::string& html, const std::string& tag,
                                       const std::string& contains = {});
 
+/// How many times `part` stands in `text` (overlapping ones too).
+int CountOf(const std::string& text, const std::string& part);
+
 } // namespace testing_support

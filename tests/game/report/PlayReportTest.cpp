@@ -10,17 +10,10 @@
 #include <gtest/gtest.h>
 
 namespace Report = Vantrok::GameLogic::Report;
+using testing_support::CountOf;
 using testing_support::HtmlElements;
 
 namespace {
-
-int CountOf(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
 
 TEST(RunCollectorTest, GathersLevelsFromTheEventsWithTheirStagesTimed) {
     engine::World world;
