@@ -6,71 +6,30 @@
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
-#include "engine/services/Analytics.h"
-#include "game/core/SingleBase.h"
-#include "game/enemies/Enemey.h"
-#include "game/enemies/EnemyBallBody.h"
-#include "tests/support/TempAssets.h"
+#include "tests/support/ShotRange.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 using nlohmann::json;
 
 namespace {
 
-// Balls still held by the bodies of a dumped enemy.
-int HeldBalls(const json& node) {
-    int n = 0;
-    if (!node.is_object()) {
-        return 0;
-    }
-    for (const json& c : node.value("components", json::array())) {
-        if (c.value("type", "") == "EnemyBallBody") {
-            n += static_cast<int>(c["fields"]["listBallSript"].size());
-        }
-    }
-    for (const json& k : node.value("children", json::array())) {
-        n += HeldBalls(k);
-    }
-    return n;
-}
-
-// A ball of the named enemy's spine that faces the camera.
+// The first ball of the named enemy's spine that faces the camera.
 engine::Vec3 FrontSpineBall(const std::string& enemyName) {
-    engine::GameObject enemy = engine::GameObject::Find(enemyName);
-    auto* e = enemy ? enemy.GetComponent<Vantrok::GameLogic::Enemey>() : nullptr;
-    if (e != nullptr) {
-        for (auto& ref : e->generateBallBodies) {
-            const auto* body = ref.Get();
-            if (body != nullptr && body->characterJoint == CharacterJoint::Spine) {
-                for (const engine::GameObject& ball : body->listBallSript) {
-                    if (ball.transform().position().z <= body->transJoint.position().z) {
-                        return ball.transform().position();
-                    }
-                }
-            }
-        }
+    const std::vector<engine::Vec3> balls = testing_support::FrontSpineBalls(enemyName);
+    if (balls.empty()) {
+        ADD_FAILURE() << "no front spine ball on " << enemyName;
+        return engine::Vec3(0.0f);
     }
-    ADD_FAILURE() << "no front spine ball on " << enemyName;
-    return engine::Vec3(0.0f);
+    return balls.front();
 }
 
-class GameEventsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        previousRoot_ = engine::Resources::Root();
-        engine::Resources::SetRoot(testing_support::RepoAssets());
-        Mgr::SingletonRegistry::ResetAllForTests();
-        engine::Analytics::ResetForTests();
-    }
-    void TearDown() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
-        engine::Resources::SetRoot(previousRoot_);
-    }
-    std::filesystem::path previousRoot_;
-};
+using GameEventsTest = testing_support::RepoAssetsTest;
 
 TEST_F(GameEventsTest, AShotsEventCountsTheBallsTheDumpsSayItTook) {
     // The shot test range: a red gun, a red enemy and a blue one standing still.
@@ -117,9 +76,9 @@ TEST_F(GameEventsTest, AShotsEventCountsTheBallsTheDumpsSayItTook) {
             shots.push_back(r["data"]);
         } else if (r["type"] == "dump") {
             if (r["path"] == "Enemies/Enemy1") {
-                held.push_back(HeldBalls(r["tree"]));
+                held.push_back(testing_support::HeldBalls(r["tree"]));
             } else {
-                held.back() += HeldBalls(r["tree"]);
+                held.back() += testing_support::HeldBalls(r["tree"]);
             }
         }
     }

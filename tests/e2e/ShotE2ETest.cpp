@@ -1,16 +1,11 @@
 // The shot from the outside: the shot test scene run headless by a script of taps on one enemy,
 // read back only from the trace (the balls leaving its bodies, the gun balls arriving, the death).
-#include "game/core/SingleBase.h"
-#include "game/enemies/Enemey.h"
-#include "game/enemies/EnemyBallBody.h"
-
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
-#include "engine/services/Analytics.h"
-#include "tests/support/TempAssets.h"
+#include "tests/support/ShotRange.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +56,8 @@ struct ShotRun {
     int missingDumps = 0; // warnings for dumps of the enemy that found nothing
 };
 
-class ShotE2ETest : public testing::Test {
+class ShotE2ETest : public testing_support::RepoAssetsTest {
 protected:
-    void SetUp() override {
-        previousRoot_ = engine::Resources::Root();
-        engine::Resources::SetRoot(testing_support::RepoAssets());
-        Mgr::SingletonRegistry::ResetAllForTests();
-        engine::Analytics::ResetForTests();
-    }
-    void TearDown() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
-        engine::Resources::SetRoot(previousRoot_);
-    }
-
     /// Loads the shot test scene as the game would, taps once at each ball of the red enemy's spine
     /// that faces the camera (it stands still until it is told to walk), one tap every `gap`
     /// seconds from 1 s, dumps the enemy and the gun every 0.5 s, and reads the trace back.
@@ -84,7 +68,7 @@ protected:
         EXPECT_TRUE(world.LoadScene(index, engine::LoadSceneMode::Single));
         world.Frame(1.0f / 60.0f); // bodies generate on their first frame
         world.Frame(1.0f / 60.0f);
-        const std::vector<engine::Vec3> aims = FrontSpineBalls("Enemy1");
+        const std::vector<engine::Vec3> aims = testing_support::FrontSpineBalls("Enemy1");
         EXPECT_GT(aims.size(), 20u);
 
         json steps = json::array();
@@ -129,12 +113,9 @@ protected:
                 EnemySample s;
                 s.t = t;
                 s.present = !r["tree"].is_null();
-                std::vector<const json*> bodies, enemies;
-                Collect(r["tree"], "EnemyBallBody", bodies);
+                s.balls = testing_support::HeldBalls(r["tree"]);
+                std::vector<const json*> enemies;
                 Collect(r["tree"], "Enemey", enemies);
-                for (const json* b : bodies) {
-                    s.balls += static_cast<int>((*b)["fields"]["listBallSript"].size());
-                }
                 if (!enemies.empty()) {
                     s.state = (*enemies[0])["fields"]["enemystate"];
                 }
@@ -149,33 +130,6 @@ protected:
         }
         return run;
     }
-
-    // Where the balls of an enemy's spine body that face the camera (-z) are, in creation order.
-    static std::vector<engine::Vec3> FrontSpineBalls(const std::string& enemyName) {
-        std::vector<engine::Vec3> out;
-        engine::GameObject enemy = engine::GameObject::Find(enemyName);
-        auto* e = enemy ? enemy.GetComponent<Vantrok::GameLogic::Enemey>() : nullptr;
-        if (e == nullptr) {
-            ADD_FAILURE() << "no enemy " << enemyName;
-            return out;
-        }
-        for (auto& ref : e->generateBallBodies) {
-            const auto* body = ref.Get();
-            if (body == nullptr || body->characterJoint != CharacterJoint::Spine) {
-                continue;
-            }
-            const float middle = body->transJoint.position().z;
-            for (const engine::GameObject& ball : body->listBallSript) {
-                if (ball.transform().position().z <= middle) {
-                    out.push_back(ball.transform().position());
-                }
-            }
-        }
-        return out;
-    }
-
-private:
-    std::filesystem::path previousRoot_;
 };
 
 TEST_F(ShotE2ETest, TapsOnOneEnemyTakeItsBallsFillTheGunAndKillIt) {
