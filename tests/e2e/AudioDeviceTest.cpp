@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -28,10 +27,7 @@ struct GameRun {
     std::vector<std::string> sounds; // the ids of the trace's sound events, in order
 };
 
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testing_support::ReadAll;
 
 class AudioDeviceTest : public testing::Test {
 protected:
@@ -58,8 +54,8 @@ protected:
         GameRun run;
         const int status = std::system(cmd.str().c_str());
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.output = ReadFile(root / "out.txt");
-        const std::string raw = ReadFile(root / "audio.raw");
+        run.output = ReadAll(root / "out.txt");
+        const std::string raw = ReadAll(root / "audio.raw");
         run.audio.resize(raw.size() / sizeof(float));
         if (!run.audio.empty())
             std::memcpy(run.audio.data(), raw.data(), run.audio.size() * sizeof(float));

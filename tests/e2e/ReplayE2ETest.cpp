@@ -11,6 +11,7 @@
 #include "engine/platform/WindowLoop.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/TempAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::ReadAll;
 
 // A folder for one test's files, gone afterwards.
 struct TempDir {

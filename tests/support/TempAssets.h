@@ -22,6 +22,9 @@ private:
     std::filesystem::path previous_;
 };
 
+/// The whole of a file, byte for byte; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& file);
+
 /// The repository's assets folder (PRISMGUN_ASSETS or the built-in default).
 std::filesystem::path RepoAssets();
 

@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace engine;
 using testing_support::TempAssets;
 
@@ -40,12 +37,7 @@ protected:
 };
 ENGINE_REGISTER_COMPONENT(InputLogger);
 
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::ReadAll;
 
 // A small replay as the recorder lays it out.
 const std::string kGood = R"({"format":1,"game":"prismgun test","size":[640,360],"records":[
