@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
-                   "Window mode: write a PNG of the last frame when the run ends (after --seconds, a "
-                   "script's quit or --levels)");
+                   "Window mode: write a PNG of the last frame when the run ends (--seconds, --frames, a "
+                   "script, a replay or --autoplay --levels)");
     app.add_option(
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
