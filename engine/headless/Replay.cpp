@@ -3,6 +3,8 @@
 #include "engine/audio/Audio.h"
 #include "engine/headless/Trace.h"
 #include "engine/platform/WindowControls.h"
+#include "engine/resources/JsonText.h"
+#include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 
@@ -23,13 +25,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Limits for an untrusted replay: far above any real session, low enough to refuse nonsense.
-constexpr std::uintmax_t kMaxReplayBytes = 512u * 1024u * 1024u;
-constexpr size_t kMaxItemsPerRecord = 4096;
-constexpr size_t kMaxTextLength = 256;
-constexpr size_t kMaxLogLength = 4096;
-constexpr float kMaxCoordinate = 100000.0f;
 
 const char* ItemWord(InputEvent::Kind k) {
     switch (k) {
@@ -72,8 +67,8 @@ bool ReadXY(const json& v, Vec2& out, float lo) {
     }
     const double x = v[0].get<double>();
     const double y = v[1].get<double>();
-    if (!std::isfinite(x) || !std::isfinite(y) || x < lo || y < lo || x > kMaxCoordinate ||
-        y > kMaxCoordinate) {
+    if (!std::isfinite(x) || !std::isfinite(y) || x < lo || y < lo || x > limits::kMaxReplayCoordinate ||
+        y > limits::kMaxReplayCoordinate) {
         return false;
     }
     out = Vec2(static_cast<float>(x), static_cast<float>(y));
@@ -82,7 +77,7 @@ bool ReadXY(const json& v, Vec2& out, float lo) {
 
 bool ReadText(const json& v, std::string& out) {
     if (!v.is_string() || v.get_ref<const std::string&>().empty() ||
-        v.get_ref<const std::string&>().size() > kMaxTextLength) {
+        v.get_ref<const std::string&>().size() > limits::kMaxReplayTextBytes) {
         return false;
     }
     out = v.get<std::string>();
@@ -114,7 +109,7 @@ bool ReadItem(const json& v, ReplayItem& item, std::string& error) {
                                   ? InputEvent::Kind::PointerDown
                                   : (k == "up" ? InputEvent::Kind::PointerUp : InputEvent::Kind::PointerMove);
             // Pointer positions may lie a little outside the window (a drag past its edge).
-            if (!ReadXY(a, item.event.pos, -kMaxCoordinate)) {
+            if (!ReadXY(a, item.event.pos, -limits::kMaxReplayCoordinate)) {
                 error = "\"" + k + "\" must be [x, y] (finite numbers)";
                 return false;
             }
@@ -132,7 +127,7 @@ bool ReadItem(const json& v, ReplayItem& item, std::string& error) {
             }
         } else if (k == "log") {
             item.kind = ReplayItem::Kind::Log;
-            if (!a.is_string() || a.get_ref<const std::string&>().size() > kMaxLogLength) {
+            if (!a.is_string() || a.get_ref<const std::string&>().size() > limits::kMaxReplayLogBytes) {
                 error = "\"log\" must be a line of text";
                 return false;
             }
@@ -218,8 +213,8 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
         return false;
     }
     const json& in = r["in"];
-    if (in.size() > kMaxItemsPerRecord) {
-        error = "more than " + std::to_string(kMaxItemsPerRecord) + " inputs in one frame";
+    if (in.size() > limits::kMaxReplayInputsPerFrame) {
+        error = "more than " + std::to_string(limits::kMaxReplayInputsPerFrame) + " inputs in one frame";
         return false;
     }
     for (size_t i = 0; i < in.size(); ++i) {
@@ -247,7 +242,7 @@ bool ReadHeader(const json& doc, Replay& out, std::string& error) {
     const long long format = doc["format"].get<long long>();
     out.format = format < 0 || format > 1000000 ? -1 : static_cast<int>(format);
     if (doc.contains("game") && doc["game"].is_string()) {
-        out.game = doc["game"].get<std::string>().substr(0, kMaxTextLength);
+        out.game = doc["game"].get<std::string>().substr(0, limits::kMaxReplayTextBytes);
     }
     if (!doc.contains("size") || !ReadXY(doc["size"], out.size, 1.0f)) {
         error = "\"size\" must be [w, h] in pixels";
@@ -395,18 +390,15 @@ std::optional<Replay> Replay::Load(const std::string& file, bool anyway, std::st
         error = "cannot be read";
         return std::nullopt;
     }
-    if (bytes > kMaxReplayBytes) {
-        error = "larger than " + std::to_string(kMaxReplayBytes >> 20) + " MB";
+    if (bytes > limits::kMaxReplayBytes) {
+        error = "larger than " + std::to_string(limits::kMaxReplayBytes >> 20) + " MB";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
+    const std::optional<std::string> text = ReadFileCapped(file, limits::kMaxReplayBytes, error);
+    if (!text) {
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), anyway, error);
+    return Parse(*text, anyway, error);
 }
 
 std::string Replay::Mismatch() const {

@@ -19,6 +19,8 @@ inline constexpr std::size_t kMaxSceneBytes = 8u << 20;
 inline constexpr std::size_t kMaxScriptBytes = 4u << 20;
 /// A PNG picture (largest shipped: 8 KB).
 inline constexpr std::size_t kMaxPngBytes = 16u << 20;
+/// A replay (--replay): far above any real session, low enough to refuse nonsense.
+inline constexpr std::size_t kMaxReplayBytes = 512u << 20;
 
 // ---- structure ----
 /// Arrays and objects inside one another in any JSON file (deepest shipped: 23).
@@ -32,6 +34,12 @@ inline constexpr int kMaxPrefabNesting = 16;
 inline constexpr std::size_t kMaxChildrenPerNode = 4096;
 /// Steps of one headless script.
 inline constexpr std::size_t kMaxScriptSteps = 100000;
+/// Inputs of one frame of a replay.
+inline constexpr std::size_t kMaxReplayInputsPerFrame = 4096;
+/// A text of a replay (a key, a dump target, the game's version), in bytes.
+inline constexpr std::size_t kMaxReplayTextBytes = 256;
+/// A log line a replay keeps, in bytes.
+inline constexpr std::size_t kMaxReplayLogBytes = 4096;
 
 // ---- pictures ----
 /// Width and height of a picture, in pixels (largest shipped: 256).
@@ -54,6 +62,8 @@ inline constexpr double kMinFrameSeconds = 0.0001;
 inline constexpr double kMaxFrameSeconds = 1.0;
 /// A screen position of a script step, in pixels.
 inline constexpr double kMaxScreenCoordinate = 1e6;
+/// A screen position or the screen size of a replay, in pixels.
+inline constexpr double kMaxReplayCoordinate = 1e5;
 /// --frames.
 inline constexpr long long kMaxFrames = 1000000000LL;
 /// --levels.
