@@ -4,6 +4,7 @@
 // game plays on. The game runs as its own process, as a player starts it. Skipped without a display.
 #include "tests/support/LeakSuppressions.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ using testing_support::ReadAll;
 class AudioDeviceTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0')
+        if (!testing_support::HaveDisplay())
             GTEST_SKIP() << "no display";
         dir.Write("script.json", R"([{"t": 0.5, "tap": [160, 90]}, {"t": 1.0, "tap": [160, 100]},
                                     {"t": 2.0, "quit": true}])");

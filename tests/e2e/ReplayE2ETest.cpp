@@ -12,6 +12,7 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,7 @@ struct TempDir {
     }
 };
 
-bool HaveDisplay() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
+using testing_support::HaveDisplay;
 
 int Count(const std::vector<std::string>& lines, const std::string& part) {
     int n = 0;

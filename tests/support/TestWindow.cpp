@@ -1,5 +1,7 @@
 #include "tests/support/TestWindow.h"
 
+#include <cstdlib>
+
 namespace testing_support {
 
 TestWindow OpenTestWindow(int width, int height) {
@@ -18,6 +20,11 @@ TestWindow OpenTestWindow(int width, int height) {
         t.window.reset();
     }
     return t;
+}
+
+bool HaveDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
 }
 
 } // namespace testing_support

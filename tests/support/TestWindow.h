@@ -17,4 +17,7 @@ struct TestWindow {
 
 TestWindow OpenTestWindow(int width = 1280, int height = 720);
 
+/// True when DISPLAY names a display: the tests that start the game in a window skip otherwise.
+bool HaveDisplay();
+
 } // namespace testing_support
