@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using nlohmann::json;
 
@@ -30,20 +29,7 @@ namespace {
 
 using testing_support::ReadAll;
 
-// A folder for one test's files, gone afterwards.
-struct TempDir {
-    std::filesystem::path root;
-    TempDir() {
-        static int n = 0;
-        root = std::filesystem::temp_directory_path() /
-               ("prismgun-replay-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(root);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-};
+using testing_support::TempDir;
 
 using testing_support::HaveDisplay;
 
@@ -105,7 +91,7 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
         {"GunColor": "Red", "LevelIndex": "1", "LevelName": "Level1"},
         {"GunColor": "Blue", "LevelIndex": "2", "LevelName": "Level2"}]})");
     TempDir dir;
-    const std::filesystem::path file = dir.root / "window.json";
+    const std::filesystem::path file = dir.root() / "window.json";
     std::vector<std::string> recorded;
     {
         engine::Trace trace;
@@ -180,7 +166,7 @@ TEST(ReplayE2ETest, AScriptedHeadlessSessionReplaysInTheWindowToTheSameTrace) {
         {"t": 2.0, "key": "2"}, {"t": 2.5, "tap": [680, 390]}, {"t": 2.6, "dump": "tag:Player"},
         {"t": 3.0, "down": [640, 380]}, {"t": 3.4, "up": [700, 380]}, {"t": 3.5, "dump": "/"}])";
     TempDir dir;
-    const std::filesystem::path file = dir.root / "headless.json";
+    const std::filesystem::path file = dir.root() / "headless.json";
     std::vector<std::string> recorded;
     {
         engine::Trace trace;
@@ -234,7 +220,7 @@ protected:
         std::vector<std::string> errLines;
     };
     Run Game(const std::string& args) {
-        const std::filesystem::path err = dir.root / "stderr.txt";
+        const std::filesystem::path err = dir.root() / "stderr.txt";
         // Mesa keeps a few allocations for the life of the process: no leak report for them here.
         const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(PRISMGUN_BINARY_DIR) +
                                 "/prismgun' " + args + " >/dev/null 2>'" + err.string() + "'";
@@ -249,7 +235,7 @@ protected:
         }
         return r;
     }
-    std::string Path(const char* name) const { return (dir.root / name).string(); }
+    std::string Path(const char* name) const { return (dir.root() / name).string(); }
     TempDir dir;
 };
 

@@ -12,9 +12,7 @@
 #include "engine/services/Analytics.h"
 #include "tests/support/TempAssets.h"
 
-#include <atomic>
 #include <fstream>
-#include <unistd.h>
 
 namespace testing_support {
 
@@ -76,21 +74,14 @@ void GameSession::KillRegisteredEnemies() {
     }
 }
 
-AssetCopy::AssetCopy() {
-    static std::atomic<int> counter{0};
-    root_ = std::filesystem::temp_directory_path() /
-            ("prismgun-assets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::copy(RepoAssets(), root_, std::filesystem::copy_options::recursive);
+AssetCopy::AssetCopy() : dir_("prismgun-assets") {
+    std::filesystem::copy(RepoAssets(), root(), std::filesystem::copy_options::recursive);
 }
 
-AssetCopy::~AssetCopy() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-}
+AssetCopy::~AssetCopy() = default;
 
 void AssetCopy::Write(const std::string& relative, const std::string& text) const {
-    std::ofstream(root_ / relative, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(root() / relative, std::ios::binary | std::ios::trunc) << text;
 }
 
 } // namespace testing_support

@@ -4,6 +4,7 @@
 // the same input path as the window.
 #include "engine/math/Math.h"
 #include "engine/object/World.h"
+#include "tests/support/TempAssets.h"
 
 #include <filesystem>
 #include <functional>
@@ -53,11 +54,11 @@ public:
     ~AssetCopy();
     AssetCopy(const AssetCopy&) = delete;
     AssetCopy& operator=(const AssetCopy&) = delete;
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return dir_.root(); }
     void Write(const std::string& relative, const std::string& text) const;
 
 private:
-    std::filesystem::path root_;
+    TempDir dir_;
 };
 
 } // namespace testing_support

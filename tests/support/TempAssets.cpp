@@ -10,24 +10,29 @@
 
 namespace testing_support {
 
-TempAssets::TempAssets() {
+TempDir::TempDir(const std::string& prefix) {
     static std::atomic<int> counter{0};
     root_ = std::filesystem::temp_directory_path() /
-            ("prismgun-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    previous_ = engine::Resources::Root();
-    engine::Resources::SetRoot(root_);
 }
 
-TempAssets::~TempAssets() {
-    engine::Resources::SetRoot(previous_);
+TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
 
+TempAssets::TempAssets() : previous_(engine::Resources::Root()) {
+    engine::Resources::SetRoot(root());
+}
+
+TempAssets::~TempAssets() {
+    engine::Resources::SetRoot(previous_);
+}
+
 void TempAssets::Write(const std::string& relative, const std::string& text) const {
-    const std::filesystem::path p = root_ / relative;
+    const std::filesystem::path p = root() / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }

@@ -6,6 +6,20 @@
 
 namespace testing_support {
 
+/// A fresh, empty folder of its own under the system's temporary folder, gone with everything in
+/// it when this goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "prismgun-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
 class TempAssets {
 public:
     TempAssets();
@@ -15,10 +29,10 @@ public:
 
     /// Writes `text` to root/relative (folders made as needed).
     void Write(const std::string& relative, const std::string& text) const;
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return dir_.root(); }
 
 private:
-    std::filesystem::path root_;
+    TempDir dir_;
     std::filesystem::path previous_;
 };
 
