@@ -31,6 +31,11 @@ using testing_support::ReadAll;
 
 using testing_support::TempDir;
 
+// Two levels; the second has blue and red enemies, so the gun changes colour.
+constexpr const char* kTwoLevels = R"({"StartLevel": "1", "Levels": [
+    {"GunColor": "Red", "LevelIndex": "1", "LevelName": "Level1"},
+    {"GunColor": "Blue", "LevelIndex": "2", "LevelName": "Level2"}]})";
+
 using testing_support::HaveDisplay;
 
 int Count(const std::vector<std::string>& lines, const std::string& part) {
@@ -85,11 +90,8 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
     if (!HaveDisplay()) {
         GTEST_SKIP() << "no display";
     }
-    // Level 2: blue and red enemies, so the gun changes colour.
     testing_support::AssetCopy assets;
-    assets.Write("Config/LevelsConfig.json", R"({"StartLevel": "1", "Levels": [
-        {"GunColor": "Red", "LevelIndex": "1", "LevelName": "Level1"},
-        {"GunColor": "Blue", "LevelIndex": "2", "LevelName": "Level2"}]})");
+    assets.Write("Config/LevelsConfig.json", kTwoLevels);
     TempDir dir;
     const std::filesystem::path file = dir.root() / "window.json";
     std::vector<std::string> recorded;
@@ -157,9 +159,7 @@ TEST(ReplayE2ETest, AScriptedHeadlessSessionReplaysInTheWindowToTheSameTrace) {
     }
     // Level 2 (blue and red enemies, so the colour buttons show): start, colour keys, taps, dumps.
     testing_support::AssetCopy assets;
-    assets.Write("Config/LevelsConfig.json", R"({"StartLevel": "1", "Levels": [
-        {"GunColor": "Red", "LevelIndex": "1", "LevelName": "Level1"},
-        {"GunColor": "Blue", "LevelIndex": "2", "LevelName": "Level2"}]})");
+    assets.Write("Config/LevelsConfig.json", kTwoLevels);
     const char* script = R"([
         {"t": 0.5, "tap": [640, 360]},
         {"t": 1.0, "key": "1"}, {"t": 1.5, "tap": [640, 400]}, {"t": 1.8, "tap": [600, 380]},
