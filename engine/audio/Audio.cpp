@@ -86,10 +86,12 @@ bool Audio::Play(std::string_view id, int variant) {
             counts != nullptr && !counts->Admit(id, def->perFrame, world->frameCount()))
             return false;
     }
-    nlohmann::json data{{"id", id}};
-    if (variant != 0)
-        data["variant"] = variant;
-    Events::Emit("sound", data);
+    if (Events::HasListeners()) { // the pops come by the dozen; build no payload nobody reads
+        nlohmann::json data{{"id", id}};
+        if (variant != 0)
+            data["variant"] = variant;
+        Events::Emit("sound", data);
+    }
     if (s.device && !s.muted && def != s.sounds.end())
         s.device->Play(static_cast<int>(def - s.sounds.begin()), variant);
     return true;
