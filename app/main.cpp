@@ -80,7 +80,7 @@ std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, 
         problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, out.volume);
     }
     if (problem.empty() && !flags.runs.empty()) {
-        problem = app::ReadCountFlag("--runs", flags.runs, 1, 1000, out.runs);
+        problem = app::ReadCountFlag("--runs", flags.runs, 1, limits::kMaxReportRuns, out.runs);
     }
     if (problem.empty() && !flags.seed.empty()) {
         problem = app::ReadCountFlag("--seed", flags.seed, 0, 4294967295LL, out.seed);

@@ -68,6 +68,8 @@ inline constexpr double kMaxReplayCoordinate = 1e5;
 inline constexpr long long kMaxFrames = 1000000000LL;
 /// --levels.
 inline constexpr long long kMaxLevels = 1000000LL;
+/// --runs, the play report's runs of the autoplayer.
+inline constexpr long long kMaxReportRuns = 1000;
 /// --fps, the window's frame rate cap in Hz (0: none).
 inline constexpr long long kMaxFps = 1000;
 /// Either side of --size, in pixels.
