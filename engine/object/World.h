@@ -35,6 +35,9 @@ struct NodeData {
     mutable Mat4 world{1.0f};
     mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool dirty = true;
+    /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
+    /// those of its ancestors are not.
+    bool watched = false;
 };
 
 struct ObjectData {
@@ -85,7 +88,16 @@ public:
     void SetActive(ObjectId id, bool active);
     void SetComponentEnabled(Component& c, bool enabled);
     void SetParent(ObjectId child, ObjectId parent, bool worldPositionStays);
+    /// The node's own placement changed: its world cache and its subtree's go stale.
     void MarkDirty(ObjectId id);
+    /// Watched nodes (NodeData::watched) whose own placement or layer changed since the log was
+    /// last cleared, in order, possibly more than once; the watcher clears it.
+    std::vector<ObjectId>& WatchedChanges() { return watchedChanges_; }
+    void NoteWatchedChange(ObjectData& d, ObjectId id) {
+        if (d.node.watched) {
+            watchedChanges_.push_back(id);
+        }
+    }
     void UpdateWorldCache(const ObjectData& d) const;
 
     GameObject Instantiate(GameObject original, ObjectId parent, bool worldPositionStays,
@@ -175,6 +187,9 @@ private:
         int buildIndex;
         LoadSceneMode mode;
     };
+
+    void MarkSubtreeDirty(ObjectData& d);
+    std::vector<ObjectId> watchedChanges_;
 
     ObjectId AllocObject(int scene);
     ComponentId AllocComponent(Component* c);

@@ -8,12 +8,22 @@ namespace engine {
 
 void World::MarkDirty(ObjectId id) {
     ObjectData* d = Data(id);
-    if (d == nullptr || d->node.dirty) {
+    if (d == nullptr) {
         return;
     }
-    d->node.dirty = true;
-    for (ObjectId k : d->node.children) {
-        MarkDirty(k);
+    NoteWatchedChange(*d, id);
+    MarkSubtreeDirty(*d);
+}
+
+void World::MarkSubtreeDirty(ObjectData& d) {
+    if (d.node.dirty) {
+        return;
+    }
+    d.node.dirty = true;
+    for (ObjectId k : d.node.children) {
+        if (ObjectData* kd = Data(k)) {
+            MarkSubtreeDirty(*kd);
+        }
     }
 }
 
