@@ -1,4 +1,5 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
+#include "app/FlagChecks.h"
 #include "engine/audio/Audio.h"
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
@@ -6,6 +7,7 @@
 #include "engine/headless/Trace.h"
 #include "engine/inspector/Inspector.h"
 #include "engine/object/World.h"
+#include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -33,7 +35,57 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
         return false;
     }
     out = engine::Vec2(std::stof(m[1].str()), std::stof(m[2].str()));
-    return true;
+    return out.x <= engine::limits::kMaxScreenSide && out.y <= engine::limits::kMaxScreenSide;
+}
+
+// The number flags as given, as text.
+struct NumberFlags {
+    std::string seconds, frames, dt, levels, volume, runs, seed, fps;
+};
+
+// The number flags that do not go into the run options, with their defaults.
+struct OtherNumbers {
+    long long levels = -1;
+    long long volume = 100;
+    long long runs = 1;
+    long long seed = -1;
+};
+
+// Reads the number flags that were given into `options` and `out`; the first problem, or empty.
+std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, OtherNumbers& out) {
+    namespace limits = engine::limits;
+    std::string problem;
+    if (!flags.seconds.empty()) {
+        problem = app::ReadNumberFlag("--seconds", flags.seconds, limits::kMinSeconds, limits::kMaxSeconds,
+                                      options.seconds);
+    }
+    if (problem.empty() && !flags.frames.empty()) {
+        problem = app::ReadCountFlag("--frames", flags.frames, 1, limits::kMaxFrames, options.frames);
+    }
+    if (problem.empty() && !flags.dt.empty()) {
+        double value = 0.0;
+        problem =
+            app::ReadNumberFlag("--dt", flags.dt, limits::kMinFrameSeconds, limits::kMaxFrameSeconds, value);
+        options.dt = static_cast<float>(value);
+    }
+    if (problem.empty() && !flags.fps.empty()) {
+        long long fps = 0;
+        problem = app::ReadCountFlag("--fps", flags.fps, 0, limits::kMaxFps, fps);
+        options.fps = static_cast<int>(fps);
+    }
+    if (problem.empty() && !flags.levels.empty()) {
+        problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, out.levels);
+    }
+    if (problem.empty() && !flags.volume.empty()) {
+        problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, out.volume);
+    }
+    if (problem.empty() && !flags.runs.empty()) {
+        problem = app::ReadCountFlag("--runs", flags.runs, 1, 1000, out.runs);
+    }
+    if (problem.empty() && !flags.seed.empty()) {
+        problem = app::ReadCountFlag("--seed", flags.seed, 0, 4294967295LL, out.seed);
+    }
+    return problem;
 }
 
 // Reads --replay FILE and checks it against this game; nothing (and one line on stderr) when it
@@ -81,38 +133,29 @@ int WriteReport(const std::string& file, Vantrok::GameLogic::Report::ReportRunSe
 int main(int argc, char** argv) {
     CLI::App app{"Prism Gun: shoot the balls of your gun's colour off the enemies before they reach you."};
     bool headless = false;
-    std::string assets = engine::Resources::Root().string();
-    double seconds = -1.0;
-    long long frames = -1;
-    double dt = 1.0 / 60.0;
+    std::string assets = app::DefaultAssetFolder().string();
+    // Numbers arrive as text and are checked below, in our words.
+    NumberFlags numbers;
     std::string size = "1280x720";
     std::string scriptFile;
     std::string traceFile;
     std::string screenshot;
     std::string sceneName;
     bool autoplay = false;
-    int levels = -1;
     std::string recordFile;
     std::string replayFile;
     bool replayAnyway = false;
     std::string reportFile;
-    int runs = 1;
-    long long seed = -1;
     bool mute = false;
-    int volume = 100;
     bool checkLevels = false;
     bool inspector = false;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
-    auto* secOpt = app.add_option("--seconds", seconds,
-                                  "Stop after this many game seconds (in the window: played in real time)")
-                       ->check(CLI::PositiveNumber);
-    auto* frameOpt =
-        app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    auto* secOpt = app.add_option("--seconds", numbers.seconds,
+                                  "Stop after this many game seconds (in the window: played in real time)");
+    auto* frameOpt = app.add_option("--frames", numbers.frames, "Stop after this many frames");
     secOpt->excludes(frameOpt);
-    app.add_option("--dt", dt, "Frame length in seconds in headless mode")
-        ->check(CLI::Range(0.0001, 1.0))
-        ->capture_default_str();
+    app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
     app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
@@ -122,16 +165,13 @@ int main(int argc, char** argv) {
     app.add_option(
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
-    int fps = -1;
-    app.add_option("--fps", fps,
-                   "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option("--fps", numbers.fps,
+                   "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)");
     bool frameStats = false;
     app.add_flag("--frame-stats", frameStats,
                  "Headless: print the median, 99th percentile and maximum frame time at the end");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
-    app.add_option("--levels", levels, "With --autoplay: stop after this many finished levels")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
     auto* recordOpt =
         app.add_option("--record", recordFile,
                        "Write a replay of the session (frame lengths, inputs) to this file as it goes");
@@ -144,15 +184,12 @@ int main(int argc, char** argv) {
     auto* reportOpt =
         app.add_option("--report", reportFile,
                        "With --headless --autoplay --levels N: write a play report (HTML) of the runs");
-    app.add_option("--runs", runs, "With --report: this many runs of the autoplayer, seeds S, S+1, ...")
-        ->check(CLI::Range(1, 1000))
+    app.add_option("--runs", numbers.runs,
+                   "With --report: this many runs of the autoplayer, seeds S, S+1, ...")
         ->needs(reportOpt);
-    app.add_option("--seed", seed, "With --autoplay: vary its reaction times and aim from this seed")
-        ->check(CLI::Range(0LL, 4294967295LL));
+    app.add_option("--seed", numbers.seed, "With --autoplay: vary its reaction times and aim from this seed");
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
-    app.add_option("--volume", volume, "Sound volume, 0 to 100")
-        ->check(CLI::Range(0, 100))
-        ->capture_default_str();
+    app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
     app.add_flag("--inspector", inspector,
@@ -168,16 +205,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::Audio::SetMuted(mute);
-    engine::Audio::SetVolume(volume);
     engine::RunOptions options;
-    options.seconds = seconds;
-    options.frames = frames;
-    options.dt = static_cast<float>(dt);
+    OtherNumbers other;
+    if (const std::string problem = CheckNumbers(numbers, options, other); !problem.empty()) {
+        std::cerr << "prismgun: " << problem << "\n";
+        return 2;
+    }
+    const long long levels = other.levels;
+    const int runs = static_cast<int>(other.runs);
+    const long long seed = other.seed;
+    engine::Audio::SetMuted(mute);
+    engine::Audio::SetVolume(static_cast<int>(other.volume));
     options.frameStats = frameStats;
-    options.fps = fps;
     if (!ParseSize(size, options.size)) {
-        std::cerr << "prismgun: --size must look like 1280x720, not \"" << size << "\"\n";
+        std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
+                  << " a side), not \"" << size << "\"\n";
         return 2;
     }
     std::error_code ec;
@@ -200,6 +242,15 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && headless) {
         std::cerr << "prismgun: --screenshot needs a window (no --headless)\n";
         return 2;
+    }
+    if (!screenshot.empty() && options.seconds < 0 && options.frames < 0 && !options.script && levels < 0 &&
+        replayFile.empty()) {
+        std::cerr << "prismgun: --screenshot needs an end to take the picture at (--seconds, --frames, "
+                     "--script, --replay or --autoplay --levels)\n";
+        return 2;
+    }
+    if (options.script && options.seconds < 0 && options.frames < 0) {
+        options.seconds = options.script->EndTime();
     }
 
     std::optional<engine::Replay> replay;

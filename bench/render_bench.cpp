@@ -1,6 +1,9 @@
 // Frame time of the renderer at 1280x720 (under Xvfb: Mesa's software GL) for enemy-sized crowds
-// of balls, drawn as sphere impostors and as the instanced 80-triangle mesh, with a ground and a
-// few UI widgets as in play. Counters: draw calls per frame, balls.
+// of balls, with a ground and a few UI widgets as in play, three ways: sphere impostors with every
+// effect of the game's look on (sky, fog, patterned ground, highlights, the balls' blob shadows and
+// a thousand particles in flight), the plain instanced 80-triangle mesh (no shadows, no particles,
+// flat ground) it is measured against, and plain impostors. Counters: draw calls, balls, shadows,
+// particles.
 // Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/render_bench
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Particles.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 
@@ -64,6 +68,29 @@ engine::RenderList Crowd(int balls) {
     }
     for (int b = 0; b < 4; ++b)
         list.ui.push_back(engine::UiRect{{40.0f + b * 110, 30}, {90, 90}, colors[b]});
+    // Effects in flight, as after a few shots: sparks, puffs of parts falling away, one enemy's
+    // burst and confetti; fed through the real particle pool, advanced half their lives.
+    engine::ParticleSystem particles;
+    const auto burst = [&](engine::ParticleShape shape, int count, glm::vec3 at, glm::vec4 colour,
+                           float size) {
+        engine::ParticleBurst b;
+        b.position = at;
+        b.count = count;
+        b.color = colour;
+        b.shape = shape;
+        b.size = size;
+        b.lifetime = 1.0f;
+        particles.Spawn(b);
+    };
+    for (int i = 0; i < 10; ++i) {
+        burst(engine::ParticleShape::Spark, 40, {i * 0.6f - 3, 1.2f, 5}, colors[i % 4], 0.025f);
+        burst(engine::ParticleShape::Puff, 20, {i * 0.6f - 3, 0.8f, 6}, {1, 1, 1, 0.6f}, 0.08f);
+    }
+    burst(engine::ParticleShape::Puff, 200, {0, 1, 5}, colors[0], 0.06f);
+    burst(engine::ParticleShape::Confetti, 200, {0, 3, 8}, colors[1], 0.1f);
+    for (int f = 0; f < 30; ++f)
+        particles.OnAnimate(1.0f / 60.0f);
+    particles.AppendTo(list.particles);
     list.ui.push_back(engine::UiText{{40, 680}, 28, {1, 1, 1, 1}, "Level 1"});
     return list;
 }
@@ -74,10 +101,24 @@ void BM_Frame(benchmark::State& state) {
         state.SkipWithError("no display or no OpenGL 3.3 (run under xvfb-run)");
         return;
     }
-    const auto mode = state.range(1) == 0 ? engine::BallMode::Impostor : engine::BallMode::InstancedMesh;
+    // 0: impostors with every effect; 1: the plain instanced mesh; 2: plain impostors.
+    const int kind = static_cast<int>(state.range(1));
+    const auto mode = kind == 1 ? engine::BallMode::InstancedMesh : engine::BallMode::Impostor;
     gl->renderer->SetBallMode(mode);
-    const engine::RenderList list = Crowd(static_cast<int>(state.range(0)));
+    engine::RenderList list = Crowd(static_cast<int>(state.range(0)));
+    if (kind != 0) {
+        list.particles.clear();
+        list.environment.ballShadows = false;
+        list.environment.groundPattern = 0.0f;
+        list.environment.ballSpecular = 0.0f;
+    }
     const glm::ivec2 size = gl->window->DrawableSize();
+    // Untimed frames first: Mesa compiles each shader for its draw state on first use.
+    for (int i = 0; i < 10; ++i) {
+        gl->renderer->Render(list, size);
+        gl->renderer->Finish();
+        gl->window->SwapBuffers();
+    }
     for (auto _ : state) {
         gl->window->PumpEvents({});
         gl->renderer->Render(list, size);
@@ -86,15 +127,21 @@ void BM_Frame(benchmark::State& state) {
     }
     state.counters["drawCalls"] = gl->renderer->Stats().drawCalls;
     state.counters["balls"] = gl->renderer->Stats().balls;
-    state.SetLabel(mode == engine::BallMode::Impostor ? "impostor" : "instanced mesh");
+    state.counters["shadows"] = gl->renderer->Stats().shadows;
+    state.counters["particles"] = gl->renderer->Stats().particles;
+    state.SetLabel(kind == 0   ? "impostor, every effect"
+                   : kind == 1 ? "instanced mesh, plain"
+                               : "impostor, plain");
 }
 
 BENCHMARK(BM_Frame)
     ->ArgNames({"balls", "mesh"})
     ->Args({2300, 0})
     ->Args({2300, 1})
+    ->Args({2300, 2})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Args({10000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

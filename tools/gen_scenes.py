@@ -202,13 +202,18 @@ def enemy(name, color, x, z):
 
 
 def win_effect(z):
-    balls = []
-    for i in range(28):
-        a = math.pi * i / 27.0
-        color = RGBA[COLORS[i % 4]]
-        balls.append(node("Burst%02d" % i, pos=[4.2 * math.cos(a), 0.6 + 3.2 * math.sin(a), 0],
-                          scale=[0.55] * 3, components=[mesh("Sphere", color, "Win" + COLORS[i % 4])]))
-    return node("WinEffect", active=False, pos=[0, 0, z + 2.0], children=balls)
+    # The celebration: bursts of the four colours over the last stage, and confetti drifting down
+    # in front of it. Particles are drawn under the UI, so the win panel's text stays readable.
+    palette = [RGBA[c] for c in COLORS]
+    bursts = comp("ParticleEmitter", count=50, palette=palette, shape="Puff", spawnHalfExtents=[3.5, 1.2, 0.5],
+                  spread=1.0, speed=4.0, lifetime=1.1, size=0.16, endSize=0.3, gravity=0.6, drag=1.2,
+                  interval=0.45, duration=3.0)
+    confetti = comp("ParticleEmitter", count=24, palette=palette, shape="Confetti", spawnHalfExtents=[5.0, 0.3, 2.0],
+                    direction=[0, -1, 0], spread=0.6, speed=0.6, lifetime=4.0, size=0.1, endSize=1.0,
+                    gravity=0.12, drag=1.5, spin=8.0, interval=0.12, duration=5.0)
+    return node("WinEffect", active=False, pos=[0, 0, z + 2.0],
+                children=[node("Bursts", pos=[0, 3.2, 0], components=[bursts]),
+                          node("Confetti", pos=[0, 6.5, -2.0], components=[confetti])])
 
 
 def stage(cls, name, enemies, next_z, declares_post):
@@ -263,29 +268,52 @@ def stretch():
     return rect((0, 0), (1, 1))
 
 
-def text(name, label, size, anchor_min, anchor_max, pos=(0, 0), box=(0, 0), color=(1, 1, 1, 1), align="MiddleCenter"):
+def text(name, label, size, anchor_min, anchor_max, pos=(0, 0), box=(0, 0), color=(1, 1, 1, 1), align="MiddleCenter",
+         **style):
     return node(name, layer=5, components=[
         rect(anchor_min, anchor_max, pos, box),
-        comp("Text", text=label, fontSize=size, alignment=align, color=list(color), raycastTarget=False)])
+        comp("Text", text=label, fontSize=size, alignment=align, color=list(color), raycastTarget=False, **style)])
+
+
+# The panels' one style: a dark band behind their words, titles with a dark outline so they read
+# over any scene (and any enemy colour), words that shrink to fit a narrow window, buttons that
+# darken under the pointer and more when pressed. Panel words sit in the upper part of the screen,
+# clear of the gun in the lower middle.
+BAND = [0.02, 0.03, 0.07, 0.6]
+TITLE_STYLE = dict(bestFit=True, outlineColor=[0.0, 0.0, 0.0, 0.85], outlineWidth=3.0)
+WORDS_STYLE = dict(bestFit=True, outlineColor=[0.0, 0.0, 0.0, 0.6], outlineWidth=1.5)
+BUTTON_TINTS = dict(normalColor=[1, 1, 1, 1], highlightedColor=[0.84, 0.84, 0.84, 1],
+                    pressedColor=[0.62, 0.62, 0.62, 1], disabledColor=[0.6, 0.6, 0.6, 0.5])
+
+
+def line(name, label, size, height, color=(1, 1, 1, 1), style=WORDS_STYLE):
+    """A line of words across the screen (20 px margins), centred at `height` (share of the screen)."""
+    return text(name, label, size, (0, height), (1, height), (0, 0), (-40, round(size * 1.4)), color, **style)
+
+
+def band(low, high):
+    return node("Band", layer=5, components=[rect((0, low), (1, high)),
+                                             comp("Image", color=BAND, raycastTarget=False)])
 
 
 def button(name, label, color, anchor, pos, size, label_size=30):
     return node(name, layer=5, components=[
         rect(anchor, anchor, pos, size),
         comp("Image", color=color),
-        comp("Button"),
-    ], children=[text("Label", label, label_size, (0, 0), (1, 1), color=(1, 1, 1, 1))])
+        comp("Button", **BUTTON_TINTS),
+    ], children=[text("Label", label, label_size, (0, 0), (1, 1), color=(1, 1, 1, 1), **WORDS_STYLE)])
 
 
 def main_panel():
     return node("MainPanel", layer=5, components=[
         stretch(), comp("Image", color=[0.05, 0.07, 0.12, 0.35]), comp("MainPanel")],
         children=[
-            text("Title", "PRISM GUN", 72, (0, 1), (1, 1), (0, -110), (0, 100)),
-            text("LevelText", "Level 1", 40, (0, 1), (1, 1), (0, -190), (0, 60), (1.0, 0.92, 0.55, 1)),
-            text("Hint", "Tap to start", 44, (0, 0), (1, 0), (0, 150), (0, 70)),
-            text("Help", "Shoot the balls of your gun's colour. Keys 1-4 change colour.", 24,
-                 (0, 0), (1, 0), (0, 95), (0, 40), (0.85, 0.9, 1.0, 1)),
+            band(0.56, 0.95),
+            line("Title", "PRISM GUN", 72, 0.86, style=TITLE_STYLE),
+            line("LevelText", "Level 1", 38, 0.76, (1.0, 0.92, 0.55, 1)),
+            line("Hint", "Tap to start", 40, 0.675),
+            line("Help", "Shoot the balls of your gun's colour. Keys 1-4 change colour.", 22, 0.605,
+                 (0.85, 0.9, 1.0, 1)),
         ])
 
 
@@ -301,9 +329,10 @@ def colour_panel():
 def end_panel(name, cls, title, title_color, button_name, button_label, button_color):
     return node(name, layer=5, components=[stretch(), comp("Image", color=[0.02, 0.03, 0.06, 0.55]), comp(cls)],
                 children=[
-                    text("Title", title, 96, (0, 0.5), (1, 0.5), (0, 90), (0, 130), title_color),
-                    button(button_name, button_label, button_color, (0.5, 0.5), (0, -80), (320, 96), 38),
-                    text("Hint", "Space or Return", 22, (0, 0.5), (1, 0.5), (0, -160), (0, 40), (0.85, 0.9, 1.0, 1)),
+                    band(0.45, 0.92),
+                    line("Title", title, 84, 0.8, title_color, TITLE_STYLE),
+                    button(button_name, button_label, button_color, (0.5, 0.61), (0, 0), (320, 80), 36),
+                    line("Hint", "Space or Return", 22, 0.49, (0.85, 0.9, 1.0, 1)),
                 ])
 
 
@@ -344,7 +373,7 @@ def main():
     write("Prefabs/UI/PanelChangeWeaponColor.prefab.json", colour_panel())
     write("Prefabs/UI/WinPanel.prefab.json", end_panel("WinPanel", "WinPanel", "YOU WIN!", (1.0, 0.85, 0.3, 1),
                                                        "ButtonNext", "Next level", [0.15, 0.7, 0.3, 1]))
-    write("Prefabs/UI/LosePanel.prefab.json", end_panel("LosePanel", "LosePanel", "YOU LOSE", (1.0, 0.35, 0.3, 1),
+    write("Prefabs/UI/LosePanel.prefab.json", end_panel("LosePanel", "LosePanel", "YOU LOSE", (1.0, 0.62, 0.56, 1),
                                                         "ButtonRestart", "Try again", [0.85, 0.3, 0.25, 1]))
     for i, (name, base, stages) in enumerate(LEVELS):
         write("Prefabs/Levels/%s.prefab.json" % name, level(i, name, base, stages))

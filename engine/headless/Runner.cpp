@@ -33,6 +33,9 @@ int RunHeadless(World& world, RunOptions& options) {
     std::optional<ScriptPlayer> player;
     if (options.script) {
         player.emplace(*options.script, options.trace, options.recorder);
+        if (options.seconds < 0.0 && options.frames < 0) {
+            options.seconds = options.script->EndTime();
+        }
     }
     std::optional<ReplayPlayer> replay;
     if (options.replay != nullptr) {

@@ -4,12 +4,11 @@
 #include "engine/headless/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
+#include "engine/resources/JsonText.h"
+#include "engine/resources/Limits.h"
 #include "engine/services/Log.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -23,10 +22,9 @@ bool ReadPoint(const json& v, int n, Vec3& out) {
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        if (!v[static_cast<size_t>(i)].is_number()) {
+        if (!ReadBoundedNumber(v[static_cast<size_t>(i)], limits::kMaxScreenCoordinate, out[i])) {
             return false;
         }
-        out[i] = v[static_cast<size_t>(i)].get<float>();
     }
     return true;
 }
@@ -40,15 +38,21 @@ std::optional<Vec2> WorldToScreen(const Vec3& p) {
 }
 
 std::optional<Script> Script::Parse(const std::string& text, std::string& error) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string("not valid JSON (") + e.what() + ")";
+    if (text.size() > limits::kMaxScriptBytes) {
+        error = "larger than " + std::to_string(limits::kMaxScriptBytes) + " bytes";
         return std::nullopt;
     }
+    std::optional<json> parsed = ParseJsonText(text, error);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const json& doc = *parsed;
     if (!doc.is_array()) {
         error = "a script must be a JSON array of steps";
+        return std::nullopt;
+    }
+    if (doc.size() > limits::kMaxScriptSteps) {
+        error = std::to_string(doc.size()) + " steps, more than " + std::to_string(limits::kMaxScriptSteps);
         return std::nullopt;
     }
     Script s;
@@ -59,12 +63,12 @@ std::optional<Script> Script::Parse(const std::string& text, std::string& error)
             error = where + "must be an object";
             return std::nullopt;
         }
-        if (!st.contains("t") || !st["t"].is_number() || st["t"].get<double>() < 0.0) {
-            error = where + "\"t\" must be a number of seconds >= 0";
+        ScriptStep step;
+        if (!st.contains("t") || !ReadBoundedNumber(st["t"], limits::kMaxSeconds, step.t) || step.t < 0.0) {
+            error = where + "\"t\" must be a number of seconds from 0 to " +
+                    std::to_string(static_cast<long long>(limits::kMaxSeconds));
             return std::nullopt;
         }
-        ScriptStep step;
-        step.t = st["t"].get<double>();
         int actions = 0;
         for (auto it = st.begin(); it != st.end(); ++it) {
             const std::string& k = it.key();
@@ -75,14 +79,16 @@ std::optional<Script> Script::Parse(const std::string& text, std::string& error)
             ++actions;
             if (k == "tap" || k == "down" || k == "up") {
                 if (!ReadPoint(v, 2, step.point)) {
-                    error = where + "\"" + k + "\" must be [x, y]";
+                    error = where + "\"" + k + "\" must be [x, y], each " +
+                            BoundText(limits::kMaxScreenCoordinate);
                     return std::nullopt;
                 }
                 step.action = k == "tap" ? ScriptStep::Action::Tap
                                          : (k == "down" ? ScriptStep::Action::Down : ScriptStep::Action::Up);
             } else if (k == "tapWorld") {
                 if (!ReadPoint(v, 3, step.point)) {
-                    error = where + "\"tapWorld\" must be [x, y, z]";
+                    error = where + "\"tapWorld\" must be [x, y, z], each " +
+                            BoundText(limits::kMaxScreenCoordinate);
                     return std::nullopt;
                 }
                 step.action = ScriptStep::Action::TapWorld;
@@ -124,14 +130,13 @@ std::optional<Script> Script::Parse(const std::string& text, std::string& error)
 }
 
 std::optional<Script> Script::Load(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), error);
+    // Read no further than the limit: the file may be a device that never ends (/dev/zero).
+    std::optional<std::string> text = ReadFileCapped(file, limits::kMaxScriptBytes, error);
+    return text ? Parse(*text, error) : std::nullopt;
+}
+
+double Script::EndTime() const {
+    return (steps.empty() ? 0.0 : steps.back().t) + kEndAfterLastStep;
 }
 
 void ScriptPlayer::BeforeFrame(double frameTime) {

@@ -7,6 +7,7 @@
 //   "key": "1"           press and release a key
 //   "dump": TARGET       write the subtree of TARGET to the trace (see engine/headless/Dump.h)
 //   "quit": true         stop after this frame
+// Without a quit step (and no other end) the run stops 10 game seconds after the last step.
 // Inputs of a step go in before the first frame whose time reaches t; dumps and quits are
 // answered after that frame.
 #include "engine/math/Math.h"
@@ -27,7 +28,12 @@ struct ScriptStep {
 };
 
 struct Script {
+    /// A run with a script and no other end stops this many game seconds after the last step.
+    static constexpr double kEndAfterLastStep = 10.0;
+
     std::vector<ScriptStep> steps;
+    /// When a run of this script ends unless something else ends it first (game seconds).
+    double EndTime() const;
     /// Parses a script; on failure `error` holds "what is wrong" (with the step number).
     static std::optional<Script> Parse(const std::string& text, std::string& error);
     static std::optional<Script> Load(const std::string& file, std::string& error);

@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsLayers.h"
 
+#include "engine/resources/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -38,10 +40,12 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
         }
         return std::nullopt;
     };
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        return fail("not valid JSON");
+    std::string parseError;
+    std::optional<nlohmann::json> parsed = ParseJsonText(text, parseError);
+    if (!parsed) {
+        return fail(parseError);
     }
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("layers") || !doc["layers"].is_array()) {
         return fail("missing array \"layers\"");
     }

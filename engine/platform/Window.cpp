@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <spdlog/fmt/fmt.h>
 
+#include <string_view>
 #include <vector>
 
 #include "engine/services/Haptics.h"
@@ -87,6 +88,16 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         Log::Error(fmt::format("window: cannot open the display: {}", SDL_GetError()));
+        return nullptr;
+    }
+    // A stale DISPLAY makes SDL fall back to a driver that shows nothing; say so rather than run blind.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!set("SDL_VIDEODRIVER") && driver != nullptr &&
+        (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+        const char* display = std::getenv("DISPLAY");
+        Log::Error(fmt::format("window: the display \"{}\" cannot be opened (SDL fell back to its {} driver, "
+                               "which shows nothing)",
+                               display != nullptr ? display : "", driver));
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window());

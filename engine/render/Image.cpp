@@ -1,11 +1,12 @@
 #include "engine/render/Image.h"
 
-#include <fstream>
-#include <iterator>
-#include <limits>
+#include <algorithm>
+#include <cctype>
 
 #include <spdlog/fmt/fmt.h>
 
+#include "engine/resources/JsonText.h"
+#include "engine/resources/Limits.h"
 #include "engine/services/Log.h"
 
 // The only translation unit that carries the stb_image and stb_image_write code.
@@ -19,9 +20,68 @@
 namespace engine {
 
 namespace {
-// Larger pictures are refused: no texture of this game comes near it, and it bounds the memory a
-// hostile file can make us allocate.
-constexpr int kMaxSide = 8192;
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Walks the PNG's chunks before the decoder sees the bytes: the decoder trusts chunk lengths
+// (0x80000000 ends it without a reason) and copies from a null buffer for an empty first IDAT.
+// Empty when the layout is sound, else the problem; `width`/`height` come from the header.
+std::string CheckPngLayout(std::span<const std::uint8_t> bytes, std::int64_t& width, std::int64_t& height) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) {
+        return "not a PNG picture (no PNG signature)";
+    }
+    std::size_t at = 8;
+    bool first = true;
+    std::size_t imageData = 0;
+    while (true) {
+        if (bytes.size() - at < 12) {
+            return "broken PNG picture (it ends inside a chunk)";
+        }
+        const std::uint32_t length = ReadBigEndian32(&bytes[at]);
+        std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        for (char& c : type) {
+            // The name goes into a log line: letters only.
+            if (!std::isalpha(static_cast<unsigned char>(c))) {
+                c = '?';
+            }
+        }
+        if (length > 0x7fffffffu || length > bytes.size() - at - 12) {
+            return "broken PNG picture (chunk " + type + " claims " + std::to_string(length) +
+                   " bytes, more than the file holds)";
+        }
+        const std::uint8_t* data = &bytes[at + 8];
+        if (first) {
+            if (type != "IHDR" || length != 13) {
+                return "broken PNG picture (it does not start with a header chunk)";
+            }
+            width = ReadBigEndian32(data);
+            height = ReadBigEndian32(data + 4);
+            first = false;
+        } else if (type == "IDAT") {
+            if (length == 0) {
+                return "broken PNG picture (an empty IDAT chunk)";
+            }
+            imageData += length;
+        } else if (type == "IEND") {
+            break;
+        }
+        at += 12 + length;
+    }
+    if (imageData == 0) {
+        return "broken PNG picture (no image data)";
+    }
+    return {};
+}
+
+// The decoder's own reason, which it does not always give.
+const char* DecoderReason() {
+    const char* reason = stbi_failure_reason();
+    return reason != nullptr ? reason : "no reason given";
+}
+
 } // namespace
 
 Image::Image(int w, int h, glm::u8vec4 fill) : width(w), height(h) {
@@ -60,22 +120,29 @@ void Image::FlipRows() {
 }
 
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, const std::string& name) {
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        Log::Warning(fmt::format("{}: file too large for a picture", name));
+    if (bytes.size() > limits::kMaxPngBytes) {
+        Log::Warning(fmt::format("{}: picture file too large ({} bytes, more than {})", name, bytes.size(),
+                                 limits::kMaxPngBytes));
+        return std::nullopt;
+    }
+    std::int64_t side[2] = {0, 0};
+    if (const std::string problem = CheckPngLayout(bytes, side[0], side[1]); !problem.empty()) {
+        Log::Warning(fmt::format("{}: {}", name, problem));
+        return std::nullopt;
+    }
+    if (side[0] > limits::kMaxPictureSide || side[1] > limits::kMaxPictureSide) {
+        Log::Warning(fmt::format("{}: picture too large ({}x{}, more than {} a side)", name, side[0], side[1],
+                                 limits::kMaxPictureSide));
+        return std::nullopt;
+    }
+    if (side[0] <= 0 || side[1] <= 0) {
+        Log::Warning(fmt::format("{}: picture size {}x{} is empty", name, side[0], side[1]));
         return std::nullopt;
     }
     int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp)) {
-        Log::Warning(fmt::format("{}: not a readable PNG picture ({})", name, stbi_failure_reason()));
-        return std::nullopt;
-    }
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
-        Log::Warning(fmt::format("{}: picture size {}x{} is out of range (1..{})", name, w, h, kMaxSide));
-        return std::nullopt;
-    }
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4);
     if (!pixels) {
-        Log::Warning(fmt::format("{}: broken PNG picture ({})", name, stbi_failure_reason()));
+        Log::Warning(fmt::format("{}: broken PNG picture ({})", name, DecoderReason()));
         return std::nullopt;
     }
     Image image;
@@ -87,13 +154,16 @@ std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, const std::s
 }
 
 std::optional<Image> LoadPngFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::Warning(fmt::format("{}: cannot open picture file", path));
+    std::string error;
+    const std::optional<std::string> text = ReadFileCapped(path, limits::kMaxPngBytes, error);
+    if (!text) {
+        Log::Warning(
+            fmt::format("{}: {}", path,
+                        error == "cannot be read" ? "cannot open picture file" : "picture file " + error));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DecodePng(bytes, path);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text->data());
+    return DecodePng(std::span<const std::uint8_t>(data, text->size()), path);
 }
 
 bool SavePngFile(const Image& image, const std::string& path) {

@@ -36,6 +36,38 @@ struct DirectionalLight {
     glm::vec3 ambient{0.38f, 0.40f, 0.45f};
 };
 
+/// The world around the scene: a sky that fades from `skyColor` overhead to `horizon`, distance
+/// fog of the horizon's colour, ambient light from the sky above and the ground below, and the
+/// ground plane (y = groundHeight, facing up), which shows a faint tile pattern and takes blob
+/// shadows.
+struct Environment {
+    glm::vec3 horizon{0.80f, 0.87f, 0.93f};
+    float fogStart = 30.0f; ///< metres from the eye
+    float fogEnd = 150.0f;
+    glm::vec3 groundAmbient{0.26f, 0.25f, 0.22f}; ///< ambient from below (the sky's is the light's)
+    float groundHeight = 0.0f;
+    float groundPattern = 1.0f; ///< 0: a flat ground
+    float ballSpecular = 0.3f;  ///< highlight strength on balls
+    bool ballShadows = true;    ///< contact and body shadows under the balls
+};
+
+/// A soft dark disc on the ground: the contact shadow of something standing or lying there.
+struct BlobShadow {
+    glm::vec2 groundXZ{0.0f};
+    float radius = 0.3f;
+    float strength = 0.5f; ///< darkening at the centre, 0..1
+};
+
+/// A screen-facing particle of the effects (engine/render/Particles.h).
+struct ParticleInstance {
+    glm::vec3 position{0.0f};
+    float size = 0.05f; ///< half width, metres
+    glm::vec4 color{1.0f};
+    float spin = 0.0f;  ///< radians, for square confetti
+    float shape = 0.0f; ///< 0: soft round, 1: bright spark, 2: confetti square
+    float pad0 = 0.0f, pad1 = 0.0f;
+};
+
 /// A plain coloured ball: the bulk of every frame (enemy bodies, gun balls).
 struct BallInstance {
     glm::vec3 center{0.0f};
@@ -83,12 +115,18 @@ struct RenderList {
     glm::vec4 skyColor{0.53f, 0.72f, 0.90f, 1.0f};
     CameraView camera;
     DirectionalLight light;
+    Environment environment;
     std::vector<BallInstance> balls;
+    /// Extra blob shadows (bodies); balls near the ground get theirs from the renderer itself.
+    std::vector<BlobShadow> shadows;
+    std::vector<ParticleInstance> particles;
     std::vector<MeshInstance> meshes;
     std::vector<UiCommand> ui; ///< drawn in order, later on top
 
     void Clear() {
         balls.clear();
+        shadows.clear();
+        particles.clear();
         meshes.clear();
         ui.clear();
     }

@@ -1,11 +1,11 @@
 #include "engine/render/RenderResources.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 
+#include "engine/resources/JsonText.h"
+#include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
+#include "engine/services/Log.h"
 
 namespace engine {
 
@@ -26,11 +26,17 @@ TextureRef LoadTextureResource(std::string_view path) {
     const std::string key = file->string();
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
-    std::ifstream in(*file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Lines and names say the path under the asset root, so a trace is the same wherever the
+    // assets are.
+    const std::string label = std::string(path) + ".png";
     std::shared_ptr<const Texture> tex;
-    if (auto image = DecodePng(bytes, key))
+    std::string error;
+    if (const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, error); !bytes) {
+        Log::Warning(label + ": picture file " + error);
+    } else if (auto image = DecodePng(
+                   std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), label)) {
         tex = std::make_shared<Texture>(std::move(*image), std::string(path));
+    }
     // A broken file is remembered as missing: one log line, not one a frame.
     cache.emplace(key, tex);
     return tex;
@@ -44,10 +50,12 @@ MeshRef LoadMeshResource(std::string_view path) {
     const std::string key = file->string();
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
-    std::ifstream in(*file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    MeshRef mesh = Mesh::FromObj(text.str(), key);
+    std::string error;
+    const std::optional<std::string> text = ReadFileCapped(*file, limits::kMaxTextBytes, error);
+    MeshRef mesh = text ? Mesh::FromObj(*text, std::string(path) + ".obj") : nullptr;
+    if (!text) {
+        Log::Warning(std::string(path) + ".obj: " + error);
+    }
     cache.emplace(key, mesh);
     return mesh;
 }

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Particles.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiDraw.h"
 
@@ -93,6 +94,9 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
         out.camera = cam->View();
         out.skyColor = cam->backgroundColor;
     }
+    // The horizon is the sky's colour washed pale; the fog takes it too.
+    out.environment = Environment{};
+    out.environment.horizon = glm::mix(Vec3(out.skyColor), Vec3(1.0f), 0.5f);
     for (ComponentId id : lights_) {
         if (auto* l = static_cast<Light*>(Ref<Light>::FromId(id).Get()); l && l->isActiveAndEnabled()) {
             out.light = l->AsDirectional();
@@ -133,6 +137,9 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
         }
         out.meshes.push_back(std::move(inst));
     }
+
+    if (const ParticleSystem* particles = ParticleSystem::Current())
+        particles->AppendTo(out.particles);
 
     // The UI widgets, then any extra overlays on top.
     ui::AppendUiCommands(out.ui);

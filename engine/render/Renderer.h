@@ -2,9 +2,11 @@
 // The OpenGL 3.3 renderer. Everything GL lives behind this header (engine/render/gl/); create
 // it only with a current GL context (engine/platform/Window). Headless runs never create one.
 //
-// A frame: sky clear, meshes grouped by mesh and textures (one instanced draw per group), balls
-// as sphere impostors in one instanced draw (one screen-facing quad each, the sphere's normal and
-// depth computed per pixel), then the UI in screen pixels (solid rects and text share the font
+// A frame: the sky (a gradient from the zenith down to the horizon), meshes grouped by mesh and
+// textures (one instanced draw per group; the ground plane shows a faint pattern), blob shadows
+// on the ground (the list's own and one under every ball near the ground), balls as sphere
+// impostors in one instanced draw (one screen-facing quad each, the sphere's normal and depth
+// computed per pixel), the particles, then the UI in screen pixels (solid rects and text share the font
 // atlas, so they batch; each textured image breaks the batch).
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@ struct FrameStats {
     int balls = 0;
     int meshInstances = 0;
     int uiQuads = 0;
+    int shadows = 0; ///< blob shadows laid on the ground
+    int particles = 0;
 };
 
 class Renderer {

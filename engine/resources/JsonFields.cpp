@@ -1,6 +1,8 @@
 #include "engine/resources/JsonFields.h"
 
 #include "engine/object/Component.h"
+#include "engine/resources/JsonText.h"
+#include "engine/resources/Limits.h"
 
 namespace engine {
 
@@ -73,10 +75,9 @@ void JsonReadVisitor::Field(const char* name, int& v) {
 
 void JsonReadVisitor::Field(const char* name, float& v) {
     if (const json* j = Value(name)) {
-        if (j->is_number()) {
-            v = j->get<float>();
-        } else {
-            Fail(name, "a number");
+        // A number beyond a float (1e39) would turn into infinity and stall whatever uses it.
+        if (!ReadBoundedNumber(*j, limits::kMaxFieldValue, v)) {
+            Fail(name, BoundText(limits::kMaxFieldValue).c_str());
         }
     }
 }
@@ -97,12 +98,15 @@ bool ReadFloats(const json& j, float* out, size_t n, size_t minN) {
         return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) {
+        if (!ReadBoundedNumber(j[i], limits::kMaxFieldValue, out[i])) {
             return false;
         }
-        out[i] = j[i].get<float>();
     }
     return true;
+}
+
+std::string NumbersText(const char* count) {
+    return std::string("an array of ") + count + " numbers, each " + BoundText(limits::kMaxFieldValue);
 }
 } // namespace
 
@@ -112,7 +116,7 @@ void JsonReadVisitor::Field(const char* name, Vec2& v) {
         if (ReadFloats(*j, f, 2, 2)) {
             v = Vec2(f[0], f[1]);
         } else {
-            Fail(name, "an array of 2 numbers");
+            Fail(name, NumbersText("2").c_str());
         }
     }
 }
@@ -123,7 +127,7 @@ void JsonReadVisitor::Field(const char* name, Vec3& v) {
         if (ReadFloats(*j, f, 3, 3)) {
             v = Vec3(f[0], f[1], f[2]);
         } else {
-            Fail(name, "an array of 3 numbers");
+            Fail(name, NumbersText("3").c_str());
         }
     }
 }
@@ -134,7 +138,7 @@ void JsonReadVisitor::Field(const char* name, Vec4& v) {
         if (ReadFloats(*j, f, 4, 3)) {
             v = Vec4(f[0], f[1], f[2], f[3]);
         } else {
-            Fail(name, "an array of 3 or 4 numbers");
+            Fail(name, NumbersText("3 or 4").c_str());
         }
     }
 }
@@ -145,7 +149,7 @@ void JsonReadVisitor::Field(const char* name, Quat& v) {
         if (ReadFloats(*j, f, 3, 3)) {
             v = EulerToQuat(Vec3(f[0], f[1], f[2]));
         } else {
-            Fail(name, "an array of 3 Euler angles");
+            Fail(name, ("an array of 3 Euler angles, each " + BoundText(limits::kMaxFieldValue)).c_str());
         }
     }
 }
@@ -170,7 +174,14 @@ void JsonReadVisitor::Reference(const char* name, RefSlot slot) {
 void JsonReadVisitor::EnumField(const char* name, int& v, std::span<const char* const> names) {
     if (const json* j = Value(name)) {
         if (j->is_number_integer()) {
-            v = j->get<int>();
+            // A number outside the names is kept (the enum types hold any int): what uses the
+            // field judges it.
+            const auto x = j->get<long long>();
+            if (x < INT32_MIN || x > INT32_MAX) {
+                Fail(name, "a 32-bit integer");
+            } else {
+                v = static_cast<int>(x);
+            }
         } else if (j->is_string()) {
             const std::string s = j->get<std::string>();
             for (size_t i = 0; i < names.size(); ++i) {

@@ -3,13 +3,13 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
 #include "engine/resources/JsonFields.h"
+#include "engine/resources/JsonText.h"
+#include "engine/resources/Limits.h"
 #include "engine/services/Log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 namespace engine {
@@ -39,18 +39,19 @@ public:
 };
 ENGINE_REGISTER_SYSTEM(TemplateCache, 1000);
 
-std::optional<std::string> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// The text of a resource file, or nothing and a line naming the file (relative to the root) and
+// the problem.
+std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string& label,
+                                            std::size_t maxBytes) {
+    std::string error;
+    std::optional<std::string> text = ReadFileCapped(p, maxBytes, error);
+    if (!text) {
+        Log::Error(label + ": " + error);
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string bytes = ss.str();
-    if (g_readObserver) {
-        g_readObserver(p, bytes);
+    if (text && g_readObserver) {
+        g_readObserver(p, *text);
     }
-    return bytes;
+    return text;
 }
 
 // ---------------- building hierarchies from JSON ----------------
@@ -60,7 +61,8 @@ struct BuildContext {
     std::string error;
     std::vector<PendingReference> refs;
     int scene = kTemplateScene;
-    int depth = 0;
+    int depth = 0;     // prefab instances around this file
+    int nodeDepth = 0; // nodes around the one being built, in this file
 };
 
 GameObject LoadTemplateAt(std::string_view path, int depth);
@@ -81,15 +83,14 @@ std::string NodeLabel(const json& node) {
     return "a node";
 }
 
-bool ReadVec3(const json& j, Vec3& out) {
+bool ReadVec3(const json& j, double maxMagnitude, Vec3& out) {
     if (!j.is_array() || j.size() != 3) {
         return false;
     }
     for (size_t i = 0; i < 3; ++i) {
-        if (!j[i].is_number()) {
+        if (!ReadBoundedNumber(j[i], maxMagnitude, out[static_cast<int>(i)])) {
             return false;
         }
-        out[static_cast<int>(i)] = j[i].get<float>();
     }
     return true;
 }
@@ -127,8 +128,12 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
             World::Current().Data(go.id())->activeSelf = v.get<bool>();
         } else if (key == "position" || key == "rotation" || key == "scale") {
             Vec3 x(0.0f);
-            if (!ReadVec3(v, x)) {
-                return SetError(ctx, label + ": \"" + key + "\" must be an array of 3 numbers");
+            const double bound = key == "position"   ? limits::kMaxPosition
+                                 : key == "rotation" ? limits::kMaxAngle
+                                                     : limits::kMaxScale;
+            if (!ReadVec3(v, bound, x)) {
+                return SetError(ctx, label + ": \"" + key + "\" must be an array of 3 numbers, each " +
+                                         BoundText(bound));
             }
             if (key == "position") {
                 go.transform().SetLocalPosition(x);
@@ -272,8 +277,9 @@ GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
             SetError(ctx, NodeLabel(node) + ": \"prefab\" must be a resource path");
             return {};
         }
-        if (ctx.depth > 16) {
-            SetError(ctx, NodeLabel(node) + ": prefab instances nest too deep (a cycle?)");
+        if (ctx.depth >= limits::kMaxPrefabNesting) {
+            SetError(ctx, NodeLabel(node) + ": prefab instances nest deeper than " +
+                              std::to_string(limits::kMaxPrefabNesting) + " (a cycle?)");
             return {};
         }
         GameObject tmpl = LoadTemplateAt(p.get<std::string>(), ctx.depth + 1);
@@ -295,15 +301,24 @@ GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
     }
     if (ctx.error.empty() && node.contains("children")) {
         const json& kids = node["children"];
+        const std::string label = "node \"" + go.name() + "\"";
         if (!kids.is_array()) {
-            SetError(ctx, "node \"" + go.name() + "\": \"children\" must be an array");
+            SetError(ctx, label + ": \"children\" must be an array");
+        } else if (kids.size() > limits::kMaxChildrenPerNode) {
+            SetError(ctx, label + ": " + std::to_string(kids.size()) + " children, more than " +
+                              std::to_string(limits::kMaxChildrenPerNode));
+        } else if (!kids.empty() && ctx.nodeDepth + 1 >= limits::kMaxNodeDepth) {
+            // Node building recurses: a deeper file would end the game on a stack overflow.
+            SetError(ctx, label + ": nodes nest deeper than " + std::to_string(limits::kMaxNodeDepth));
         } else {
+            ++ctx.nodeDepth;
             for (const json& k : kids) {
                 BuildNode(k, go.transform(), ctx);
                 if (!ctx.error.empty()) {
                     break;
                 }
             }
+            --ctx.nodeDepth;
         }
     }
     if (ctx.error.empty() && node.contains("overrides")) {
@@ -335,12 +350,7 @@ bool ResolveReferences(BuildContext& ctx, const std::function<Transform(std::str
 }
 
 std::optional<json> ParseJson(const std::string& text, std::string& error) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string("not valid JSON (") + e.what() + ")";
-        return std::nullopt;
-    }
+    return ParseJsonText(text, error);
 }
 
 GameObject LoadTemplateAt(std::string_view path, int depth) {
@@ -357,9 +367,8 @@ GameObject LoadTemplateAt(std::string_view path, int depth) {
         return {};
     }
     const std::string fileLabel = key + ".prefab.json";
-    std::optional<std::string> text = ReadFile(*file);
+    std::optional<std::string> text = ReadResourceFile(*file, fileLabel, limits::kMaxPrefabBytes);
     if (!text) {
-        Log::Error(fileLabel + ": cannot be read");
         return {};
     }
     std::string error;
@@ -396,9 +405,13 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
         return false;
     }
     std::string error;
-    std::optional<std::string> listText = ReadFile(*listFile);
-    std::optional<json> list = listText ? ParseJson(*listText, error) : std::nullopt;
-    if (!list || !list->is_object() || !(*list)["scenes"].is_array()) {
+    std::optional<std::string> listText =
+        ReadResourceFile(*listFile, "Scenes/BuildList.json", limits::kMaxTextBytes);
+    if (!listText) {
+        return false;
+    }
+    std::optional<json> list = ParseJson(*listText, error);
+    if (!list || !list->is_object() || !list->contains("scenes") || !(*list)["scenes"].is_array()) {
         Log::Error("Scenes/BuildList.json: " +
                    (error.empty() ? std::string("must be an object with a \"scenes\" array") : error));
         return false;
@@ -417,14 +430,22 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
         Log::Error(fileLabel + ": missing");
         return false;
     }
-    std::optional<std::string> text = ReadFile(*file);
-    std::optional<json> doc = text ? ParseJson(*text, error) : std::nullopt;
+    std::optional<std::string> text = ReadResourceFile(*file, fileLabel, limits::kMaxSceneBytes);
+    if (!text) {
+        return false;
+    }
+    std::optional<json> doc = ParseJson(*text, error);
     if (!doc) {
-        Log::Error(fileLabel + ": " + (error.empty() ? std::string("cannot be read") : error));
+        Log::Error(fileLabel + ": " + error);
         return false;
     }
     if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array()) {
         Log::Error(fileLabel + ": must be an object with an \"objects\" array");
+        return false;
+    }
+    if ((*doc)["objects"].size() > limits::kMaxChildrenPerNode) {
+        Log::Error(fileLabel + ": " + std::to_string((*doc)["objects"].size()) + " root objects, more than " +
+                   std::to_string(limits::kMaxChildrenPerNode));
         return false;
     }
     if (SceneInfo* s = w.Scene(sceneHandle)) {
@@ -546,7 +567,7 @@ void Resources::SetReadObserver(ReadObserver observer) {
 std::optional<std::string> Resources::ReadText(std::string_view path) {
     for (const char* ext : {".json", ".txt"}) {
         if (std::optional<fs::path> f = FindFile(path, ext)) {
-            return ReadFile(*f);
+            return ReadResourceFile(*f, std::string(path) + ext, limits::kMaxTextBytes);
         }
     }
     return std::nullopt;
@@ -558,15 +579,14 @@ GameObject Resources::LoadTemplate(std::string_view path) {
 
 int Resources::SceneBuildIndex(std::string_view name) {
     std::optional<fs::path> listFile = FindFile("Scenes/BuildList", ".json");
-    std::optional<std::string> text = listFile ? ReadFile(*listFile) : std::nullopt;
-    if (!text) {
+    std::optional<std::string> text =
+        listFile ? ReadResourceFile(*listFile, "Scenes/BuildList.json", limits::kMaxTextBytes) : std::nullopt;
+    std::string error;
+    std::optional<json> list = text ? ParseJson(*text, error) : std::nullopt;
+    if (!list || !list->is_object() || !list->contains("scenes") || !(*list)["scenes"].is_array()) {
         return -1;
     }
-    const json list = json::parse(*text, nullptr, false);
-    if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array()) {
-        return -1;
-    }
-    const json& scenes = list["scenes"];
+    const json& scenes = (*list)["scenes"];
     for (size_t i = 0; i < scenes.size(); ++i) {
         if (scenes[i].is_string() && scenes[i].get<std::string>() == name) {
             return static_cast<int>(i);

@@ -3,6 +3,8 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/render/Font.h"
 
+#include <algorithm>
+
 namespace engine::ui {
 
 ENGINE_REGISTER_COMPONENT(Text);
@@ -16,11 +18,14 @@ void Text::Fields(FieldVisitor& v) {
     v.Field("text", text);
     v.Field("fontSize", fontSize);
     v.Enum("alignment", alignment, kTextAnchorNames);
+    v.Field("bestFit", bestFit);
+    v.Field("outlineColor", outlineColor);
+    v.Field("outlineWidth", outlineWidth);
 }
 
 std::vector<TextLine> Text::Layout(const Rect& rect, const Font& font) const {
     std::vector<TextLine> lines;
-    const float px = static_cast<float>(fontSize > 0 ? fontSize : 1);
+    float px = static_cast<float>(fontSize > 0 ? fontSize : 1);
     size_t start = 0;
     while (true) {
         const size_t end = text.find('\n', start);
@@ -32,6 +37,22 @@ std::vector<TextLine> Text::Layout(const Rect& rect, const Font& font) const {
             break;
         }
         start = end + 1;
+    }
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+        widest = std::max(widest, line.width);
+    }
+    const float room = rect.width();
+    if (bestFit && room > 0.0f && widest > room) {
+        // Text width grows in proportion to its size (to within a pixel of kerning and rounding).
+        constexpr float kSmallest = 8.0f;
+        px = std::max(kSmallest, px * room / widest * 0.98f);
+        for (TextLine& line : lines) {
+            line.width = font.MeasureText(line.text, px);
+        }
+    }
+    for (TextLine& line : lines) {
+        line.pixelSize = px;
     }
 
     int a = static_cast<int>(alignment);

@@ -30,16 +30,22 @@ struct TextLine {
     std::string text;
     Vec2 baseline{0.0f};
     float width = 0.0f;
+    float pixelSize = 24.0f; ///< the size it is drawn at (below fontSize when shrunk to fit)
 };
 
 /// UTF-8 text in DejaVu Sans, at `fontSize` pixels (the em size), lines split at '\n' and each
-/// aligned on its own in the rectangle. Text that does not fit is not clipped or wrapped.
+/// aligned on its own in the rectangle. Text that does not fit is not clipped or wrapped; with
+/// `bestFit` it is drawn smaller until its widest line fits the rectangle's width. An outline
+/// (`outlineColor` with some alpha) rings every glyph, so the text reads over any scene.
 class Text : public Graphic {
     ENGINE_COMPONENT(Text)
 public:
     std::string text;
     int fontSize = 24;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool bestFit = false;
+    Color outlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float outlineWidth = 2.0f; ///< pixels
 
     void Fields(FieldVisitor& v) override;
 

@@ -61,13 +61,27 @@ void AppendUiCommands(std::vector<UiCommand>& out) {
             if (!font) {
                 continue;
             }
+            const bool outlined = text->outlineColor.w > 0.0f && text->outlineWidth > 0.0f;
+            const Color ring(Vec3(text->outlineColor), text->outlineColor.w * color.w);
             for (TextLine& line : text->Layout(item.rect, *font)) {
                 UiText t;
                 t.position = line.baseline;
-                t.pixelSize = static_cast<float>(text->fontSize > 0 ? text->fontSize : 1);
-                t.color = color;
+                t.pixelSize = line.pixelSize;
+                t.color = ring;
                 t.text = std::move(line.text);
                 t.font = font;
+                if (outlined) {
+                    // Eight copies around the glyphs, under them.
+                    const float w = text->outlineWidth;
+                    for (const Vec2 d :
+                         {Vec2(-w, 0), Vec2(w, 0), Vec2(0, -w), Vec2(0, w), Vec2(-w, -w) * 0.7f,
+                          Vec2(w, -w) * 0.7f, Vec2(-w, w) * 0.7f, Vec2(w, w) * 0.7f}) {
+                        UiText copy = t;
+                        copy.position = line.baseline + d;
+                        out.push_back(std::move(copy));
+                    }
+                }
+                t.color = color;
                 out.emplace_back(std::move(t));
             }
         }

@@ -1,5 +1,6 @@
 #include "game/core/ResourceMgr.h"
 
+#include "engine/render/RenderResources.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 
@@ -20,12 +21,9 @@ ResourceMgr::Entry ResourceMgr::LoadText(std::string_view path) {
 }
 
 ResourceMgr::Entry ResourceMgr::LoadTexture(std::string_view path) {
-    const std::optional<std::filesystem::path> file = engine::Resources::FindFile(path, ".png");
-    if (!file) {
-        return {};
-    }
-    // A broken PNG is reported by the decoder, and then counts as missing.
-    if (std::shared_ptr<const engine::Texture> t = engine::Texture::LoadPng(file->string())) {
+    // A broken PNG is reported by the decoder, and then counts as missing. The texture is named by
+    // its resource path, as dumps show it, whatever folder the assets are in.
+    if (engine::TextureRef t = engine::LoadTextureResource(path)) {
         return t;
     }
     return {};

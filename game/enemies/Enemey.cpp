@@ -2,6 +2,7 @@
 
 #include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMove.h"
 #include "game/enemies/EnemyPlayAnimation.h"
@@ -112,6 +113,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
 }
 
 void Enemey::DisperseAllBall() {
+    GameEffects::EnemyFallsApart(*this);
     engine::Audio::Play(GameSounds::fall_apart);
     for (size_t i = 0; i < generateBallBodies.size(); ++i) {
         EnemyBallBody* body = generateBallBodies[i].Get();

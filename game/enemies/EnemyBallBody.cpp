@@ -1,6 +1,7 @@
 #include "game/enemies/EnemyBallBody.h"
 
 #include "game/core/GameSounds.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
 #include "game/player/BallScript.h"
@@ -238,6 +239,7 @@ void EnemyBallBody::RemoveBall(engine::GameObject go) {
         disperses = listBallSript.empty();
     }
     if (disperses) {
+        GameEffects::PartDisperses(transform().position(), enemyColor);
         engine::Audio::Play(GameSounds::disperse);
         disperseState = EnemyDisperseState::Disperse;
         engine::Events::Emit("disperse", {{"enemy", NameOf(enemyGo)}, {"joint", JointName(characterJoint)}});

@@ -111,6 +111,7 @@ void LevelsMgr::CloneLevel() {
                            " does not exist");
         return;
     }
+    SkipUnshowableLevels();
     const engine::GameObject tmpl = levelsGo[static_cast<size_t>(currentLevelIndex)];
     if (!tmpl) {
         // The configuration's reader reported the missing template when it read the file; the
@@ -122,6 +123,27 @@ void LevelsMgr::CloneLevel() {
     }
     startProblem_.clear();
     currentLevelGo = engine::Instantiate(tmpl, &parent);
+}
+
+void LevelsMgr::SkipUnshowableLevels() {
+    // A level without a template cannot be shown: the next one that can is played (in play order,
+    // round to the first), so one broken entry does not end the game. With none, nothing moves and
+    // the screen says why.
+    const size_t count = levelsGo.size();
+    const auto first = static_cast<size_t>(currentLevelIndex);
+    size_t next = first;
+    while (!levelsGo[next]) {
+        next = (next + 1) % count;
+        if (next == first) {
+            return;
+        }
+    }
+    for (size_t i = first; i != next; i = (i + 1) % count) {
+        engine::Log::Warning(std::string(kConfig) + ": Levels[" + std::to_string(i) + "] \"" +
+                             levelModel.Levels[i].LevelName + "\" cannot be shown; skipped, Levels[" +
+                             std::to_string(next) + "] is played");
+    }
+    currentLevelIndex = static_cast<int>(next);
 }
 
 void LevelsMgr::RestartLevel() {

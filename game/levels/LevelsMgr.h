@@ -44,6 +44,8 @@ public:
 
 private:
     void CloneLevel();
+    /// Moves currentLevelIndex on past levels that cannot be shown, with a warning for each.
+    void SkipUnshowableLevels();
     void ReportStartProblem(const std::string& problem);
     std::vector<engine::GameObject> levelsGo;
     std::vector<std::string> totalColor;

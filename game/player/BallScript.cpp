@@ -4,6 +4,7 @@
 #include "game/core/GameSounds.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
@@ -90,6 +91,7 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 }
 
 void BallScript::Arrived() {
+    GameEffects::BallEntersGun(transform().position(), colorEeum);
     engine::Destroy(gameObject());
     Mgr::LevelPlay::Instance().CountTaken();
     engine::Audio::Play(GameSounds::collect, static_cast<int>(colorEeum));

@@ -6,6 +6,7 @@
 #include "game/core/MsgRegisterName.h"
 #include "game/core/ResourceMgr.h"
 #include "game/core/TransformHelper.h"
+#include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/levels/LevelPlay.h"
@@ -135,6 +136,7 @@ void Weapon::OpenFire() {
                 enemy->ChangeEmotion(EnemyEmotionState::Angry);
             }
         }
+        GameEffects::BallTaken(ball->transform().position(), ball->colorEeum);
         ball->ChangeBallState(kTakenBallWait);
         ++taken;
     }

@@ -13,17 +13,21 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Font.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -175,6 +179,53 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
     EXPECT_EQ(colours.size(), 2u) << "level 2's first stage has both colours";
 }
 
+TEST_F(PictureTest, EnemiesStandOnSoftShadows) {
+    game->Tap(game->ScreenCentre());
+    game->Frames(60);
+    const Image img = Picture();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const auto& enemies = Mgr::EnemyMgr::Instance().enemies;
+    ASSERT_FALSE(enemies.empty());
+    auto green = [](glm::u8vec4 c) { return c.y > c.x + 8 && c.y > c.z + 8; };
+    for (const auto& e : enemies) {
+        ASSERT_TRUE(e);
+        SCOPED_TRACE(e->gameObject().name());
+        // Where the feet stand: the middle of the two feet's balls, on the ground.
+        Vec3 feet(0.0f);
+        int n = 0;
+        for (const auto& ref : e->generateBallBodies) {
+            const auto* body = ref.Get();
+            if (body == nullptr || (body->characterJoint != CharacterJoint::Ankle_L &&
+                                    body->characterJoint != CharacterJoint::Ankle_R))
+                continue;
+            for (const GameObject& ball : body->listBallSript) {
+                feet += ball.transform().position();
+                ++n;
+            }
+        }
+        ASSERT_GT(n, 0);
+        feet /= static_cast<float>(n);
+        feet.y = 0.0f;
+        // Ground around the feet (not the balls: those are not green) against the same ground
+        // 2 m to the side, seen at the same distance.
+        int darker = 0, seen = 0;
+        for (float dz = -0.3f; dz <= 0.9f; dz += 0.05f) {
+            for (float dx = -0.6f; dx <= 0.6f; dx += 0.05f) {
+                const Vec3 at = cam->WorldToScreenPoint(feet + Vec3(dx, 0, dz));
+                const Vec3 side = cam->WorldToScreenPoint(feet + Vec3(dx + 2.0f, 0, dz));
+                const glm::u8vec4 a = At(img, Vec2(at)), b = At(img, Vec2(side));
+                if (!green(a) || !green(b))
+                    continue;
+                ++seen;
+                darker += a.y < b.y * 0.85f;
+            }
+        }
+        ASSERT_GT(seen, 50) << "the ground around the feet is in view";
+        EXPECT_GT(darker, seen / 10) << "a shadow darkens the ground under and beside the body";
+    }
+}
+
 TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
     game->Tap(game->ScreenCentre());
     game->Frames(30);
@@ -233,6 +284,41 @@ TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
     EXPECT_GT(box, letters) << "the box around them";
 }
 
+TEST_F(PictureTest, TheLoseTitleReadsOverTheEnemyThatReachedThePlayer) {
+    game->Tap(game->ScreenCentre());
+    ASSERT_TRUE(game->RunUntil([] { return UI().IsOpen(PanelType::PanelLose); }, 90.0));
+    game->Frames(5);
+    const Image img = Picture();
+    auto* panel = UI().Panel(PanelType::PanelLose);
+    ASSERT_NE(panel, nullptr);
+    Transform title = panel->transform().Find("Title");
+    ASSERT_TRUE(title);
+    auto* text = title.gameObject().GetComponent<ui::Text>();
+    ASSERT_NE(text, nullptr);
+    const auto font = Font::Default();
+    ASSERT_TRUE(font);
+    const std::vector<ui::TextLine> lines = text->Layout(ui::ScreenRect(title), *font);
+    ASSERT_EQ(lines.size(), 1u);
+    const ui::TextLine& line = lines[0];
+    // Relative luminance of each pixel in the words' box: the letters are its brightest part, what
+    // shows around and between them its darkest; their contrast ratio, as legibility guides count it.
+    auto luminance = [](glm::u8vec4 c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.x / 255.0f) + 0.7152f * lin(c.y / 255.0f) + 0.0722f * lin(c.z / 255.0f);
+    };
+    std::vector<float> l;
+    const int x0 = static_cast<int>(line.baseline.x), x1 = static_cast<int>(line.baseline.x + line.width);
+    const int y0 = static_cast<int>(line.baseline.y),
+              y1 = static_cast<int>(line.baseline.y + font->Ascent(line.pixelSize) * 0.7f);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            l.push_back(luminance(img.AtScreen(x, y)));
+    ASSERT_GT(l.size(), 1000u);
+    std::sort(l.begin(), l.end());
+    const float letters = l[l.size() * 95 / 100], ground = l[l.size() * 30 / 100];
+    EXPECT_GT((letters + 0.05f) / (ground + 0.05f), 4.5f) << letters << " over " << ground;
+}
+
 TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {
     game->Tap(game->ScreenCentre());
     for (int stage = 0; stage < 3 && !UI().IsOpen(PanelType::PanelWin); ++stage) {
@@ -258,7 +344,7 @@ TEST_F(PictureTest, AfterTheWinTheWinPanelIsDrawnOverTheDimmedLevel) {
     GameObject next = panel->transform().Find("ButtonNext").gameObject();
     ASSERT_TRUE(next);
     const ui::Rect r = ui::ScreenRect(next.transform());
-    EXPECT_TRUE(r.Contains(Vec2(size) * 0.5f - Vec2(0.0f, 80.0f)));
+    EXPECT_TRUE(r.Contains(Vec2(size.x * 0.5f, size.y * 0.61f))) << "in the upper half, clear of the gun";
     auto* image = next.GetComponent<ui::Image>();
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(Near(At(img, {r.min.x + 8.0f, r.center().y}), image->color, 3));

@@ -1,6 +1,7 @@
 #pragma once
 // JSON helpers shared by the clip and controller readers (internal).
 #include "engine/anim/AnimationClip.h"
+#include "engine/resources/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,12 +18,7 @@ std::shared_ptr<AnimationClip> ParseAnimationClipJson(const nlohmann::json& doc,
 namespace detail {
 
 inline std::optional<nlohmann::json> ParseAnimJson(std::string_view text, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        error = "not valid JSON";
-        return std::nullopt;
-    }
-    return doc;
+    return ParseJsonText(text, error);
 }
 
 /// Reads `n` finite numbers (one number, or an array of n numbers) into `out`.

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <spdlog/fmt/fmt.h>
 
+#include "engine/render/BlobShadows.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/Shaders.h"
@@ -134,9 +135,11 @@ struct Renderer::Impl {
     FrameStats stats;
     glm::ivec2 lastSize{0};
 
-    Program meshProgram, impostorProgram, ballMeshProgram, uiProgram;
+    Program meshProgram, impostorProgram, ballMeshProgram, uiProgram, skyProgram, shadowProgram,
+        particleProgram;
     GLuint instanceVbo = 0;
-    GLuint cornerVbo = 0, impostorVao = 0;
+    GLuint cornerVbo = 0, impostorVao = 0, shadowVao = 0, particleVao = 0;
+    GLuint skyVbo = 0, skyVao = 0;
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
     GLuint uiVao = 0, uiVbo = 0;
     GLuint whiteTex = 0;
@@ -146,6 +149,7 @@ struct Renderer::Impl {
     std::unordered_map<std::uint64_t, std::pair<std::weak_ptr<Font>, GpuTexture>> fontAtlases;
     std::vector<float> instanceData;
     std::vector<float> uiData;
+    std::vector<BlobShadow> blobs;
     int frame = 0;
 
     bool Init();
@@ -156,9 +160,13 @@ struct Renderer::Impl {
     GLuint TextureFor(const TextureRef& texture);
     GLuint AtlasFor(const std::shared_ptr<Font>& font);
     void Purge();
-    void SetLight(Program& p, const DirectionalLight& light, const glm::mat3& toSpace);
+    void SetLight(Program& p, const RenderList& list, const glm::mat3& toSpace, float specular);
+    GLuint QuadVao();
+    void DrawSky(const RenderList& list, const glm::mat4& viewProj);
     void DrawMeshes(const RenderList& list, const glm::mat4& viewProj);
+    void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
+    void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawUi(const RenderList& list, glm::ivec2 size);
 };
 
@@ -166,7 +174,9 @@ bool Renderer::Impl::Init() {
     if (!meshProgram.Build(gl::kMeshVs, LitFragment(gl::kMeshFs), "mesh") ||
         !impostorProgram.Build(gl::kImpostorVs, LitFragment(gl::kImpostorFs), "impostor") ||
         !ballMeshProgram.Build(gl::kBallMeshVs, LitFragment(gl::kBallMeshFs), "ball mesh") ||
-        !uiProgram.Build(gl::kUiVs, gl::kUiFs, "ui"))
+        !uiProgram.Build(gl::kUiVs, gl::kUiFs, "ui") || !skyProgram.Build(gl::kSkyVs, gl::kSkyFs, "sky") ||
+        !shadowProgram.Build(gl::kShadowVs, LitFragment(gl::kShadowFs), "shadow") ||
+        !particleProgram.Build(gl::kParticleVs, LitFragment(gl::kParticleFs), "particle"))
         return false;
 
     glGenBuffers(1, &instanceVbo);
@@ -178,6 +188,19 @@ bool Renderer::Impl::Init() {
     glGenBuffers(1, &cornerVbo);
     glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    // Shadows and particles draw the same quad with instance layouts of their own.
+    shadowVao = QuadVao();
+    particleVao = QuadVao();
+
+    // The sky: a quad whose bottom edge the frame sets.
+    const float sky[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glGenVertexArrays(1, &skyVao);
+    glBindVertexArray(skyVao);
+    glGenBuffers(1, &skyVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof sky, sky, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
@@ -227,8 +250,15 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &cornerVbo);
     glDeleteBuffers(1, &uiVbo);
+    glDeleteBuffers(1, &skyVbo);
     glDeleteVertexArrays(1, &impostorVao);
+    glDeleteVertexArrays(1, &shadowVao);
+    glDeleteVertexArrays(1, &particleVao);
+    glDeleteVertexArrays(1, &skyVao);
     glDeleteVertexArrays(1, &uiVao);
+    skyProgram.Release();
+    shadowProgram.Release();
+    particleProgram.Release();
     meshProgram.Release();
     impostorProgram.Release();
     ballMeshProgram.Release();
@@ -352,13 +382,73 @@ void Renderer::Impl::Purge() {
     }
 }
 
-void Renderer::Impl::SetLight(Program& p, const DirectionalLight& light, const glm::mat3& toSpace) {
+GLuint Renderer::Impl::QuadVao() {
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    return vao;
+}
+
+void Renderer::Impl::SetLight(Program& p, const RenderList& list, const glm::mat3& toSpace, float specular) {
+    const DirectionalLight& light = list.light;
+    const Environment& env = list.environment;
     glm::vec3 dir = toSpace * light.direction;
     dir = glm::length(dir) > 1e-6f ? glm::normalize(dir) : glm::vec3(0, -1, 0);
     glUniform3fv(p.U("uLightDir"), 1, glm::value_ptr(dir));
     const glm::vec3 color = light.color * light.intensity;
     glUniform3fv(p.U("uLightColor"), 1, glm::value_ptr(color));
     glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(light.ambient));
+    glUniform3fv(p.U("uGroundAmbient"), 1, glm::value_ptr(env.groundAmbient));
+    const glm::vec3 up = toSpace * glm::vec3(0, 1, 0);
+    glUniform3fv(p.U("uUp"), 1, glm::value_ptr(up));
+    glUniform1f(p.U("uSpecular"), specular);
+    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(env.horizon));
+    const float span = std::max(env.fogEnd - env.fogStart, 1e-3f);
+    glUniform2f(p.U("uFog"), env.fogStart, 1.0f / span);
+    glUniform3fv(p.U("uEye"), 1, glm::value_ptr(list.camera.position));
+    glUniform1f(p.U("uGroundY"), env.groundHeight);
+}
+
+namespace {
+/// The lowest screen row (NDC y) where sky can show: a little under the horizon when the camera
+/// does not roll (the horizon is then a level line across the screen), the bottom edge otherwise.
+float SkyBottom(const CameraView& camera, const glm::mat4& viewProj) {
+    const glm::vec3 forward = camera.rotation * glm::vec3(0, 0, 1);
+    const glm::vec3 right = camera.rotation * glm::vec3(1, 0, 0);
+    const glm::vec2 level(forward.x, forward.z);
+    if (std::abs(right.y) > 1e-3f || glm::length(level) < 1e-3f)
+        return -1.0f;
+    const glm::vec4 h = viewProj * glm::vec4(level.x, 0.0f, level.y, 0.0f); // a point at infinity
+    if (h.w <= 1e-6f)
+        return -1.0f;
+    return std::clamp(h.y / h.w - 0.02f, -1.0f, 1.0f);
+}
+} // namespace
+
+void Renderer::Impl::DrawSky(const RenderList& list, const glm::mat4& viewProj) {
+    glUseProgram(skyProgram.id);
+    const glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(skyProgram.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(skyProgram.U("uEye"), 1, glm::value_ptr(list.camera.position));
+    const glm::vec3 zenith(list.skyColor);
+    glUniform3fv(skyProgram.U("uZenith"), 1, glm::value_ptr(zenith));
+    glUniform3fv(skyProgram.U("uHorizon"), 1, glm::value_ptr(list.environment.horizon));
+    glm::vec3 sun = -list.light.direction;
+    sun = glm::length(sun) > 1e-6f ? glm::normalize(sun) : glm::vec3(0, 1, 0);
+    glUniform3fv(skyProgram.U("uSunDir"), 1, glm::value_ptr(sun));
+    glUniform1f(skyProgram.U("uBottom"), SkyBottom(list.camera, viewProj));
+    // At the far plane, where the depth buffer is still clear.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(skyVao);
+    Draw(GL_TRIANGLE_STRIP, 4, 1, false);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewProj) {
@@ -403,7 +493,8 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
 
     glUseProgram(meshProgram.id);
     glUniformMatrix4fv(meshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    SetLight(meshProgram, list.light, glm::mat3(1.0f));
+    SetLight(meshProgram, list, glm::mat3(1.0f), 0.0f);
+    glUniform1f(meshProgram.U("uGroundPattern"), list.environment.groundPattern);
 
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
@@ -458,7 +549,7 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         glUseProgram(impostorProgram.id);
         glUniformMatrix4fv(impostorProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
         glUniformMatrix4fv(impostorProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
-        SetLight(impostorProgram, list.light, glm::mat3(view));
+        SetLight(impostorProgram, list, glm::mat3(view), list.environment.ballSpecular);
         glBindVertexArray(impostorVao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         InstanceAttrib(1, 4, stride, 0);
@@ -471,13 +562,75 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         glUseProgram(ballMeshProgram.id);
         const glm::mat4 viewProj = proj * view;
         glUniformMatrix4fv(ballMeshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        SetLight(ballMeshProgram, list.light, glm::mat3(1.0f));
+        SetLight(ballMeshProgram, list, glm::mat3(1.0f), list.environment.ballSpecular);
         glBindVertexArray(ballMesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         InstanceAttrib(3, 4, stride, 0);
         InstanceAttrib(4, 4, stride, 4 * sizeof(float));
         Draw(GL_TRIANGLES, ballMesh.indexCount, static_cast<GLsizei>(n), true);
     }
+}
+
+void Renderer::Impl::DrawShadows(const RenderList& list, const glm::mat4& viewProj) {
+    blobs.assign(list.shadows.begin(), list.shadows.end());
+    if (list.environment.ballShadows)
+        GatherBallShadows(list.balls, list.environment, list.light.direction, blobs);
+    stats.shadows = static_cast<int>(blobs.size());
+    if (blobs.empty())
+        return;
+    static_assert(sizeof(BlobShadow) == 4 * sizeof(float), "blobs upload as they are");
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const auto bytes = static_cast<GLsizeiptr>(blobs.size() * sizeof(BlobShadow));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, blobs.data());
+    glUseProgram(shadowProgram.id);
+    glUniformMatrix4fv(shadowProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    SetLight(shadowProgram, list, glm::mat3(1.0f), 0.0f);
+    glBindVertexArray(shadowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    InstanceAttrib(1, 4, sizeof(BlobShadow), 0);
+    // On the ground, over it in depth, darkening what is there; they write no depth.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2.0f, -8.0f);
+    Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(blobs.size()), false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj) {
+    const std::size_t n = list.particles.size();
+    stats.particles = static_cast<int>(n);
+    if (n == 0)
+        return;
+    static_assert(sizeof(ParticleInstance) == 12 * sizeof(float), "particles upload as they are");
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const auto bytes = static_cast<GLsizeiptr>(n * sizeof(ParticleInstance));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.particles.data());
+    glUseProgram(particleProgram.id);
+    glUniformMatrix4fv(particleProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(particleProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+    SetLight(particleProgram, list, glm::mat3(view), 0.0f);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    constexpr GLsizei stride = sizeof(ParticleInstance);
+    InstanceAttrib(1, 4, stride, 0);
+    InstanceAttrib(2, 4, stride, 4 * sizeof(float));
+    InstanceAttrib(3, 4, stride, 8 * sizeof(float));
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
 }
 
 void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
@@ -616,7 +769,9 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     d.Purge();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
-    glClearColor(list.skyColor.x, list.skyColor.y, list.skyColor.z, 1.0f);
+    // Below the horizon, wherever no ground reaches, the world ends in the haze's colour.
+    const glm::vec3 haze = list.environment.horizon;
+    glClearColor(haze.x, haze.y, haze.z, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
@@ -631,7 +786,10 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     const glm::mat4 proj =
         ProjectionMatrix(list.camera, static_cast<float>(size.x) / static_cast<float>(size.y));
     d.DrawMeshes(list, proj * view);
+    d.DrawShadows(list, proj * view);
     d.DrawBalls(list, view, proj);
+    d.DrawSky(list, proj * view);
+    d.DrawParticles(list, view, proj);
     d.DrawUi(list, size);
     glBindVertexArray(0);
     glUseProgram(0);

@@ -1,16 +1,75 @@
 #pragma once
-// The renderer's shaders (GLSL 3.30 core). Lighting: wrapped (half-Lambert, squared) diffuse from
-// one directional light plus ambient, the same in all 3D shaders.
+// The renderer's shaders (GLSL 3.30 core). Lighting, the same in all 3D shaders: wrapped
+// (half-Lambert, squared) diffuse from one directional light, hemisphere ambient (sky above,
+// ground below), an optional Blinn highlight, and distance fog towards the horizon's colour.
 
 namespace engine::gl {
 
 inline constexpr const char* kLightingGlsl = R"(
-uniform vec3 uLightDir;   // unit, the way the light travels, in the space of the normals
-uniform vec3 uLightColor; // colour times intensity
-uniform vec3 uAmbient;
-vec3 Shade(vec3 albedo, vec3 n) {
-    float wrap = dot(n, -uLightDir) * 0.5 + 0.5;
-    return albedo * (uAmbient + uLightColor * (wrap * wrap));
+uniform vec3 uLightDir;      // unit, the way the light travels, in the space of the normals
+uniform vec3 uLightColor;    // colour times intensity
+uniform vec3 uAmbient;       // from the sky
+uniform vec3 uGroundAmbient; // from the ground
+uniform vec3 uUp;            // world up in the space of the normals
+uniform float uSpecular;
+uniform vec3 uFogColor;
+uniform vec2 uFog;           // start, 1 / (end - start)
+vec3 Shade(vec3 albedo, vec3 n, vec3 toEye) {
+    float facing = dot(n, -uLightDir);
+    float wrap = facing * 0.5 + 0.5;
+    vec3 ambient = mix(uGroundAmbient, uAmbient, dot(n, uUp) * 0.5 + 0.5);
+    vec3 c = albedo * (ambient + uLightColor * (wrap * wrap));
+    if (uSpecular > 0.0 && facing > 0.0) {
+        vec3 h = normalize(toEye - uLightDir);
+        c += uLightColor * (uSpecular * pow(clamp(dot(n, h), 0.0, 1.0), 64.0));
+    }
+    return c;
+}
+float FogAmount(float dist) {
+    float f = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
+    return f * f * (3.0 - 2.0 * f);
+}
+vec3 Fog(vec3 c, float dist) {
+    return mix(c, uFogColor, FogAmount(dist));
+}
+)";
+
+// --- the sky: a screen-wide quad at the far plane from the horizon up (below it the clear colour
+// is the horizon's), drawn after the opaque scene so only the pixels nothing covers are shaded;
+// zenith to horizon by the view ray ---
+inline constexpr const char* kSkyVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner; // (0..1, 0..1)
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform float uBottom; // the lowest screen row (NDC) the sky can show in
+out vec3 vDir;
+void main() {
+    vec2 ndc = vec2(aCorner.x * 2.0 - 1.0, mix(uBottom, 1.0, aCorner.y));
+    // Points of the far plane map affinely onto the screen, so the ray interpolates exactly.
+    vec4 far = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    vDir = far.xyz / far.w - uEye;
+    gl_Position = vec4(ndc, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFs = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uSunDir; // towards the light
+out vec4 oColor;
+void main() {
+    vec3 dir = normalize(vDir);
+    float up = max(dir.y, 0.0);
+    // Overhead (from about 12 degrees up) the sky is the camera's background colour.
+    vec3 c = mix(uHorizon, uZenith, smoothstep(0.0, 0.2, up));
+    // A faint glow around the light's direction and a haze band just over the horizon.
+    float sun = max(dot(dir, uSunDir), 0.0);
+    sun *= sun;
+    sun *= sun;
+    c += vec3(1.0, 0.95, 0.85) * (0.25 * sun * sun * sun);
+    c = mix(c, min(uHorizon * 1.03, vec3(1.0)), exp(-up * 30.0) * 0.5);
+    oColor = vec4(c, 1.0);
 }
 )";
 
@@ -28,11 +87,14 @@ layout(location = 8) in vec4 iFaceColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vObjNormal;
+out vec3 vWorldPos;
 out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vFaceColor;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    vWorldPos = world.xyz;
     mat3 m = mat3(model);
     // Inverse transpose keeps normals right under non-uniform scale (boxes stretched into walls).
     vNormal = transpose(inverse(m)) * aNormal;
@@ -40,16 +102,20 @@ void main() {
     vUv = aUv;
     vColor = iColor;
     vFaceColor = iFaceColor;
-    gl_Position = uViewProj * (model * vec4(aPos, 1.0));
+    gl_Position = uViewProj * world;
 }
 )";
 
 inline constexpr const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec3 vObjNormal;
+in vec3 vWorldPos;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vFaceColor;
+uniform vec3 uEye;
+uniform float uGroundY;
+uniform float uGroundPattern;
 uniform sampler2D uBaseMap;
 uniform sampler2D uFaceMap;
 uniform int uHasBaseMap;
@@ -58,8 +124,22 @@ uniform int uTwoSided;
 out vec4 oColor;
 // The face covers the front cap of the sphere (object +Z) out to 60 degrees from its centre.
 const float kFaceSin = 0.866;
+float Hash(vec2 c) {
+    return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453);
+}
+// The ground's faint pattern: 2 m tiles in two tones and 0.5 m patches of noise, each fading out
+// where a pixel would span it (no shimmer in the distance). Shows distance and motion.
+float GroundPattern(vec2 p, float pixel) {
+    float tiles = mod(floor(p.x * 0.5) + floor(p.y * 0.5), 2.0) - 0.5;
+    float patches = Hash(floor(p * 2.0)) - 0.5;
+    float lines = 1.0 - smoothstep(0.0, 0.04 + pixel, abs(fract(p.y + 0.5) - 0.5));
+    return 1.0 + tiles * 0.045 * clamp(1.5 - pixel, 0.0, 1.0) + patches * 0.05 * clamp(1.0 - pixel * 4.0, 0.0, 1.0) -
+           lines * 0.05 * clamp(1.0 - pixel * 6.0, 0.0, 1.0);
+}
 void main() {
     vec4 albedo = vColor;
+    vec2 w = fwidth(vWorldPos.xz);
+    float pixel = max(w.x, w.y);
     if (uHasBaseMap != 0)
         albedo *= texture(uBaseMap, vUv);
     if (uHasFace != 0) {
@@ -76,7 +156,11 @@ void main() {
     vec3 n = normalize(vNormal);
     if (uTwoSided != 0 && !gl_FrontFacing)
         n = -n;
-    oColor = vec4(Shade(albedo.rgb, n), 1.0);
+    if (uGroundPattern > 0.0 && n.y > 0.95 && abs(vWorldPos.y - uGroundY) < 0.02)
+        albedo.rgb *= mix(1.0, GroundPattern(vWorldPos.xz, pixel), uGroundPattern);
+    vec3 toEye = uEye - vWorldPos;
+    float dist = length(toEye);
+    oColor = vec4(Fog(Shade(albedo.rgb, n, toEye / max(dist, 1e-4)), dist), 1.0);
 }
 )";
 
@@ -130,10 +214,13 @@ void main() {
     if (h < 0.0)
         discard;
     vec3 hit = rd * (b - sqrt(h));
-    vec3 n = (hit - c) / r;
+    // Normalised: far, tiny balls lose precision in the hit, and the highlight's power would blow
+    // a normal longer than one up to white.
+    vec3 n = normalize(hit - c);
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = (clip.z / clip.w) * 0.5 + 0.5;
-    oColor = vec4(Shade(vColor.rgb, n), 1.0);
+    float dist = length(hit);
+    oColor = vec4(Fog(Shade(vColor.rgb, n, -hit / dist), dist), 1.0);
 }
 )";
 
@@ -145,20 +232,103 @@ layout(location = 3) in vec4 iSphere;  // world centre, radius
 layout(location = 4) in vec4 iColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
+out vec3 vWorldPos;
 flat out vec4 vColor;
 void main() {
     vNormal = aNormal;
     vColor = iColor;
-    gl_Position = uViewProj * vec4(iSphere.xyz + aPos * (2.0 * iSphere.w), 1.0);
+    vWorldPos = iSphere.xyz + aPos * (2.0 * iSphere.w);
+    gl_Position = uViewProj * vec4(vWorldPos, 1.0);
 }
 )";
 
 inline constexpr const char* kBallMeshFs = R"(
 in vec3 vNormal;
+in vec3 vWorldPos;
 flat in vec4 vColor;
+uniform vec3 uEye;
 out vec4 oColor;
 void main() {
-    oColor = vec4(Shade(vColor.rgb, normalize(vNormal)), 1.0);
+    vec3 toEye = uEye - vWorldPos;
+    float dist = length(toEye);
+    oColor = vec4(Fog(Shade(vColor.rgb, normalize(vNormal), toEye / dist), dist), 1.0);
+}
+)";
+
+// --- blob shadows: soft dark discs lying on the ground plane, one instanced quad each ---
+inline constexpr const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iBlob; // ground x, z, radius, strength
+uniform mat4 uViewProj;
+uniform float uGroundY;
+out vec2 vCorner;
+out vec3 vWorldPos;
+flat out float vStrength;
+void main() {
+    vCorner = aCorner;
+    vStrength = iBlob.w;
+    vWorldPos = vec3(iBlob.x + aCorner.x * iBlob.z, uGroundY, iBlob.y + aCorner.y * iBlob.z);
+    gl_Position = uViewProj * vec4(vWorldPos, 1.0);
+}
+)";
+
+inline constexpr const char* kShadowFs = R"(
+in vec2 vCorner;
+in vec3 vWorldPos;
+flat in float vStrength;
+uniform vec3 uEye;
+out vec4 oColor;
+void main() {
+    float d = length(vCorner);
+    if (d >= 1.0)
+        discard;
+    float a = vStrength * (1.0 - smoothstep(0.15, 1.0, d)) * (1.0 - FogAmount(length(uEye - vWorldPos)));
+    oColor = vec4(0.05, 0.07, 0.12, a);
+}
+)";
+
+// --- particles: screen-facing quads, soft round puffs, bright sparks, spinning confetti ---
+inline constexpr const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec4 iSpinShape;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vCorner;
+out float vDist;
+flat out vec4 vColor;
+flat out float vShape;
+void main() {
+    vec3 c = (uView * vec4(iPosSize.xyz, 1.0)).xyz;
+    float sn = sin(iSpinShape.x), cs = cos(iSpinShape.x);
+    vec2 k = vec2(cs * aCorner.x - sn * aCorner.y, sn * aCorner.x + cs * aCorner.y);
+    vCorner = aCorner;
+    vColor = iColor;
+    vShape = iSpinShape.y;
+    vDist = length(c);
+    gl_Position = uProj * vec4(c + vec3(k * iPosSize.w, 0.0), 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFs = R"(
+in vec2 vCorner;
+in float vDist;
+flat in vec4 vColor;
+flat in float vShape;
+out vec4 oColor;
+void main() {
+    float d = length(vCorner);
+    vec4 c = vColor;
+    if (vShape < 0.5) {
+        c.a *= 1.0 - smoothstep(0.2, 1.0, d);                   // a soft puff
+    } else if (vShape < 1.5) {
+        c.rgb = mix(c.rgb, vec3(1.0), 1.0 - smoothstep(0.0, 0.45, d)); // a white-hot core
+        c.a *= 1.0 - smoothstep(0.35, 1.0, d);
+    }
+    if (c.a <= 0.01)
+        discard;
+    oColor = vec4(Fog(c.rgb, vDist), c.a * (1.0 - FogAmount(vDist)));
 }
 )";
 

@@ -68,8 +68,8 @@ TEST_F(HumanoidTest, SkeletonIsAnAlignedTPoseOfHumanSize) {
         EXPECT_EQ(j.parent().name(), s.parent);
         EXPECT_LT(AngleBetween(j.rotation(), IdentityQuat()), 1e-3f); // world-aligned rest frames
     }
-    EXPECT_NEAR(Height("Root_M"), 0.95f, 0.02f);
-    EXPECT_GT(Height("Head_M"), 1.5f); // plus a head ball: 1.6 to 1.8 m
+    EXPECT_NEAR(Height("Root_M"), 0.88f, 0.02f); // hips low enough that the leg rings meet the feet
+    EXPECT_GT(Height("Head_M"), 1.5f);           // plus a head ball: 1.6 to 1.8 m
     EXPECT_LT(Height("Head_M"), 1.65f);
     // Arms straight out along X at one height; _L on -X, _R on +X (the model faces +Z).
     for (const char* side : {"_L", "_R"}) {

@@ -57,6 +57,9 @@ TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
         {R"([{"t": 0, "jump": true}])", "unknown action \"jump\""},
         {R"([{"t": 0, "quit": false}])", "\"quit\" must be true"},
         {R"([{"t": 0, "dump": 3}])", "\"dump\" must be a target"},
+        {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 1000000"},
+        {R"([{"t": 0, "tap": [1e39, 2]}])", "\"tap\" must be [x, y], each a finite number"},
+        {R"([1e400])", "not usable JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,6 +71,32 @@ TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
     auto ok = Script::Parse(R"([{"t": 1, "key": "1"}, {"t": 0.5, "tap": [3, 4]}])", error);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ok->steps.front().action, ScriptStep::Action::Tap) << "steps run in time order";
+}
+
+TEST(ScriptTest, ARunWithoutQuitEndsTenGameSecondsAfterTheLastStepUnlessALimitSaysOtherwise) {
+    const struct {
+        const char* text;
+        double seconds;
+        long long frames;
+        double endsAt;
+    } cases[] = {
+        {"[]", -1.0, -1, 10.0},
+        {R"([{"t": 3, "key": "1"}, {"t": 1.5, "dump": "/"}])", -1.0, -1, 13.0},
+        {R"([{"t": 3, "key": "1"}])", 1.0, -1, 1.0},
+        {R"([{"t": 3, "key": "1"}])", -1.0, 30, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        World world;
+        RunOptions options;
+        std::string error;
+        options.script = Script::Parse(c.text, error);
+        ASSERT_TRUE(options.script) << error;
+        options.seconds = c.seconds;
+        options.frames = c.frames;
+        RunHeadless(world, options);
+        EXPECT_NEAR(world.time(), c.endsAt, 1e-3);
+    }
 }
 
 std::vector<std::string> RunOnce(const std::string& scriptText) {

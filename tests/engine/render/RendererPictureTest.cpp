@@ -32,6 +32,10 @@ protected:
         size = window->DrawableSize();
         list = RenderList{};
         list.skyColor = {0.2f, 0.4f, 0.8f, 1};
+        // A flat sky, no fog and no ground pattern unless a test asks for them.
+        list.environment.horizon = glm::vec3(list.skyColor);
+        list.environment.fogStart = list.environment.fogEnd = 1e6f;
+        list.environment.groundPattern = 0.0f;
         list.camera.position = {0, 1, -10};
         renderer->SetBallMode(BallMode::Impostor);
     }
@@ -145,8 +149,9 @@ TEST_F(RendererPictureTest, ManyBallsAndMeshesCostAFewDrawCalls) {
     const FrameStats& s = renderer->Stats();
     EXPECT_EQ(s.balls, 3000);
     EXPECT_EQ(s.meshInstances, 50);
-    // Boxes, quads, balls, and one batch for the rects and text.
-    EXPECT_EQ(s.drawCalls, 4);
+    // The sky, boxes, quads, the shadows of the balls near the ground, the balls, and one batch
+    // for the rects and text.
+    EXPECT_EQ(s.drawCalls, 6);
 }
 
 TEST_F(RendererPictureTest, HeadBallShowsItsFaceOnTheFrontAndItsColourBehind) {
@@ -216,6 +221,128 @@ TEST_F(RendererPictureTest, ScreenshotIsTheRightWayUp) {
     EXPECT_TRUE(Reddish(shot->At(2, 2))); // first row of the file = top of the screen
     EXPECT_FALSE(Reddish(shot->At(2, shot->height - 3)));
     EXPECT_EQ(shot->At(2, 2).w, 255);
+}
+
+// The look of the world: a sky that pales towards the horizon, ground that fades into it with
+// distance, a faint ground pattern, contact shadows, and the game's four ball colours kept apart.
+class WorldLookTest : public RendererPictureTest {
+protected:
+    void SetUp() override {
+        RendererPictureTest::SetUp();
+        if (IsSkipped())
+            return;
+        list.skyColor = {0.53f, 0.72f, 0.90f, 1}; // the game's sky and ground
+        list.environment = Environment{};
+        list.environment.horizon = glm::mix(glm::vec3(list.skyColor), glm::vec3(1.0f), 0.5f);
+        MeshInstance ground;
+        ground.mesh = Mesh::BuiltIn(MeshKind::Plane);
+        ground.model = glm::scale(glm::translate(glm::mat4(1), glm::vec3(0, 0, 200)), glm::vec3(800, 1, 800));
+        ground.material.color = groundColor;
+        list.meshes.push_back(ground);
+    }
+    static float Distance(glm::vec3 a, glm::vec3 b) { return glm::length(a - b); }
+    static glm::vec3 Rgb(glm::u8vec4 c) { return glm::vec3(c.x, c.y, c.z); }
+    /// The mean colour of the pixels within `radius` pixels of `centre`.
+    static glm::vec3 MeanAround(const Image& img, glm::ivec2 centre, int radius) {
+        glm::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = centre.y - radius; y <= centre.y + radius; ++y)
+            for (int x = centre.x - radius; x <= centre.x + radius; ++x)
+                if ((x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y) <= radius * radius) {
+                    sum += Rgb(img.AtScreen(x, y));
+                    ++n;
+                }
+        return sum / static_cast<float>(std::max(n, 1));
+    }
+    const glm::vec4 groundColor{0.36f, 0.55f, 0.30f, 1};
+};
+
+TEST_F(WorldLookTest, TheSkyPalesTowardsTheHorizonAndFarGroundFadesIntoIt) {
+    list.environment.groundPattern = 0.0f;
+    const Image img = Draw();
+    const glm::vec3 zenith = glm::vec3(list.skyColor) * 255.0f;
+    const glm::vec3 horizon = list.environment.horizon * 255.0f;
+    const glm::ivec2 horizonPx = Px({0, 1, 2000}); // eye height, far ahead
+    const glm::vec3 top = Rgb(img.AtScreen(size.x / 2, size.y - 3));
+    const glm::vec3 justAbove = Rgb(img.AtScreen(size.x / 2, horizonPx.y + 3));
+    const glm::vec3 farGround = Rgb(img.AtScreen(size.x / 2, horizonPx.y - 1)); // some 200 m off
+    const glm::vec3 nearGround = Rgb(img.AtScreen(size.x / 2, 3));              // some 2 m off
+    EXPECT_LT(Distance(top, zenith), 6.0f) << "overhead: the sky's own colour";
+    EXPECT_LT(Distance(justAbove, horizon), Distance(justAbove, zenith)) << "pale at the horizon";
+    EXPECT_LT(Distance(farGround, horizon), 25.0f) << "far ground lost in the haze";
+    EXPECT_GT(nearGround.y, nearGround.x + 20) << "near ground in its own green";
+    EXPECT_GT(nearGround.y, nearGround.z + 20);
+    EXPECT_GT(Distance(nearGround, horizon), 100.0f);
+}
+
+TEST_F(WorldLookTest, TheGroundShowsAFaintPatternThatTheFlatSettingTurnsOff) {
+    // Along a row of near ground: the pattern varies it a little, the flat ground not at all.
+    auto spread = [&](float pattern) {
+        list.environment.groundPattern = pattern;
+        const Image img = Draw();
+        const int row = Px({0, 0, -4}).y;
+        float lo = 1e9f, hi = -1e9f;
+        for (int x = 0; x < size.x; ++x) {
+            const float g = img.AtScreen(x, row).y;
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+        }
+        return hi - lo;
+    };
+    const float flat = spread(0.0f);
+    const float patterned = spread(1.0f);
+    EXPECT_LE(flat, 3.0f);
+    EXPECT_GE(patterned, 6.0f) << "the tiles and patches show";
+    EXPECT_LE(patterned, 50.0f) << "but faintly";
+}
+
+TEST_F(WorldLookTest, BallsOnTheGroundCastContactShadowsAndBallsHighUpDoNot) {
+    list.environment.groundPattern = 0.0f;
+    const Image bare = Draw();
+    list.balls.push_back({{-1.5f, 0.3f, -5}, 0.3f, {0.9f, 0.1f, 0.1f, 1}}); // resting on the ground
+    list.balls.push_back({{1.5f, 3.0f, -5}, 0.3f, {0.9f, 0.1f, 0.1f, 1}});  // far above it
+    const Image img = Draw();
+    EXPECT_GT(renderer->Stats().shadows, 0);
+    // Just beside the resting ball the ground is darker than without it, and still ground.
+    const glm::ivec2 side = Px({-1.5f - 0.36f, 0, -5});
+    const glm::u8vec4 shaded = img.AtScreen(side.x, side.y), lit = bare.AtScreen(side.x, side.y);
+    EXPECT_GT(shaded.y, shaded.x) << "ground, not the ball";
+    EXPECT_LT(shaded.y, lit.y - 8);
+    // Under the high ball the ground is as it was.
+    const glm::ivec2 under = Px({1.5f, 0, -5});
+    EXPECT_LE(std::abs(img.AtScreen(under.x, under.y).y - bare.AtScreen(under.x, under.y).y), 3);
+}
+
+TEST_F(WorldLookTest, TheFourBallColoursStayApartUnderTheLightAndFromGroundAndSky) {
+    // The balls' template colours (red, blue, green, pink), seen as a player sees them: one row
+    // standing on the ground.
+    const glm::vec4 colours[] = {
+        {0.9f, 0.12f, 0.14f, 1}, {0.12f, 0.4f, 0.95f, 1}, {0.15f, 0.78f, 0.25f, 1}, {1.0f, 0.42f, 0.78f, 1}};
+    list.camera.position = {0, 1.0f, -10};
+    for (int i = 0; i < 4; ++i)
+        list.balls.push_back({{-2.25f + 1.5f * i, 0.6f, -4}, 0.6f, colours[i]});
+    const Image img = Draw();
+    std::vector<glm::vec3> seen;
+    for (int i = 0; i < 4; ++i) {
+        const glm::ivec2 c = Px({-2.25f + 1.5f * i, 0.6f, -4.6f});
+        const int r = (Px({-2.25f + 1.5f * i + 0.4f, 0.6f, -4.6f}).x - c.x);
+        seen.push_back(MeanAround(img, c, r));
+    }
+    const glm::vec3 ground = Rgb(img.AtScreen(size.x / 2, 3));
+    const glm::vec3 sky = Rgb(img.AtScreen(size.x / 2, size.y - 3));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        // Each keeps its hue: its strongest channel stays the strongest.
+        const glm::vec4 c = colours[i];
+        const int want = c.x >= c.y && c.x >= c.z ? 0 : (c.y >= c.z ? 1 : 2);
+        const int got =
+            seen[i].x >= seen[i].y && seen[i].x >= seen[i].z ? 0 : (seen[i].y >= seen[i].z ? 1 : 2);
+        EXPECT_EQ(got, want);
+        EXPECT_GT(Distance(seen[i], ground), 60.0f) << "apart from the ground";
+        EXPECT_GT(Distance(seen[i], sky), 60.0f) << "apart from the sky";
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_GT(Distance(seen[i], seen[j]), 60.0f) << "apart from colour " << j;
+    }
 }
 
 } // namespace

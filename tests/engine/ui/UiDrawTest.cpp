@@ -116,6 +116,67 @@ TEST_F(TextLayoutTest, LinesAreAlignedInTheirRectangle) {
     }
 }
 
+TEST_F(TextLayoutTest, BestFitShrinksOnlyTextWiderThanItsRectangle) {
+    Text text;
+    text.text = "Shoot the balls of your gun's colour.";
+    text.fontSize = 40;
+    text.alignment = TextAnchor::MiddleCenter;
+    const float natural = font->MeasureText(text.text, 40);
+    struct Case {
+        const char* what;
+        bool bestFit;
+        float width;
+        bool shrinks;
+    } cases[] = {
+        {"fits: drawn as asked", true, natural + 50, false},
+        {"too wide: shrunk to the rectangle", true, natural / 2, true},
+        {"too wide without best fit: as asked", false, natural / 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        text.bestFit = c.bestFit;
+        const Rect rect{{100, 100}, {100 + c.width, 200}};
+        const std::vector<TextLine> lines = text.Layout(rect, *font);
+        ASSERT_EQ(lines.size(), 1u);
+        if (c.shrinks) {
+            EXPECT_LT(lines[0].pixelSize, 40.0f);
+            EXPECT_LE(lines[0].width, c.width);
+            EXPECT_GT(lines[0].width, c.width * 0.9f) << "no smaller than it needs";
+            EXPECT_GE(lines[0].baseline.x, 100.0f);
+        } else {
+            EXPECT_EQ(lines[0].pixelSize, 40.0f);
+            EXPECT_FLOAT_EQ(lines[0].width, natural);
+        }
+    }
+}
+
+TEST_F(UiTest, AnOutlineRingsTheTextUnderneathInItsColour) {
+    if (!Font::Default()) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    GameObject label = world.CreateObject("Title", root.transform());
+    auto* text = label.AddComponent<Text>();
+    text->text = "YOU LOSE";
+    text->fontSize = 60;
+    text->color = Color(1, 0.6f, 0.5f, 1);
+    text->outlineColor = Color(0, 0, 0, 0.8f);
+    text->outlineWidth = 3.0f;
+    const std::vector<UiCommand> cmds = Draw();
+    ASSERT_EQ(cmds.size(), 9u) << "eight ring copies, then the text";
+    const auto& top = std::get<UiText>(cmds.back());
+    EXPECT_EQ(top.color, text->color) << "the text itself drawn last, on top";
+    for (size_t i = 0; i + 1 < cmds.size(); ++i) {
+        const auto& ring = std::get<UiText>(cmds[i]);
+        EXPECT_EQ(ring.text, "YOU LOSE");
+        EXPECT_EQ(ring.color, Color(0, 0, 0, 0.8f));
+        const float d = glm::length(ring.position - top.position);
+        EXPECT_GT(d, 2.0f);
+        EXPECT_LE(d, 3.01f);
+    }
+    text->outlineColor.w = 0.0f;
+    EXPECT_EQ(Draw().size(), 1u) << "no outline without its colour";
+}
+
 TEST_F(UiTest, TextsBecomeOneItemPerLine) {
     if (!Font::Default()) {
         GTEST_SKIP() << "DejaVu Sans is not installed";

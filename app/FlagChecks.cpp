@@ -1,0 +1,79 @@
+#include "app/FlagChecks.h"
+
+#include "engine/resources/Resources.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+std::string Shown(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+std::string Quoted(const std::string& text) {
+    // The text as typed, cut short: a flag value can be anything.
+    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+}
+
+} // namespace
+
+std::string ReadNumberFlag(std::string_view flag, const std::string& text, double min, double max,
+                           double& out) {
+    double v = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    const std::string range = " (from " + Shown(min) + " to " + Shown(max) + ")";
+    if (text.empty() || ptr != end || ec == std::errc::invalid_argument) {
+        return std::string(flag) + ": " + Quoted(text) + " is not a number";
+    }
+    if (ec == std::errc::result_out_of_range || !std::isfinite(v)) {
+        return std::string(flag) + ": " + Quoted(text) + " is not a finite number" + range;
+    }
+    if (v < min || v > max) {
+        return std::string(flag) + ": " + Quoted(text) + " is out of range" + range;
+    }
+    out = v;
+    return {};
+}
+
+std::string ReadCountFlag(std::string_view flag, const std::string& text, long long min, long long max,
+                          long long& out) {
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v, 10);
+    const std::string range = " (from " + std::to_string(min) + " to " + std::to_string(max) + ")";
+    if (text.empty() || ptr != end || ec == std::errc::invalid_argument) {
+        return std::string(flag) + ": " + Quoted(text) + " is not a whole number";
+    }
+    if (ec == std::errc::result_out_of_range || v < min || v > max) {
+        return std::string(flag) + ": " + Quoted(text) + " is out of range" + range;
+    }
+    out = v;
+    return {};
+}
+
+std::filesystem::path DefaultAssetFolder() {
+    if (const char* env = std::getenv("PRISMGUN_ASSETS"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const std::filesystem::path& dir : {exe.parent_path(), exe.parent_path().parent_path()}) {
+            const std::filesystem::path assets = dir / "assets";
+            if (std::filesystem::is_regular_file(assets / "Scenes" / "BuildList.json", ec)) {
+                return assets;
+            }
+        }
+    }
+    return engine::Resources::Root();
+}
+
+} // namespace app

@@ -1,0 +1,105 @@
+#include "game/effects/GameEffects.h"
+
+#include "game/core/GameMgr.h"
+#include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyBallBody.h"
+
+#include "engine/render/Particles.h"
+
+namespace GameEffects {
+
+namespace {
+
+engine::Color ColourOf(ColorEeum c) {
+    const Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    return gm != nullptr ? gm->ColorOf(c) : engine::Color(1.0f);
+}
+
+engine::Color Paler(const engine::Color& c, float towardsWhite, float alpha = 1.0f) {
+    return engine::Color(glm::mix(engine::Vec3(c), engine::Vec3(1.0f), towardsWhite), alpha);
+}
+
+} // namespace
+
+void BallTaken(const engine::Vec3& at, ColorEeum color) {
+    engine::ParticleBurst b;
+    b.position = at;
+    b.count = 4;
+    b.color = Paler(ColourOf(color), 0.4f);
+    b.shape = engine::ParticleShape::Spark;
+    b.speed = 2.2f;
+    b.lifetime = 0.22f;
+    b.size = 0.022f;
+    b.endSize = 0.2f;
+    b.gravity = 0.5f;
+    b.drag = 2.0f;
+    engine::ParticleSystem::Emit(b);
+}
+
+void PartDisperses(const engine::Vec3& at, ColorEeum color) {
+    engine::ParticleBurst b;
+    b.position = at;
+    b.spawnHalfExtents = engine::Vec3(0.05f);
+    b.count = 10;
+    b.color = Paler(ColourOf(color), 0.7f, 0.6f);
+    b.shape = engine::ParticleShape::Puff;
+    b.speed = 0.5f;
+    b.lifetime = 0.7f;
+    b.size = 0.07f;
+    b.endSize = 2.2f;
+    b.gravity = -0.04f; // dust drifts up
+    b.drag = 2.5f;
+    engine::ParticleSystem::Emit(b);
+}
+
+void EnemyFallsApart(const Vantrok::GameLogic::Enemey& enemy) {
+    // From the middle of what is left of the body.
+    engine::Vec3 centre(0.0f);
+    int n = 0;
+    for (const auto& ref : enemy.generateBallBodies) {
+        if (const Vantrok::GameLogic::EnemyBallBody* body = ref.Get()) {
+            centre += body->transform().position();
+            ++n;
+        }
+    }
+    centre = n > 0 ? centre / static_cast<float>(n) : enemy.transform().position() + engine::Vec3(0, 1, 0);
+    const engine::Color colour = ColourOf(enemy.colorEeum);
+    engine::ParticleBurst b;
+    b.position = centre;
+    b.spawnHalfExtents = engine::Vec3(0.15f, 0.4f, 0.1f);
+    b.count = 56;
+    b.color = colour;
+    b.shape = engine::ParticleShape::Puff;
+    b.speed = 3.0f;
+    b.lifetime = 0.9f;
+    b.size = 0.09f;
+    b.endSize = 0.2f;
+    b.gravity = 0.7f;
+    b.drag = 1.5f;
+    engine::ParticleSystem::Emit(b);
+    b.count = 24;
+    b.color = Paler(colour, 0.5f);
+    b.shape = engine::ParticleShape::Spark;
+    b.speed = 4.5f;
+    b.lifetime = 0.5f;
+    b.size = 0.035f;
+    b.endSize = 0.2f;
+    engine::ParticleSystem::Emit(b);
+}
+
+void BallEntersGun(const engine::Vec3& at, ColorEeum color) {
+    engine::ParticleBurst b;
+    b.position = at;
+    b.count = 3; // a body's worth of balls arrives within a second: keep each pop small
+    b.color = Paler(ColourOf(color), 0.3f);
+    b.shape = engine::ParticleShape::Spark;
+    b.speed = 0.8f;
+    b.lifetime = 0.15f;
+    b.size = 0.01f;
+    b.endSize = 0.3f;
+    b.gravity = 0.0f;
+    b.drag = 4.0f;
+    engine::ParticleSystem::Emit(b);
+}
+
+} // namespace GameEffects
