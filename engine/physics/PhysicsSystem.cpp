@@ -189,7 +189,7 @@ void PhysicsSystem::DetachEntry(Entry& e) {
     }
 }
 
-void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
+void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
     World* w = CurrentWorld();
     const ObjectData* d = w ? w->Data(e.object) : nullptr;
     if (d == nullptr) {
@@ -207,7 +207,6 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
             int index = AcquireBody(key);
             ++bodies_[index].shapes;
             e.body = index;
-            forceShape = true;
         }
     }
     const Body& b = bodies_[e.body];
@@ -215,30 +214,18 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
                          : static_cast<BoxCollider&>(c).size;
     Vec3 localPos, scale;
     Quat localRot = IdentityQuat();
+    // Only colliders told of a change come here, and the physics world ignores a pose or size it
+    // has already: the values are pushed as they are.
     if (b.key.role == BodyRole::Group) {
         const NodeData& n = d->node;
-        if (!forceShape && n.localPosition == e.localPosition && n.localRotation == e.localRotation &&
-            n.localScale == e.localScale && b.scale == e.anchorScale && c.center == e.center &&
-            size == e.size) {
-            return;
-        }
-        e.localPosition = n.localPosition;
-        e.localRotation = n.localRotation;
-        e.localScale = n.localScale;
         // The body sits at the parent's world position and rotation without its scale.
         localPos = b.scale * (n.localPosition + n.localRotation * (n.localScale * c.center));
         localRot = n.localRotation;
         scale = b.scale * n.localScale;
     } else {
-        if (!forceShape && b.scale == e.anchorScale && c.center == e.center && size == e.size) {
-            return;
-        }
         localPos = b.scale * c.center;
         scale = b.scale;
     }
-    e.anchorScale = b.scale;
-    e.center = c.center;
-    e.size = size;
     if (!e.shape) {
         ShapeSettings s;
         s.kind = e.sphere ? ShapeKind::Sphere : ShapeKind::Box;
@@ -314,7 +301,7 @@ void PhysicsSystem::Sync(bool full) {
             freeEntries_.push_back(i);
             return;
         }
-        SyncEntry(e, *c, false);
+        SyncEntry(e, *c);
     };
     if (full) {
         if (World* w = CurrentWorld()) {

@@ -84,23 +84,17 @@ private:
         bool continuous = false;
     };
     struct Entry {
-        bool alive = false;
         ComponentId collider;
         ObjectId object;
-        bool sphere = true;
-        int body = -1; // index in bodies_
         ShapeId shape;
-        // What the shape was made from, to push only changes.
+        int body = -1; // index in bodies_
+        // What the body was chosen by; the shape's pose and size are pushed as they are.
         ObjectId parent;
+        uint64_t rigidVersion = 0;
         int layer = 0;
         bool trigger = false;
-        uint64_t rigidVersion = 0;
-        Vec3 localPosition{0.0f};
-        Quat localRotation = IdentityQuat();
-        Vec3 localScale{1.0f};
-        Vec3 anchorScale{1.0f};
-        Vec3 center{0.0f};
-        Vec3 size{1.0f};     // radius in x for spheres
+        bool alive = false;
+        bool sphere = true;
         bool queued = false; // in changed_
     };
     struct PendingForce {
@@ -120,7 +114,7 @@ private:
     void QueueCollidersOf(ObjectId object);
     void QueueWatchedChanges(World& w);
     void SyncRigidSettings(Body& b);
-    void SyncEntry(Entry& e, Collider& c, bool forceShape);
+    void SyncEntry(Entry& e, Collider& c);
     void DetachEntry(Entry& e);
     void ApplyPending(const Body& b);
     void WriteBack();
