@@ -38,6 +38,7 @@ struct NodeData {
     /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
     /// those of its ancestors are not.
     bool watched = false;
+    bool changeLogged = false; // in the log now: it is there once
 };
 
 struct ObjectData {
@@ -91,10 +92,13 @@ public:
     /// The node's own placement changed: its world cache and its subtree's go stale.
     void MarkDirty(ObjectId id);
     /// Watched nodes (NodeData::watched) whose own placement or layer changed since the log was
-    /// last cleared, in order, possibly more than once; the watcher clears it.
-    std::vector<ObjectId>& WatchedChanges() { return watchedChanges_; }
+    /// last cleared, each once, in the order of their first change.
+    const std::vector<ObjectId>& WatchedChanges() const { return watchedChanges_; }
+    /// Clears the log from entry `from` on (0: all of it).
+    void ForgetWatchedChanges(size_t from = 0);
     void NoteWatchedChange(ObjectData& d, ObjectId id) {
-        if (d.node.watched) {
+        if (d.node.watched && !d.node.changeLogged) {
+            d.node.changeLogged = true;
             watchedChanges_.push_back(id);
         }
     }

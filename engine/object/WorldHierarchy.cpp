@@ -4,6 +4,8 @@
 #include "engine/object/detail/WorldInternals.h"
 #include "engine/services/Log.h"
 
+#include <algorithm>
+
 namespace engine {
 
 void World::MarkDirty(ObjectId id) {
@@ -13,6 +15,15 @@ void World::MarkDirty(ObjectId id) {
     }
     NoteWatchedChange(*d, id);
     MarkSubtreeDirty(*d);
+}
+
+void World::ForgetWatchedChanges(size_t from) {
+    for (size_t i = from; i < watchedChanges_.size(); ++i) {
+        if (ObjectData* d = Data(watchedChanges_[i])) {
+            d->node.changeLogged = false;
+        }
+    }
+    watchedChanges_.resize(std::min(from, watchedChanges_.size()));
 }
 
 void World::MarkSubtreeDirty(ObjectData& d) {

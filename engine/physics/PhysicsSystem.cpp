@@ -270,11 +270,10 @@ void PhysicsSystem::Queue(int entry) {
 }
 
 void PhysicsSystem::QueueWatchedChanges(World& w) {
-    std::vector<ObjectId>& log = w.WatchedChanges();
-    for (ObjectId id : log) {
+    for (ObjectId id : w.WatchedChanges()) {
         QueueCollidersOf(id);
     }
-    log.clear();
+    w.ForgetWatchedChanges();
 }
 
 void PhysicsSystem::Sync(bool full) {
@@ -344,8 +343,7 @@ void PhysicsSystem::WriteBack() {
     }
     // The poses written here are the bodies' own: they change no collider, so they stay out of
     // the log of watched changes.
-    std::vector<ObjectId>& log = w->WatchedChanges();
-    const size_t logged = log.size();
+    const size_t logged = w->WatchedChanges().size();
     for (int index : rigidBodies_) {
         Body& b = bodies_[index];
         if (b.kinematic || !world_->IsAwake(b.id)) {
@@ -361,7 +359,7 @@ void PhysicsSystem::WriteBack() {
         b.position = pose.position;
         b.rotation = pose.rotation;
     }
-    log.resize(logged);
+    w->ForgetWatchedChanges(logged);
 }
 
 void PhysicsSystem::SendTriggers() {
