@@ -8,9 +8,9 @@
 #include "engine/object/Component.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/WorldSystem.h"
+#include "engine/object/detail/StableArray.h"
 #include "engine/time/Routine.h"
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,7 +173,7 @@ private:
     struct ObjectSlot {
         uint32_t generation = 0;
         bool alive = false;
-        ObjectData* data = nullptr; // its element of objects_ (a deque: addresses stay put)
+        ObjectData* data = nullptr; // its element of objects_ (addresses stay put)
     };
     struct ComponentSlot {
         Component* ptr = nullptr;
@@ -216,7 +216,7 @@ private:
     void CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const;
     bool CallbackOK(const Component* c) const;
 
-    std::deque<ObjectData> objects_;
+    detail::StableArray<ObjectData> objects_;
     std::vector<ObjectSlot> objectSlots_;
     std::vector<uint32_t> freeObjects_;
     std::vector<ComponentSlot> componentSlots_;
