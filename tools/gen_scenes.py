@@ -62,7 +62,11 @@ WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale /
 # stage (34 m and more): an enemy killed before its stage starts would be registered dead.
 CAST_DISTANCE = 25.0
 FIRING = (GUN[0], GUN[1] + R, GUN[2])  # where the barrel in firing position sits
-HOPPER = (-0.125, -0.06, 0.08)  # centre of the gun-ball hopper, metres from the firing barrel
+HOPPER = (-0.145, -0.095, 0.08)  # centre of the gun-ball hopper's floor, metres from the firing barrel
+# Its walls: the gun's 80 balls of 3 cm, heaped loosely, fill 1.9 litres; a smaller hopper spills
+# half of them over its rim as they come in.
+HOPPER_INNER = 0.13
+HOPPER_WALL = 0.15
 METAL = [0.2, 0.21, 0.25, 1.0]
 STEEL = [0.42, 0.44, 0.5, 1.0]
 
@@ -84,25 +88,33 @@ def barrel(color):
                  components=[mesh("Cylinder", RGBA[color], "Muzzle" + color)]),
             node("Center", pos=local((-FIRING[0], -FIRING[1], -FIRING[2]))),
             node("Front", pos=local((0, 0, 0.21))),
-            node("CollectPoint", pos=local((HOPPER[0], HOPPER[1] + 0.05, HOPPER[2]))),
+            node("CollectPoint", pos=local((HOPPER[0], HOPPER[1] + HOPPER_WALL + 0.01, HOPPER[2]))),
             # Gun balls are clones under this node: its scale undoes the weapon's, so they keep
             # their own size; they fall into the hopper beside the gun.
-            node("CollectBallPoint", pos=local((HOPPER[0], HOPPER[1] + 0.02, HOPPER[2])), scale=[s] * 3),
+            node("CollectBallPoint", pos=local((HOPPER[0], HOPPER[1] + 0.02, HOPPER[2])),
+                 scale=[s] * 3),
             hopper(s),
         ])
 
 
 def hopper(s):
     walls = []
-    inner = 0.09
+    inner = HOPPER_INNER
+    h = HOPPER_WALL
     t = 0.01
-    for name, pos, size, shown in [
-            ("Bottom", [0, -0.04, 0], [inner + 2 * t, t, inner + 2 * t], True),
-            ("Back", [0, 0, -inner / 2 - t / 2], [inner + 2 * t, 0.08, t], True),
-            ("Front", [0, 0, inner / 2 + t / 2], [inner + 2 * t, 0.08, t], True),
-            ("Left", [-inner / 2 - t / 2, 0, 0], [t, 0.08, inner], True),
-            ("Right", [inner / 2 + t / 2, 0, 0], [t, 0.08, inner], False)]:
-        comps = [comp("BoxCollider", size=size)]
+    # Each wall's collider reaches DEPTH outward from its inner face: a heap of balls crashing in
+    # presses the outer ones deep into the walls, and through a wall thinner than a ball they go.
+    depth = 0.04
+    for name, pos, size, out, shown in [
+            ("Bottom", [0, -t / 2, 0], [inner + 2 * t, t, inner + 2 * t], (0, -1, 0), True),
+            # The wall towards the camera is glass: the heap shows through it.
+            ("Back", [0, h / 2, -inner / 2 - t / 2], [inner + 2 * t, h, t], (0, 0, -1), False),
+            ("Front", [0, h / 2, inner / 2 + t / 2], [inner + 2 * t, h, t], (0, 0, 1), True),
+            ("Left", [-inner / 2 - t / 2, h / 2, 0], [t, h, inner], (-1, 0, 0), True),
+            ("Right", [inner / 2 + t / 2, h / 2, 0], [t, h, inner], (1, 0, 0), False)]:
+        deep = [depth if o else v for v, o in zip(size, out)]
+        centre = [o * (depth - t) / 2 for o in out]
+        comps = [comp("BoxCollider", size=deep, center=centre)]
         if shown:
             walls.append(node(name, pos=pos, components=comps, children=[
                 node("Mesh", scale=size, components=[mesh("Box", [0.22, 0.24, 0.3, 1.0], "Hopper")])]))

@@ -37,6 +37,20 @@ constexpr const char* kBarrelMesh = "qiang.004";
 const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
 const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
 
+// Where the n-th gun ball appears below "CollectBallPoint" (metres; the point's scale undoes the
+// weapon's): a shot's balls all arrive in one frame, and made on one spot they would burst apart
+// out of the hopper. They come in layers of 4 x 4, a little more than a ball apart, each layer
+// above the last, with a millimetre's shift that lets the heap tumble as it settles.
+engine::Vec3 GunBallSpot(size_t n) {
+    constexpr float kSpacing = 0.032f;
+    constexpr size_t kSide = 4;
+    const size_t inLayer = n % (kSide * kSide);
+    const float x = (float(inLayer % kSide) - 1.5f) * kSpacing;
+    const float z = (float(inLayer / kSide) - 1.5f) * kSpacing;
+    const float shift = 0.001f * (float((n * 7) % 5) - 2.0f);
+    return {x + shift, kSpacing * float(n / (kSide * kSide)), z - shift};
+}
+
 // The "shot" event: the balls of the gun's colour in front of the first other thing, and what the
 // shot met first (a ball of any colour, something else, or nothing).
 nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
@@ -214,6 +228,7 @@ void Weapon::GenerateGunBall(Msg::MsgParams& args) {
     if (!ball) {
         return;
     }
+    ball.transform().SetLocalPosition(GunBallSpot(gunBalls.size()));
     engine::MeshRenderer* renderer = ball.GetComponentInChildren<engine::MeshRenderer>();
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     if (renderer != nullptr && gm != nullptr) {
