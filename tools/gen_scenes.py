@@ -62,11 +62,11 @@ WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale /
 # stage (34 m and more): an enemy killed before its stage starts would be registered dead.
 CAST_DISTANCE = 25.0
 FIRING = (GUN[0], GUN[1] + R, GUN[2])  # where the barrel in firing position sits
-HOPPER = (-0.145, -0.17, 0.08)  # centre of the gun-ball hopper's floor, metres from the firing barrel
+HOPPER = (-0.145, -0.125, 0.08)  # centre of the gun-ball hopper's floor, metres from the firing barrel
 # Its walls: the gun's 80 balls of 3 cm, heaped loosely, fill 1.9 litres; a smaller hopper spills
 # half of them over its rim as they come in.
-HOPPER_INNER = 0.13
-HOPPER_WALL = 0.15
+HOPPER_INNER = 0.14
+HOPPER_WALL = 0.13
 METAL = [0.2, 0.21, 0.25, 1.0]
 STEEL = [0.42, 0.44, 0.5, 1.0]
 

@@ -28,7 +28,7 @@ namespace {
 bool InHopper(Transform hopper, const GameObject& ball) {
     const Vec3 p = hopper.InverseTransformPoint(ball.transform().position());
     const float radius = 0.015f;
-    const float half = 0.065f + radius;
+    const float half = 0.07f + radius;
     return glm::abs(p.x) < half && glm::abs(p.z) < half && p.y > -radius && p.y < 0.3f;
 }
 
