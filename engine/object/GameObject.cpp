@@ -79,7 +79,10 @@ void GameObject::SetLayer(int layer) const {
         return;
     }
     if (ObjectData* d = GetOrWarn(id_, "SetLayer")) {
-        d->layer = layer;
+        if (d->layer != layer) {
+            d->layer = layer;
+            World::Current().NoteWatchedChange(*d, id_);
+        }
     }
 }
 

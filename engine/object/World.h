@@ -8,9 +8,9 @@
 #include "engine/object/Component.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/WorldSystem.h"
+#include "engine/object/detail/StableArray.h"
 #include "engine/time/Routine.h"
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +35,10 @@ struct NodeData {
     mutable Mat4 world{1.0f};
     mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool dirty = true;
+    /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
+    /// those of its ancestors are not.
+    bool watched = false;
+    bool changeLogged = false; // in the log now: it is there once
 };
 
 struct ObjectData {
@@ -85,7 +89,19 @@ public:
     void SetActive(ObjectId id, bool active);
     void SetComponentEnabled(Component& c, bool enabled);
     void SetParent(ObjectId child, ObjectId parent, bool worldPositionStays);
+    /// The node's own placement changed: its world cache and its subtree's go stale.
     void MarkDirty(ObjectId id);
+    /// Watched nodes (NodeData::watched) whose own placement or layer changed since the log was
+    /// last cleared, each once, in the order of their first change.
+    const std::vector<ObjectId>& WatchedChanges() const { return watchedChanges_; }
+    /// Clears the log from entry `from` on (0: all of it).
+    void ForgetWatchedChanges(size_t from = 0);
+    void NoteWatchedChange(ObjectData& d, ObjectId id) {
+        if (d.node.watched && !d.node.changeLogged) {
+            d.node.changeLogged = true;
+            watchedChanges_.push_back(id);
+        }
+    }
     void UpdateWorldCache(const ObjectData& d) const;
 
     GameObject Instantiate(GameObject original, ObjectId parent, bool worldPositionStays,
@@ -157,7 +173,7 @@ private:
     struct ObjectSlot {
         uint32_t generation = 0;
         bool alive = false;
-        ObjectData* data = nullptr; // its element of objects_ (a deque: addresses stay put)
+        ObjectData* data = nullptr; // its element of objects_ (addresses stay put)
     };
     struct ComponentSlot {
         Component* ptr = nullptr;
@@ -175,6 +191,9 @@ private:
         int buildIndex;
         LoadSceneMode mode;
     };
+
+    void MarkSubtreeDirty(ObjectData& d);
+    std::vector<ObjectId> watchedChanges_;
 
     ObjectId AllocObject(int scene);
     ComponentId AllocComponent(Component* c);
@@ -197,7 +216,7 @@ private:
     void CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const;
     bool CallbackOK(const Component* c) const;
 
-    std::deque<ObjectData> objects_;
+    detail::StableArray<ObjectData> objects_;
     std::vector<ObjectSlot> objectSlots_;
     std::vector<uint32_t> freeObjects_;
     std::vector<ComponentSlot> componentSlots_;

@@ -4,16 +4,37 @@
 #include "engine/object/detail/WorldInternals.h"
 #include "engine/services/Log.h"
 
+#include <algorithm>
+
 namespace engine {
 
 void World::MarkDirty(ObjectId id) {
     ObjectData* d = Data(id);
-    if (d == nullptr || d->node.dirty) {
+    if (d == nullptr) {
         return;
     }
-    d->node.dirty = true;
-    for (ObjectId k : d->node.children) {
-        MarkDirty(k);
+    NoteWatchedChange(*d, id);
+    MarkSubtreeDirty(*d);
+}
+
+void World::ForgetWatchedChanges(size_t from) {
+    for (size_t i = from; i < watchedChanges_.size(); ++i) {
+        if (ObjectData* d = Data(watchedChanges_[i])) {
+            d->node.changeLogged = false;
+        }
+    }
+    watchedChanges_.resize(std::min(from, watchedChanges_.size()));
+}
+
+void World::MarkSubtreeDirty(ObjectData& d) {
+    if (d.node.dirty) {
+        return;
+    }
+    d.node.dirty = true;
+    for (ObjectId k : d.node.children) {
+        if (ObjectData* kd = Data(k)) {
+            MarkSubtreeDirty(*kd);
+        }
     }
 }
 

@@ -89,6 +89,15 @@ void Collider::Fields(FieldVisitor& v) {
     v.Field("center", center);
 }
 
+void Collider::FieldsChanged() {
+    if (physicsSlot_ < 0) {
+        return; // placed from its fields when it joins
+    }
+    if (PhysicsSystem* s = System()) {
+        s->Changed(*this);
+    }
+}
+
 void Collider::OnEnable() {
     if (PhysicsSystem* s = System()) {
         s->Add(*this);
@@ -104,11 +113,13 @@ void Collider::OnDisable() {
 void SphereCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v.Field("radius", radius);
+    FieldsChanged();
 }
 
 void BoxCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v.Field("size", size);
+    FieldsChanged();
 }
 
 // ---------------- Rigidbody ----------------

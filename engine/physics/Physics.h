@@ -57,8 +57,22 @@ public:
     /// A copy takes the settings, never the place in the physics world.
     Collider(const Collider& o) : Component(o), center(o.center), isTrigger(o.isTrigger) {}
 
+    // The fields are read when the collider is placed and afterwards only when told of a change:
+    // the Fields visitor (files, the inspector) tells; code writes through the setters, or writes
+    // the fields and calls FieldsChanged().
     Vec3 center{0.0f}; ///< in the object's local space
     bool isTrigger = false;
+
+    void SetCenter(const Vec3& c) {
+        center = c;
+        FieldsChanged();
+    }
+    void SetTrigger(bool trigger) {
+        isTrigger = trigger;
+        FieldsChanged();
+    }
+    /// The collider's fields were written: the physics takes them at its next step.
+    void FieldsChanged();
 
     /// The Rigidbody on this collider's own object, or null.
     Rigidbody* attachedRigidbody() const;
@@ -80,6 +94,10 @@ class SphereCollider : public Collider {
     ENGINE_COMPONENT(SphereCollider)
 public:
     float radius = 0.5f; ///< scaled by the largest axis of the object's world scale
+    void SetRadius(float r) {
+        radius = r;
+        FieldsChanged();
+    }
     void Fields(FieldVisitor& v) override;
 };
 
@@ -87,6 +105,10 @@ class BoxCollider : public Collider {
     ENGINE_COMPONENT(BoxCollider)
 public:
     Vec3 size{1.0f}; ///< full size in the object's local space
+    void SetSize(const Vec3& s) {
+        size = s;
+        FieldsChanged();
+    }
     void Fields(FieldVisitor& v) override;
 };
 

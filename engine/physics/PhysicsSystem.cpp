@@ -120,11 +120,11 @@ void PhysicsSystem::ReleaseBody(int index) {
     freeBodies_.push_back(index);
 }
 
-void PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
+bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
     World* w = CurrentWorld();
     const ObjectData* d = w ? w->Data(b.key.anchor) : nullptr;
     if (d == nullptr) {
-        return;
+        return false;
     }
     w->UpdateWorldCache(*d);
     Vec3 pos(d->node.world[3]);
@@ -132,14 +132,17 @@ void PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
     // Rotating a node leaves rounding in its matrix's column lengths; only a real change of scale
     // may reshape the colliders.
     Vec3 scale = ColumnLengths(d->node.world);
+    bool rescaled = false;
     if (glm::any(glm::greaterThan(glm::abs(scale - b.scale), Vec3(1e-5f * std::max(1.0f, MaxAbs(scale)))))) {
         b.scale = scale;
+        rescaled = true;
     }
     if (force || !SamePose(pos, rot, b.position, b.rotation)) {
         b.position = pos;
         b.rotation = rot;
         world_->SetPose(b.id, pos, rot);
     }
+    return rescaled;
 }
 
 void PhysicsSystem::SyncRigidSettings(Body& b) {
@@ -186,7 +189,7 @@ void PhysicsSystem::DetachEntry(Entry& e) {
     }
 }
 
-void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
+void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
     World* w = CurrentWorld();
     const ObjectData* d = w ? w->Data(e.object) : nullptr;
     if (d == nullptr) {
@@ -204,7 +207,6 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
             int index = AcquireBody(key);
             ++bodies_[index].shapes;
             e.body = index;
-            forceShape = true;
         }
     }
     const Body& b = bodies_[e.body];
@@ -212,30 +214,18 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c, bool forceShape) {
                          : static_cast<BoxCollider&>(c).size;
     Vec3 localPos, scale;
     Quat localRot = IdentityQuat();
+    // Only colliders told of a change come here, and the physics world ignores a pose or size it
+    // has already: the values are pushed as they are.
     if (b.key.role == BodyRole::Group) {
         const NodeData& n = d->node;
-        if (!forceShape && n.localPosition == e.localPosition && n.localRotation == e.localRotation &&
-            n.localScale == e.localScale && b.scale == e.anchorScale && c.center == e.center &&
-            size == e.size) {
-            return;
-        }
-        e.localPosition = n.localPosition;
-        e.localRotation = n.localRotation;
-        e.localScale = n.localScale;
         // The body sits at the parent's world position and rotation without its scale.
         localPos = b.scale * (n.localPosition + n.localRotation * (n.localScale * c.center));
         localRot = n.localRotation;
         scale = b.scale * n.localScale;
     } else {
-        if (!forceShape && b.scale == e.anchorScale && c.center == e.center && size == e.size) {
-            return;
-        }
         localPos = b.scale * c.center;
         scale = b.scale;
     }
-    e.anchorScale = b.scale;
-    e.center = c.center;
-    e.size = size;
     if (!e.shape) {
         ShapeSettings s;
         s.kind = e.sphere ? ShapeKind::Sphere : ShapeKind::Box;
@@ -271,12 +261,29 @@ void PhysicsSystem::ApplyPending(const Body& b) {
     }
 }
 
+void PhysicsSystem::Queue(int entry) {
+    Entry& e = entries_[entry];
+    if (!e.queued) {
+        e.queued = true;
+        changed_.push_back(entry);
+    }
+}
+
+void PhysicsSystem::QueueWatchedChanges(World& w) {
+    for (ObjectId id : w.WatchedChanges()) {
+        QueueCollidersOf(id);
+    }
+    w.ForgetWatchedChanges();
+}
+
 void PhysicsSystem::Sync(bool full) {
     for (Body& b : bodies_) {
         if (!b.alive) {
             continue;
         }
-        UpdateBodyPose(b, false);
+        if (UpdateBodyPose(b, false)) {
+            checkAll_ = true; // the shapes on it take the new scale
+        }
         if (b.key.role == BodyRole::Rigid) {
             SyncRigidSettings(b);
         }
@@ -293,12 +300,29 @@ void PhysicsSystem::Sync(bool full) {
             freeEntries_.push_back(i);
             return;
         }
-        SyncEntry(e, *c, false);
+        SyncEntry(e, *c);
     };
     if (full) {
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            syncOne(static_cast<int>(i));
+        if (World* w = CurrentWorld()) {
+            QueueWatchedChanges(*w);
         }
+        if (checkAll_) {
+            for (size_t i = 0; i < entries_.size(); ++i) {
+                syncOne(static_cast<int>(i));
+            }
+        } else {
+            for (int i : newEntries_) {
+                syncOne(i);
+            }
+            for (size_t k = 0; k < changed_.size(); ++k) {
+                syncOne(changed_[k]);
+            }
+        }
+        for (int i : changed_) {
+            entries_[i].queued = false;
+        }
+        changed_.clear();
+        checkAll_ = false;
     } else {
         for (int i : newEntries_) {
             syncOne(i);
@@ -313,6 +337,13 @@ void PhysicsSystem::Sync(bool full) {
 }
 
 void PhysicsSystem::WriteBack() {
+    World* w = CurrentWorld();
+    if (w == nullptr) {
+        return;
+    }
+    // The poses written here are the bodies' own: they change no collider, so they stay out of
+    // the log of watched changes.
+    const size_t logged = w->WatchedChanges().size();
     for (int index : rigidBodies_) {
         Body& b = bodies_[index];
         if (b.kinematic || !world_->IsAwake(b.id)) {
@@ -328,6 +359,7 @@ void PhysicsSystem::WriteBack() {
         b.position = pose.position;
         b.rotation = pose.rotation;
     }
+    w->ForgetWatchedChanges(logged);
 }
 
 void PhysicsSystem::SendTriggers() {
@@ -395,6 +427,11 @@ void PhysicsSystem::Add(Collider& c) {
     e.object = c.gameObject().id();
     e.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
     c.physicsSlot_ = slot;
+    if (World* w = CurrentWorld()) {
+        if (ObjectData* d = w->Data(e.object)) {
+            d->node.watched = true;
+        }
+    }
     newEntries_.push_back(slot);
     // The shape is made at the next Sync (before the next step or query): a ball made loose gets
     // its collider and then its Rigidbody, and should go straight into its final body.
@@ -410,11 +447,44 @@ void PhysicsSystem::Remove(Collider& c) {
     DetachEntry(entries_[slot]);
     entries_[slot].alive = false;
     freeEntries_.push_back(slot);
+    // A ball flying to the gun without its collider need not log its every move.
+    World* w = CurrentWorld();
+    ObjectData* d = w ? w->Data(entries_[slot].object) : nullptr;
+    if (d != nullptr) {
+        d->node.watched = std::any_of(d->components.begin(), d->components.end(), [](const auto& comp) {
+            auto* other = dynamic_cast<Collider*>(comp.get());
+            return other != nullptr && other->physicsSlot_ >= 0;
+        });
+    }
+}
+
+void PhysicsSystem::Changed(Collider& c) {
+    int slot = c.physicsSlot_;
+    if (slot >= 0 && slot < static_cast<int>(entries_.size()) && entries_[slot].alive &&
+        entries_[slot].collider == c.id()) {
+        Queue(slot);
+    }
+}
+
+void PhysicsSystem::QueueCollidersOf(ObjectId object) {
+    World* w = CurrentWorld();
+    const ObjectData* d = w ? w->Data(object) : nullptr;
+    if (d == nullptr) {
+        return;
+    }
+    for (const auto& comp : d->components) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (c != nullptr && c->physicsSlot_ >= 0) {
+            Queue(c->physicsSlot_);
+        }
+    }
 }
 
 void PhysicsSystem::Add(Rigidbody& rb) {
     rigidbodies_[rb.gameObject().id()] = rb.id();
     ++rigidVersion_;
+    // Its object's colliders move to a body of their own.
+    QueueCollidersOf(rb.gameObject().id());
 }
 
 void PhysicsSystem::Remove(Rigidbody& rb) {
@@ -423,6 +493,7 @@ void PhysicsSystem::Remove(Rigidbody& rb) {
     if (it != rigidbodies_.end() && it->second == rb.id()) {
         rigidbodies_.erase(it);
         ++rigidVersion_;
+        QueueCollidersOf(obj);
         std::erase_if(pending_, [&](const PendingForce& p) { return p.object == obj; });
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The World's physics: owns the PhysicsWorld and keeps it in step with the collider and rigid
 // body components. Each physics step of the frame loop it
-//   1. checks every collider (layer, parent, trigger flag, size, local pose) and every body's
-//      node pose, pushing only what changed;
+//   1. follows every body's node pose, and re-places the colliders told of a change: new ones,
+//      those whose fields were written (Collider::FieldsChanged) and those whose node moved
+//      within its parent, changed parent or layer (the World logs watched nodes), or whose object
+//      gained or lost its Rigidbody; a body's scale changing re-checks them all;
 //   2. steps the physics world once;
 //   3. writes the poses of moving dynamic bodies back to their nodes;
 //   4. sends trigger entries (OnTriggerEnter on the components of both objects).
@@ -24,6 +26,7 @@
 namespace engine {
 
 struct ObjectData;
+class World;
 
 class PhysicsSystem : public WorldSystem {
 public:
@@ -35,13 +38,14 @@ public:
     void OnPhysicsStep(float step) override;
 
     /// Brings the physics world up to date with the components without stepping it. Every body
-    /// follows its node; `full` also checks every collider's size, layer, parent and local pose
-    /// (each step does), otherwise only colliders added since the last sync are placed.
+    /// follows its node; `full` also re-places every collider told of a change (each step does),
+    /// otherwise only colliders added since the last sync are placed.
     void Sync(bool full = true);
 
     // Called by the components.
     void Add(Collider& c);
     void Remove(Collider& c);
+    void Changed(Collider& c);
     void Add(Rigidbody& rb);
     void Remove(Rigidbody& rb);
     void AddForce(Rigidbody& rb, const Vec3& force, ForceMode mode);
@@ -80,23 +84,18 @@ private:
         bool continuous = false;
     };
     struct Entry {
-        bool alive = false;
         ComponentId collider;
         ObjectId object;
-        bool sphere = true;
-        int body = -1; // index in bodies_
         ShapeId shape;
-        // What the shape was made from, to push only changes.
+        int body = -1; // index in bodies_
+        // What the body was chosen by; the shape's pose and size are pushed as they are.
         ObjectId parent;
+        uint64_t rigidVersion = 0;
         int layer = 0;
         bool trigger = false;
-        uint64_t rigidVersion = 0;
-        Vec3 localPosition{0.0f};
-        Quat localRotation = IdentityQuat();
-        Vec3 localScale{1.0f};
-        Vec3 anchorScale{1.0f};
-        Vec3 center{0.0f};
-        Vec3 size{1.0f}; // radius in x for spheres
+        bool alive = false;
+        bool sphere = true;
+        bool queued = false; // in changed_
     };
     struct PendingForce {
         ObjectId object;
@@ -109,9 +108,13 @@ private:
     Key KeyFor(const Entry& e, const ObjectData& d) const;
     int AcquireBody(const Key& key);
     void ReleaseBody(int index);
-    void UpdateBodyPose(Body& b, bool force);
+    /// True when the anchor's scale changed.
+    bool UpdateBodyPose(Body& b, bool force);
+    void Queue(int entry);
+    void QueueCollidersOf(ObjectId object);
+    void QueueWatchedChanges(World& w);
     void SyncRigidSettings(Body& b);
-    void SyncEntry(Entry& e, Collider& c, bool forceShape);
+    void SyncEntry(Entry& e, Collider& c);
     void DetachEntry(Entry& e);
     void ApplyPending(const Body& b);
     void WriteBack();
@@ -121,6 +124,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<int> freeEntries_;
     std::vector<int> newEntries_; // added since the last sync
+    std::vector<int> changed_;    // told of a change since the last full sync
+    bool checkAll_ = false;       // a body's scale changed: every collider is re-placed
     std::vector<Body> bodies_;
     std::vector<int> freeBodies_;
     std::unordered_map<Key, int, KeyHash> bodyByKey_;

@@ -86,6 +86,38 @@ public:
     }
 };
 
+// Bullet's broadphase grows every leaf by 5 cm and every moving AABB by a 2 cm contact threshold,
+// sizes for metre-sized things. The game's balls are 2 cm across: with those sizes a loose ball
+// paired with some twenty neighbours it never touched, each pair a manifold and a narrowphase
+// test every step. Both are process-wide in Bullet; they take the game's scale while any
+// physics world lives and their old values after the last one goes.
+class BulletScale {
+public:
+    static constexpr btScalar kLeafMargin = 0.005f;
+    static constexpr btScalar kContactThreshold = 0.005f;
+    BulletScale() {
+        if (users_++ == 0) {
+            savedMargin_ = gDbvtMargin;
+            savedThreshold_ = gContactBreakingThreshold;
+            gDbvtMargin = kLeafMargin;
+            gContactBreakingThreshold = kContactThreshold;
+        }
+    }
+    ~BulletScale() {
+        if (--users_ == 0) {
+            gDbvtMargin = savedMargin_;
+            gContactBreakingThreshold = savedThreshold_;
+        }
+    }
+    BulletScale(const BulletScale&) = delete;
+    BulletScale& operator=(const BulletScale&) = delete;
+
+private:
+    static inline int users_ = 0;
+    static inline btScalar savedMargin_ = 0;
+    static inline btScalar savedThreshold_ = 0;
+};
+
 } // namespace
 
 struct ShapeSlot {
@@ -111,6 +143,7 @@ struct BodySlot {
 };
 
 struct PhysicsWorld::Impl {
+    BulletScale scale; // first: the broadphase is made under it
     PhysicsLayers layers;
     btDefaultCollisionConfiguration config;
     // Bullet leaves its sphere-box algorithm unregistered, so balls on boxes (the ground, the
@@ -150,6 +183,10 @@ struct PhysicsWorld::Impl {
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
         dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        // A moved leaf is paired once a step, by one pass of the moving tree against both trees,
+        // instead of a search of both trees for each leaf as it moves (the walking enemies' joints
+        // and the gun's balls move every step).
+        broadphase.m_deferedcollide = true;
         // Moving kinematic bodies are updated one by one when posed (see Flush).
         world.setForceUpdateAllAabbs(false);
         world.setGravity(btVector3(0, -9.81f, 0));

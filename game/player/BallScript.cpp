@@ -48,7 +48,7 @@ void BallScript::SetLayer() {
     if (solid == nullptr) {
         solid = go.AddComponent<engine::SphereCollider>();
     }
-    solid->isTrigger = false;
+    solid->SetTrigger(false);
     engine::Rigidbody* rb = go.GetComponent<engine::Rigidbody>();
     if (rb == nullptr) {
         rb = go.AddComponent<engine::Rigidbody>();

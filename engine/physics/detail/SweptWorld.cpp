@@ -159,6 +159,40 @@ void SweptWorld::SweepShape(const btCollisionShape& shape, const btTransform& po
     }
     case COMPOUND_SHAPE_PROXYTYPE: {
         const auto& compound = static_cast<const btCompoundShape&>(shape);
+        if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+            // Only the children whose bounds meet the swept sphere's, found in the compound's own
+            // tree: a ball falling past an enemy's joint would otherwise test every ball on it.
+            const btTransform inv = pose.inverse();
+            const btVector3 a = inv * from, b = inv * to, reach(radius, radius, radius);
+            btVector3 lo = a, hi = a;
+            lo.setMin(b);
+            hi.setMax(b);
+            struct Children : btDbvt::ICollide {
+                using btDbvt::ICollide::Process;
+                const SweptWorld* self;
+                const btCompoundShape* compound;
+                const btTransform* pose;
+                const btVector3 *from, *to;
+                btScalar radius;
+                const btCollisionObject* object;
+                Hit* best;
+                void Process(const btDbvtNode* leaf) override {
+                    const int i = leaf->dataAsInt;
+                    self->SweepShape(*compound->getChildShape(i), *pose * compound->getChildTransform(i),
+                                     *from, *to, radius, *object, *best);
+                }
+            } children;
+            children.self = this;
+            children.compound = &compound;
+            children.pose = &pose;
+            children.from = &from;
+            children.to = &to;
+            children.radius = radius;
+            children.object = &object;
+            children.best = &best;
+            tree->collideTV(tree->m_root, btDbvtVolume::FromMM(lo - reach, hi + reach), children);
+            return;
+        }
         for (int i = 0; i < compound.getNumChildShapes(); ++i) {
             SweepShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), from, to, radius,
                        object, best);

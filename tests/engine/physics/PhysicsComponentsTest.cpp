@@ -1,12 +1,14 @@
 #include "engine/physics/Physics.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/object/World.h"
+#include "engine/resources/JsonFields.h"
 
 namespace engine {
 namespace {
@@ -106,6 +108,77 @@ TEST_F(PhysicsComponentsTest, CollidersFollowTheirMovingTurningScalingParent) {
     auto hits = Physics::BoxCastAll(Vec3(4, 0, 0), Vec3(0.05f), IdentityQuat(), Vec3(1, 0, 0), 20.0f, ~0u);
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_NEAR(hits[2].distance, 6.0f + 1.0f - 0.2f - 0.05f, 0.03f);
+}
+
+// A placed collider is re-read only when told of a change: each way of changing it must still
+// reach the physics at the next step.
+TEST_F(PhysicsComponentsTest, ChangesToAPlacedColliderReachThePhysics) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject ball, SphereCollider& c, GameObject other)> change;
+        std::optional<float> distance; // of the cast's hit on the ball, none: missed
+    };
+    const float r = 0.1f, half = 0.05f;
+    const Case cases[] = {
+        {"nothing", [](GameObject, SphereCollider&, GameObject) {}, 2.0f - r - half},
+        {"radius by its setter", [](GameObject, SphereCollider& c, GameObject) { c.SetRadius(0.5f); },
+         2.0f - 0.5f - half},
+        {"radius written, then told",
+         [](GameObject, SphereCollider& c, GameObject) {
+             c.radius = 0.5f;
+             c.FieldsChanged();
+         },
+         2.0f - 0.5f - half},
+        {"radius read from a file",
+         [](GameObject, SphereCollider& c, GameObject) {
+             const nlohmann::json fields{{"radius", 0.5f}};
+             JsonReadVisitor read(fields);
+             c.Fields(read);
+         },
+         2.0f - 0.5f - half},
+        {"centre", [](GameObject, SphereCollider& c, GameObject) { c.SetCenter(Vec3(0, 0, -1)); },
+         1.0f - r - half},
+        {"place within its parent",
+         [](GameObject ball, SphereCollider&, GameObject) {
+             ball.transform().SetLocalPosition(Vec3(0, 0, 0.5f));
+         },
+         1.5f - r - half},
+        {"layer", [](GameObject ball, SphereCollider&, GameObject) { ball.SetLayer(0); }, std::nullopt},
+        {"parent",
+         [](GameObject ball, SphereCollider&, GameObject other) {
+             ball.transform().SetParent(other.transform(), false);
+         },
+         std::nullopt},
+        {"parent's scale",
+         [](GameObject ball, SphereCollider&, GameObject) {
+             ball.transform().parent().SetLocalScale(Vec3(2.0f));
+         },
+         3.0f - 2 * r - half},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject joint = world.CreateObject("Joint");
+        joint.transform().SetPosition(Vec3(0, 0, 1));
+        GameObject other = world.CreateObject("Other");
+        other.transform().SetPosition(Vec3(5, 0, 0));
+        GameObject ball = Ball("b", Vec3(0, 0, 1), joint.transform(), r, layerEnemyBody);
+        Ball("neighbour", Vec3(0, 1, 0), joint.transform(), r, layerEnemyBody);
+        Frames(2);
+        c.change(ball, *ball.GetComponent<SphereCollider>(), other);
+        Frames(1);
+        auto hits = Physics::BoxCastAll(Vec3(0, 0, 0), Vec3(half), IdentityQuat(), Vec3(0, 0, 1), 20.0f,
+                                        1u << layerEnemyBody);
+        if (c.distance) {
+            ASSERT_EQ(hits.size(), 1u);
+            EXPECT_EQ(hits[0].gameObject, ball);
+            EXPECT_NEAR(hits[0].distance, *c.distance, 0.02f);
+        } else {
+            EXPECT_TRUE(hits.empty());
+        }
+        Destroy(joint);
+        Destroy(other);
+        Frames(1);
+    }
 }
 
 TEST_F(PhysicsComponentsTest, DisabledInactiveAndDestroyedCollidersLeaveTheWorld) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 namespace engine {
@@ -512,6 +513,48 @@ TEST_F(PhysicsWorldTest, ALayerChangeTakesEffectAtTheNextStep) {
         w.Step();
     }
     EXPECT_LT(w.GetPose(ball).position.y, pushed - 0.15f) << "ignored again: the ball sinks into the box";
+}
+
+// The broadphase is sized for the game's 2 cm balls: a stack of them still rests ball on ball
+// (no pair lost, none sinking into the next), and balls side by side that only nearly touch push
+// nothing.
+TEST_F(PhysicsWorldTest, SmallBallsStackAndRestOnEachOther) {
+    constexpr float r = 0.022f;
+    BodyId ground = Kinematic(Vec3(0.0f, -0.5f, 0.0f));
+    Box(ground, Vec3(2.0f, 0.5f, 2.0f));
+    std::vector<BodyId> stack;
+    for (int i = 0; i < 4; ++i) {
+        stack.push_back(Dynamic(Vec3(0.0f, r + i * 2.1f * r, 0.0f)));
+        Sphere(stack.back(), r);
+    }
+    BodyId left = Dynamic(Vec3(0.5f, r, 0.0f));
+    Sphere(left, r);
+    BodyId right = Dynamic(Vec3(0.5f + 2.0f * r + 0.002f, r, 0.0f));
+    Sphere(right, r);
+    Steps(150);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        SCOPED_TRACE(i);
+        Vec3 p = world.GetPose(stack[i]).position;
+        EXPECT_NEAR(p.y, r + static_cast<float>(i) * 2.0f * r, 0.2f * r);
+        EXPECT_NEAR(p.x, 0.0f, 0.1f * r);
+    }
+    EXPECT_NEAR(world.GetPose(left).position.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(world.GetPose(right).position.x, 0.5f + 2.0f * r + 0.002f, 1e-4f);
+}
+
+// The sizes are Bullet's process-wide settings: a plain Bullet world made after the last physics
+// world has gone (the raw side of a bench) sees Bullet's own defaults again.
+TEST(PhysicsScaleTest, BulletDefaultsComeBackAfterTheLastWorld) {
+    const btScalar margin = gDbvtMargin, threshold = gContactBreakingThreshold;
+    {
+        PhysicsWorld a;
+        EXPECT_LT(gDbvtMargin, margin);
+        EXPECT_LT(gContactBreakingThreshold, threshold);
+        { PhysicsWorld b; }
+        EXPECT_LT(gDbvtMargin, margin) << "one world gone, another still there";
+    }
+    EXPECT_EQ(gDbvtMargin, margin);
+    EXPECT_EQ(gContactBreakingThreshold, threshold);
 }
 
 } // namespace
