@@ -54,18 +54,18 @@ void GameObject::SetName(std::string name) const {
 
 const std::string& GameObject::tag() const {
     const ObjectData* d = Get(id_);
-    return d != nullptr ? d->tag : EmptyString();
+    return d != nullptr ? *d->tag : EmptyString();
 }
 
 void GameObject::SetTag(std::string tag) const {
     if (ObjectData* d = GetOrWarn(id_, "SetTag")) {
-        d->tag = std::move(tag);
+        d->tag = World::Current().InternTag(std::move(tag));
     }
 }
 
 bool GameObject::CompareTag(std::string_view tag) const {
     const ObjectData* d = Get(id_);
-    return d != nullptr && d->tag == tag;
+    return d != nullptr && *d->tag == tag;
 }
 
 int GameObject::layer() const {

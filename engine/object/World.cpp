@@ -98,6 +98,18 @@ ObjectId World::AllocObject(int scene) {
     return ObjectId{index, slot.generation};
 }
 
+const std::string& UntaggedTag() {
+    static const std::string untagged = "Untagged";
+    return untagged;
+}
+
+const std::string* World::InternTag(std::string tag) {
+    if (tag == UntaggedTag()) {
+        return &UntaggedTag();
+    }
+    return &*tags_.insert(std::move(tag)).first;
+}
+
 ComponentId World::AllocComponent(Component* c) {
     uint32_t index;
     if (!freeComponents_.empty()) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -41,9 +42,14 @@ struct NodeData {
     bool changeLogged = false; // in the log now: it is there once
 };
 
+/// "Untagged", the tag of every object until it is given another.
+const std::string& UntaggedTag();
+
 struct ObjectData {
     std::string name;
-    std::string tag = "Untagged";
+    // One string per distinct tag (World::InternTag): a level has thousands of objects and a
+    // handful of tags.
+    const std::string* tag = &UntaggedTag();
     int layer = 0;
     bool activeSelf = true;
     bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
@@ -84,6 +90,8 @@ public:
     const ObjectData* Data(ObjectId id) const;
     bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
     Component* ResolveComponent(ComponentId id) const;
+    /// The World's one copy of a tag's text, for ObjectData::tag (lives as long as the World).
+    const std::string* InternTag(std::string tag);
 
     Component* AddComponent(ObjectId id, std::unique_ptr<Component> c);
     void SetActive(ObjectId id, bool active);
@@ -216,6 +224,7 @@ private:
     void CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const;
     bool CallbackOK(const Component* c) const;
 
+    std::unordered_set<std::string> tags_; // before the objects: they point into it to the end
     detail::StableArray<ObjectData> objects_;
     std::vector<ObjectSlot> objectSlots_;
     std::vector<uint32_t> freeObjects_;

@@ -107,7 +107,7 @@ void World::FreeObject(ObjectId id) {
     d = &objects_[id.index];
     d->components.clear();
     d->name.clear();
-    d->tag = "Untagged";
+    d->tag = &UntaggedTag();
     d->layer = 0;
     d->activeSelf = true;
     d->activeInHierarchy = false;

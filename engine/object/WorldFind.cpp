@@ -37,7 +37,7 @@ GameObject World::Find(std::string_view name, bool includeInactive) const {
 }
 
 GameObject World::FindWithTag(std::string_view tag) const {
-    auto pred = [&](const ObjectData& d) { return d.tag == tag && d.activeInHierarchy; };
+    auto pred = [&](const ObjectData& d) { return *d.tag == tag && d.activeInHierarchy; };
     for (const SceneInfo& s : scenes_) {
         for (ObjectId r : s.roots) {
             if (GameObject g = FindRec(*this, r, pred)) {
@@ -58,7 +58,7 @@ std::vector<GameObject> World::FindAllWithTag(std::string_view tag) const {
     }
     for (ObjectId id : all) {
         const ObjectData* d = Data(id);
-        if (d != nullptr && d->activeInHierarchy && d->tag == tag) {
+        if (d != nullptr && d->activeInHierarchy && *d->tag == tag) {
             out.emplace_back(id);
         }
     }

@@ -19,6 +19,12 @@ void World::RunPendingStarts() {
         c->Start();
     }
     std::erase_if(pendingStart_, [](const ComponentId& id) { return id.IsNull(); });
+    // A level start queues thousands of components once; give that room back rather than hold it
+    // for the rest of the level (a few a frame fit in what is left).
+    constexpr size_t kKeptRoom = 1024;
+    if (pendingStart_.capacity() > kKeptRoom && pendingStart_.size() < pendingStart_.capacity() / 4) {
+        pendingStart_.shrink_to_fit();
+    }
 }
 
 template <class Call>

@@ -142,8 +142,7 @@ MaterialRef MeshRenderer::SharedMaterialFor(const MaterialSlot& slot) {
 }
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other), mesh(other.mesh), meshPath(other.meshPath), materials_(other.materials_),
-      own_(other.materials_.size(), false) {}
+    : Component(other), mesh(other.mesh), meshPath(other.meshPath), materials_(other.materials_) {}
 
 MaterialRef MeshRenderer::sharedMaterial(int i) const {
     return i >= 0 && i < materialCount() ? materials_[i] : nullptr;
@@ -154,19 +153,23 @@ void MeshRenderer::SetSharedMaterial(int i, MaterialRef m) {
         return;
     if (i >= materialCount()) {
         materials_.resize(i + 1);
-        own_.resize(i + 1, false);
     }
     materials_[i] = std::move(m);
-    own_[i] = false;
+    if (static_cast<size_t>(i) < own_.size()) {
+        own_[i] = 0;
+    }
 }
 
 MaterialRef MeshRenderer::material(int i) {
     if (i < 0 || i >= materialCount())
         return nullptr;
-    if (!own_[i]) {
+    if (!Owns(i)) {
         materials_[i] =
             materials_[i] ? materials_[i]->Instance() : std::make_shared<Material>("Default (Instance)");
-        own_[i] = true;
+        if (own_.size() < materials_.size()) {
+            own_.resize(materials_.size(), 0);
+        }
+        own_[i] = 1;
     }
     return materials_[i];
 }
@@ -181,11 +184,17 @@ MeshRef MeshRenderer::GetMesh() const {
     if (mesh != MeshKind::Asset)
         return Mesh::BuiltIn(mesh);
     // Looked up once per path, not every frame.
-    if (meshPath != assetMeshPath_) {
-        assetMesh_ = LoadMeshResource(meshPath);
-        assetMeshPath_ = meshPath;
+    if (!assetMesh_) {
+        if (meshPath.empty()) {
+            return nullptr; // nothing asked for yet, nothing loaded
+        }
+        assetMesh_ = std::make_unique<AssetMesh>();
     }
-    return assetMesh_;
+    if (meshPath != assetMesh_->path) {
+        assetMesh_->mesh = LoadMeshResource(meshPath);
+        assetMesh_->path = meshPath;
+    }
+    return assetMesh_->mesh;
 }
 
 std::vector<MaterialSlot> MeshRenderer::DescribeSlots() const {
@@ -213,7 +222,7 @@ void MeshRenderer::Fields(FieldVisitor& v) {
     v.List("materials", slots);
     if (slots != before) {
         materials_.clear();
-        own_.assign(slots.size(), false);
+        own_.clear();
         for (const auto& s : slots)
             materials_.push_back(SharedMaterialFor(s));
     }

@@ -3,6 +3,9 @@
 // texture is a "ball": drawn as a sphere impostor, thousands in one draw call. A sphere with two
 // slots is the head ball: slot 0's texture ("_BaseMap") is the face on its front (+Z) cap, slot
 // 1's colour ("_Color") the rest.
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/object/Component.h"
@@ -58,11 +61,19 @@ protected:
 private:
     friend class RenderSystem;
     std::vector<MaterialSlot> DescribeSlots() const;
-    int registryIndex_ = -1;    // place in RenderSystem's list while enabled
-    mutable MeshRef assetMesh_; // the loaded asset mesh for assetMeshPath_
-    mutable std::string assetMeshPath_;
+    int registryIndex_ = -1; // place in RenderSystem's list while enabled
+    // The loaded asset mesh and the path it was loaded for; made on first use, as most renderers
+    // (every ball) draw a built-in mesh and never need it.
+    struct AssetMesh {
+        std::string path;
+        MeshRef mesh;
+    };
+    mutable std::unique_ptr<AssetMesh> assetMesh_;
     std::vector<MaterialRef> materials_;
-    std::vector<bool> own_;
+    // Whether slot i holds this renderer's own instance; empty until the first one is made, shorter
+    // than the slot list when the last slots are shared (a clone owns none).
+    std::vector<uint8_t> own_;
+    bool Owns(int i) const { return static_cast<size_t>(i) < own_.size() && own_[i] != 0; }
 };
 
 } // namespace engine
