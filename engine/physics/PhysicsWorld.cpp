@@ -127,7 +127,7 @@ struct ShapeSlot {
     uint32_t child = 0; // index among the body's shapes == child index in its compound
     uint64_t serial = 0;
     ShapeSettings settings;
-    std::shared_ptr<btConvexInternalShape> shape; // spheres shared by radius (see SphereOf)
+    std::unique_ptr<btConvexInternalShape> shape;
 };
 
 struct BodySlot {
@@ -178,32 +178,6 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> overlapping; // trigger pairs after the last step, sorted
     std::vector<Pair> scratchPairs;
 
-    // A sphere shape holds nothing but its radius, so every shape of one radius (the thousands of
-    // balls of a level) points at one Bullet sphere. A radius leaves the list once no shape uses it.
-    std::vector<std::pair<btScalar, std::weak_ptr<btSphereShape>>> spheres;
-
-    std::shared_ptr<btConvexInternalShape> SphereOf(float radius) {
-        const btScalar r = std::max(radius, 1e-4f);
-        for (auto& [key, shape] : spheres) {
-            if (key == r) {
-                if (auto live = shape.lock()) {
-                    return live;
-                }
-            }
-        }
-        std::erase_if(spheres, [](const auto& e) { return e.second.expired(); });
-        auto made = std::make_shared<btSphereShape>(r);
-        spheres.emplace_back(r, made);
-        return made;
-    }
-
-    std::shared_ptr<btConvexInternalShape> ShapeFor(const ShapeSettings& s) {
-        if (s.kind == ShapeKind::Sphere) {
-            return SphereOf(s.radius);
-        }
-        return MakeShape(s);
-    }
-
     Impl(const PhysicsLayers& l) : layers(l) {
         boxSphere.m_swapped = true;
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
@@ -235,7 +209,7 @@ struct PhysicsWorld::Impl {
     struct Retired {
         std::unique_ptr<btRigidBody> object;
         std::unique_ptr<btCompoundShape> compound;
-        std::vector<std::shared_ptr<btConvexInternalShape>> shapes;
+        std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
     };
     std::vector<Retired> retired;
     std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> retiringPairs;
@@ -832,7 +806,7 @@ ShapeId PhysicsWorld::AddShape(BodyId id, const ShapeSettings& settings) {
     s.child = static_cast<uint32_t>(b->shapes.size());
     s.serial = w.nextSerial++;
     s.settings = settings;
-    s.shape = w.ShapeFor(settings);
+    s.shape = MakeShape(settings);
     b->shapes.push_back(slot);
     b->compound->addChildShape(ToBt(settings.localPosition, settings.localRotation), s.shape.get());
     ++w.shapeCount;
@@ -904,15 +878,8 @@ void PhysicsWorld::SetSphereRadius(ShapeId id, float radius) {
         return;
     }
     s->settings.radius = radius;
-    // Other shapes may share this sphere: point this one at the sphere of its new radius, in the
-    // compound and, when the body uses it alone, on the body (so it stays in the world as it is).
-    std::shared_ptr<btConvexInternalShape> next = w.SphereOf(radius);
+    static_cast<btSphereShape*>(s->shape.get())->setUnscaledRadius(std::max(radius, 1e-4f));
     BodySlot& b = w.bodies[s->body];
-    if (b.object->getCollisionShape() == s->shape.get()) {
-        b.object->setCollisionShape(next.get());
-    }
-    b.compound->getChildList()[s->child].m_childShape = next.get();
-    s->shape = std::move(next);
     b.compound->updateChildTransform(static_cast<int>(s->child),
                                      b.compound->getChildTransform(static_cast<int>(s->child)), false);
     w.ShapesChanged(s->body);
@@ -940,7 +907,7 @@ void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
         w.shapes[b.shapes[child]].child = child;
     }
     s->settings.halfExtents = halfExtents;
-    s->shape = w.ShapeFor(s->settings);
+    s->shape = MakeShape(s->settings);
     s->child = static_cast<uint32_t>(b.shapes.size());
     b.shapes.push_back(slot);
     b.compound->addChildShape(t, s->shape.get());

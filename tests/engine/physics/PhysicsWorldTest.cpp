@@ -164,39 +164,6 @@ TEST_F(PhysicsWorldTest, OverlapSphereHonoursMaskAndRadius) {
     }
 }
 
-// Spheres of one radius may share their Bullet shape: resizing one, alone on its body or a child
-// of a grouped body, moves no other sphere of that radius.
-TEST_F(PhysicsWorldTest, ResizingASphereLeavesOthersOfItsRadiusAsTheyWere) {
-    ShapeId own = Sphere(Kinematic(Vec3(0, 0, 0)), 0.2f);
-    BodyId otherBody = Kinematic(Vec3(2, 0, 0));
-    ShapeId other = Sphere(otherBody, 0.2f);
-    BodySettings grouped;
-    grouped.position = Vec3(4, 0, 0);
-    grouped.compound = true;
-    BodyId group = world.CreateBody(grouped);
-    ShapeId childA = Sphere(group, 0.2f, Vec3(0, 0, 0));
-    ShapeId childB = Sphere(group, 0.2f, Vec3(0, 2, 0));
-    auto at = [&](const Vec3& p) { return world.OverlapSphere(p, 0.01f, ~0u); };
-
-    world.SetSphereRadius(own, 0.6f);
-    world.SetSphereRadius(childA, 0.6f);
-    // Posed again, the untouched bodies' bounds are taken afresh from their shapes.
-    world.SetPose(otherBody, Vec3(2, 0, 0.01f), IdentityQuat());
-    world.SetPose(group, Vec3(4, 0, 0.01f), IdentityQuat());
-    EXPECT_EQ(at(Vec3(0.5f, 0, 0)), std::vector<ShapeId>{own});
-    EXPECT_EQ(at(Vec3(4.5f, 0, 0)), std::vector<ShapeId>{childA});
-    EXPECT_TRUE(at(Vec3(2.5f, 0, 0)).empty()) << "the other own body keeps its radius";
-    EXPECT_TRUE(at(Vec3(4.5f, 2, 0)).empty()) << "the other child keeps its radius";
-    EXPECT_EQ(at(Vec3(2.15f, 0, 0)), std::vector<ShapeId>{other});
-    EXPECT_EQ(at(Vec3(4.15f, 2, 0)), std::vector<ShapeId>{childB});
-
-    world.SetSphereRadius(own, 0.2f); // back to the radius the others have
-    EXPECT_TRUE(at(Vec3(0.5f, 0, 0)).empty());
-    EXPECT_EQ(at(Vec3(0.15f, 0, 0)), std::vector<ShapeId>{own});
-    world.RemoveShape(other);
-    EXPECT_EQ(at(Vec3(0.15f, 0, 0)), std::vector<ShapeId>{own}) << "removing a sharer keeps the shape";
-}
-
 TEST_F(PhysicsWorldTest, TriggerEntryFiresOncePerEntryInStableOrder) {
     BodyId trigger = Kinematic(Vec3(0), 0, true);
     ShapeId zone = Box(trigger, Vec3(1.0f));
