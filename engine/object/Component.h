@@ -67,6 +67,17 @@ protected:
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnDestroy() {}
 
+    /// The per-frame callbacks the component's type leaves to the base versions (kUnused* bits),
+    /// as the type itself declares them; components of that type never enter those passes.
+    virtual uint8_t UnusedCallbacksOfType() const { return 0; }
+    template <class UpdateFn, class LateUpdateFn, class FixedUpdateFn>
+    static constexpr uint8_t UnusedCallbacksOf() {
+        using Base = void (Component::*)();
+        return (std::is_same_v<UpdateFn, Base> ? kUnusedUpdate : 0) |
+               (std::is_same_v<LateUpdateFn, Base> ? kUnusedLateUpdate : 0) |
+               (std::is_same_v<FixedUpdateFn, Base> ? kUnusedFixedUpdate : 0);
+    }
+
 private:
     friend class World;
     friend struct ComponentAccess;
@@ -77,10 +88,12 @@ private:
     bool enabledCalled_ = false; // OnEnable ran and OnDisable has not yet
     bool started_ = false;
     bool destroyed_ = false;
+    uint8_t unusedCallbacks_ = 0;
+
+protected:
     static constexpr uint8_t kUnusedUpdate = 1;
     static constexpr uint8_t kUnusedLateUpdate = 2;
     static constexpr uint8_t kUnusedFixedUpdate = 4;
-    uint8_t unusedCallbacks_ = 0;
 };
 
 /// Lets engine systems make the callbacks that are theirs to make (trigger entry).
@@ -212,6 +225,13 @@ public:                                                                         
     }                                                                                                        \
     std::unique_ptr<::engine::Component> CloneComponent() const override {                                   \
         return std::make_unique<Type>(*this);                                                                \
+    }                                                                                                        \
+                                                                                                             \
+protected:                                                                                                   \
+    /* A callback found in Component itself is one that no class down to Type declares. */                   \
+    std::uint8_t UnusedCallbacksOfType() const override {                                                    \
+        return UnusedCallbacksOf<decltype(&Type::Update), decltype(&Type::LateUpdate),                       \
+                                 decltype(&Type::FixedUpdate)>();                                            \
     }                                                                                                        \
                                                                                                              \
 private:

@@ -43,12 +43,12 @@ bool GameObject::IsAlive() const {
 
 const std::string& GameObject::name() const {
     const ObjectData* d = Get(id_);
-    return d != nullptr ? d->name : EmptyString();
+    return d != nullptr ? d->name() : EmptyString();
 }
 
 void GameObject::SetName(std::string name) const {
     if (ObjectData* d = GetOrWarn(id_, "SetName")) {
-        d->name = std::move(name);
+        World::Current().SetObjectName(*d, std::move(name));
     }
 }
 
@@ -187,7 +187,7 @@ void Transform::SetPosition(const Vec3& p) const {
     World& w = World::Current();
     if (const ObjectData* parent = w.Data(d->node.parent)) {
         w.UpdateWorldCache(*parent);
-        d->node.localPosition = Vec3(glm::inverse(parent->node.world) * Vec4(p, 1.0f));
+        d->node.localPosition = Vec3(glm::inverse(Mat4(parent->node.world)) * Vec4(p, 1.0f));
     } else {
         d->node.localPosition = p;
     }
@@ -273,10 +273,9 @@ Vec3 Transform::lossyScale() const {
                 glm::length(Vec3(d->node.world[2])));
 }
 
-const Mat4& Transform::localToWorldMatrix() const {
-    static const Mat4 identity(1.0f);
+Mat4 Transform::localToWorldMatrix() const {
     const ObjectData* d = Cached(id_);
-    return d != nullptr ? d->node.world : identity;
+    return d != nullptr ? Mat4(d->node.world) : Mat4(1.0f);
 }
 
 Transform Transform::parent() const {
@@ -311,7 +310,7 @@ Transform Transform::Find(std::string_view name) const {
     World& w = World::Current();
     for (ObjectId k : d->node.children) {
         const ObjectData* kd = w.Data(k);
-        if (kd != nullptr && kd->name == name) {
+        if (kd != nullptr && kd->name() == name) {
             return Transform(k);
         }
     }

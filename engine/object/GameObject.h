@@ -115,7 +115,7 @@ public:
     void SetLocalScale(const Vec3& s) const;
     /// World scale, ignoring rotation skew.
     Vec3 lossyScale() const;
-    const Mat4& localToWorldMatrix() const;
+    Mat4 localToWorldMatrix() const;
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
     Vec3 right() const { return rotation() * Vec3(1, 0, 0); }

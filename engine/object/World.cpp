@@ -18,8 +18,7 @@ World::World() {
     previous_ = g_current;
     g_current = this;
     objects_.emplace_back(); // slot 0 is never used
-    objectSlots_.emplace_back();
-    componentSlots_.emplace_back();
+    componentSlots_.push_back(nullptr);
     for (const detail::SystemEntry& e : detail::SystemEntries()) {
         systems_.push_back(e.factory());
         systemsByKey_[e.key] = systems_.back().get();
@@ -36,7 +35,12 @@ World::~World() {
     routines_.clear();
     // Components are destroyed without callbacks; systems go last (components may unregister
     // from them in their destructors).
+    // A component's slot is cleared before it goes, so that a destructor resolving a handle
+    // never reaches a component already destroyed.
     for (ObjectData& d : objects_) {
+        for (const auto& c : d.components) {
+            componentSlots_[c->id_.index] = nullptr;
+        }
         d.components.clear();
     }
     systems_.clear();
@@ -53,14 +57,14 @@ World* World::CurrentOrNull() {
 }
 
 ObjectData* World::Data(ObjectId id) {
-    if (id.index == 0 || id.index >= objectSlots_.size()) {
+    if (id.index == 0 || id.index >= objects_.size()) {
         return nullptr;
     }
-    const ObjectSlot& s = objectSlots_[id.index];
-    if (!s.alive || s.generation != id.generation) {
+    ObjectData& d = objects_[id.index];
+    if (!d.alive || d.generation != id.generation) {
         return nullptr;
     }
-    return s.data;
+    return &d;
 }
 
 const ObjectData* World::Data(ObjectId id) const {
@@ -71,11 +75,11 @@ Component* World::ResolveComponent(ComponentId id) const {
     if (id.index == 0 || id.index >= componentSlots_.size()) {
         return nullptr;
     }
-    const ComponentSlot& s = componentSlots_[id.index];
-    if (s.ptr == nullptr || s.generation != id.generation) {
+    Component* c = componentSlots_[id.index];
+    if (c == nullptr || c->id_.generation != id.generation) {
         return nullptr;
     }
-    return s.ptr;
+    return c;
 }
 
 ObjectId World::AllocObject(int scene) {
@@ -86,21 +90,48 @@ ObjectId World::AllocObject(int scene) {
     } else {
         index = static_cast<uint32_t>(objects_.size());
         objects_.emplace_back();
-        objectSlots_.emplace_back();
-        objectSlots_.back().data = &objects_.back();
     }
-    ObjectSlot& slot = objectSlots_[index];
-    slot.alive = true;
-    slot.generation = ++g_generation;
     ObjectData& d = objects_[index];
+    d.alive = true;
+    d.generation = ++g_generation;
     d.scene = scene;
     ++liveObjects_;
-    return ObjectId{index, slot.generation};
+    return ObjectId{index, d.generation};
 }
 
 const std::string& UntaggedTag() {
     static const std::string untagged = "Untagged";
     return untagged;
+}
+
+const std::string& ObjectData::name() const {
+    static const std::string empty;
+    return nameEntry != nullptr ? nameEntry->first : empty;
+}
+
+void World::SetObjectName(ObjectData& d, std::string name) {
+    detail::NameEntry* entry = nullptr;
+    if (!name.empty()) {
+        entry = &*names_.try_emplace(std::move(name), 0).first;
+        ++entry->second;
+    }
+    ReleaseName(d);
+    d.nameEntry = entry;
+}
+
+void World::ShareName(ObjectData& to, const ObjectData& from) {
+    if (from.nameEntry != nullptr) {
+        ++from.nameEntry->second;
+    }
+    ReleaseName(to);
+    to.nameEntry = from.nameEntry;
+}
+
+void World::ReleaseName(ObjectData& d) {
+    if (d.nameEntry != nullptr && --d.nameEntry->second == 0) {
+        names_.erase(names_.find(d.nameEntry->first));
+    }
+    d.nameEntry = nullptr;
 }
 
 const std::string* World::InternTag(std::string tag) {
@@ -117,12 +148,10 @@ ComponentId World::AllocComponent(Component* c) {
         freeComponents_.pop_back();
     } else {
         index = static_cast<uint32_t>(componentSlots_.size());
-        componentSlots_.emplace_back();
+        componentSlots_.push_back(nullptr);
     }
-    ComponentSlot& slot = componentSlots_[index];
-    slot.ptr = c;
-    slot.generation = ++g_generation;
-    return ComponentId{index, slot.generation};
+    componentSlots_[index] = c;
+    return ComponentId{index, ++g_generation};
 }
 
 GameObject World::CreateObject(std::string name, Transform parent, int sceneHandle) {
@@ -138,7 +167,7 @@ GameObject World::CreateObject(std::string name, Transform parent, int sceneHand
     }
     const ObjectId id = AllocObject(scene);
     ObjectData& d = objects_[id.index];
-    d.name = std::move(name);
+    SetObjectName(d, std::move(name));
     if (p != nullptr) {
         d.node.parent = parent.id();
         Data(parent.id())->node.children.push_back(id);
@@ -172,8 +201,9 @@ void World::AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Compo
     c->owner_ = owner;
     c->id_ = AllocComponent(c.get());
     behaviours_.push_back(c->id_);
-    // A copy, or any component of a type seen before, knows already which callbacks it leaves
-    // unused: it never enters those lists.
+    // A type tells which callbacks it never declares; a copy, or any component of a type seen
+    // before, knows besides which ones its overrides gave up: it never enters those lists.
+    c->unusedCallbacks_ |= c->UnusedCallbacksOfType();
     if (auto it = unusedByType_.find(std::type_index(typeid(*c))); it != unusedByType_.end()) {
         c->unusedCallbacks_ |= it->second;
     }

@@ -8,6 +8,7 @@
 #include "engine/object/Component.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/WorldSystem.h"
+#include "engine/object/detail/ComponentList.h"
 #include "engine/object/detail/StableArray.h"
 #include "engine/time/Routine.h"
 
@@ -26,15 +27,42 @@ constexpr int kDontDestroyScene = -1;
 /// The pseudo-scene of templates: stored objects outside any scene that are only cloned.
 constexpr int kTemplateScene = -2;
 
+/// An affine world pose as the four columns of its matrix (axes scaled, then the position); the
+/// bottom row of the 4x4 matrix is 0 0 0 1.
+struct AffinePose {
+    Vec3 columns[4]{Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f)};
+
+    const Vec3& operator[](int i) const { return columns[i]; }
+    Vec3& operator[](int i) { return columns[i]; }
+    operator Mat4() const {
+        return Mat4(Vec4(columns[0], 0.0f), Vec4(columns[1], 0.0f), Vec4(columns[2], 0.0f),
+                    Vec4(columns[3], 1.0f));
+    }
+    static AffinePose FromMat4(const Mat4& m) {
+        return AffinePose{{Vec3(m[0]), Vec3(m[1]), Vec3(m[2]), Vec3(m[3])}};
+    }
+    /// The same sums as the 4x4 product, in the same order.
+    friend AffinePose operator*(const AffinePose& a, const AffinePose& b) {
+        AffinePose r;
+        for (int j = 0; j < 3; ++j) {
+            r.columns[j] = a.columns[0] * b.columns[j].x + a.columns[1] * b.columns[j].y +
+                           a.columns[2] * b.columns[j].z + a.columns[3] * 0.0f;
+        }
+        r.columns[3] = a.columns[0] * b.columns[3].x + a.columns[1] * b.columns[3].y +
+                       a.columns[2] * b.columns[3].z + a.columns[3];
+        return r;
+    }
+};
+
 struct NodeData {
     Vec3 localPosition{0.0f};
     Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale{1.0f};
     ObjectId parent;
-    std::vector<ObjectId> children;
     // World pose cache; a dirty node has only dirty descendants.
-    mutable Mat4 world{1.0f};
+    mutable AffinePose world;
     mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<ObjectId> children;
     mutable bool dirty = true;
     /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
     /// those of its ancestors are not.
@@ -45,18 +73,28 @@ struct NodeData {
 /// "Untagged", the tag of every object until it is given another.
 const std::string& UntaggedTag();
 
+namespace detail {
+/// One distinct object name and the number of live objects that bear it.
+using NameEntry = std::pair<const std::string, uint32_t>;
+} // namespace detail
+
 struct ObjectData {
-    std::string name;
+    /// Shared by every object of that name (World::SetObjectName); null for the empty name.
+    detail::NameEntry* nameEntry = nullptr;
     // One string per distinct tag (World::InternTag): a level has thousands of objects and a
     // handful of tags.
     const std::string* tag = &UntaggedTag();
-    int layer = 0;
+    uint32_t generation = 0; // of the ObjectId that names it while alive
+    int scene = kTemplateScene;
+    uint8_t layer = 0; // 0..31
     bool activeSelf = true;
     bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
-    int scene = kTemplateScene;
     bool destroyQueued = false;
+    bool alive = false; // a live object, not a free record
     NodeData node;
-    std::vector<std::unique_ptr<Component>> components;
+    detail::ComponentList components;
+
+    const std::string& name() const;
 };
 
 struct SceneInfo {
@@ -92,6 +130,8 @@ public:
     Component* ResolveComponent(ComponentId id) const;
     /// The World's one copy of a tag's text, for ObjectData::tag (lives as long as the World).
     const std::string* InternTag(std::string tag);
+    /// Names an object. Each distinct name is kept once, for as long as some object bears it.
+    void SetObjectName(ObjectData& d, std::string name);
 
     Component* AddComponent(ObjectId id, std::unique_ptr<Component> c);
     void SetActive(ObjectId id, bool active);
@@ -178,15 +218,6 @@ public:
 
 private:
     friend class Component;
-    struct ObjectSlot {
-        uint32_t generation = 0;
-        bool alive = false;
-        ObjectData* data = nullptr; // its element of objects_ (addresses stay put)
-    };
-    struct ComponentSlot {
-        Component* ptr = nullptr;
-        uint32_t generation = 0;
-    };
     struct RoutineEntry {
         Routine::Handle handle;
         ComponentId owner;
@@ -224,11 +255,14 @@ private:
     void CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const;
     bool CallbackOK(const Component* c) const;
 
-    std::unordered_set<std::string> tags_; // before the objects: they point into it to the end
-    detail::StableArray<ObjectData> objects_;
-    std::vector<ObjectSlot> objectSlots_;
+    std::unordered_set<std::string> tags_;            // before the objects: they point into it to the end
+    std::unordered_map<std::string, uint32_t> names_; // object names and their bearers
+    void ShareName(ObjectData& to, const ObjectData& from);
+    void ReleaseName(ObjectData& d);
+    detail::StableArray<ObjectData> objects_; // by ObjectId::index; each knows its generation
     std::vector<uint32_t> freeObjects_;
-    std::vector<ComponentSlot> componentSlots_;
+    // By ComponentId::index: the live component (its own id holds the generation), or null.
+    std::vector<Component*> componentSlots_;
     std::vector<uint32_t> freeComponents_;
     std::vector<ComponentId> behaviours_; // every component in creation order (dead ones skipped)
     // The components each pass visits, in creation order; one that does not override the

@@ -108,7 +108,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         const ObjectId nid = AllocObject(scene);
         ObjectData& n = objects_[nid.index];
         s = Data(it.src);
-        n.name = s->name;
+        ShareName(n, *s);
         n.tag = s->tag;
         n.layer = s->layer;
         n.activeSelf = s->activeSelf;
@@ -146,7 +146,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
             UpdateWorldCache(*s0);
             UpdateWorldCache(*Data(parent));
             const ObjectData* pp = Data(parent);
-            const Mat4 inv = glm::inverse(pp->node.world);
+            const Mat4 inv = glm::inverse(Mat4(pp->node.world));
             r.node.localPosition = Vec3(inv * Vec4(Vec3(s0->node.world[3]), 1.0f));
             r.node.localRotation =
                 glm::normalize(glm::inverse(pp->node.worldRotation) * s0->node.worldRotation);

@@ -97,8 +97,7 @@ void World::FreeObject(ObjectId id) {
         return;
     }
     for (auto& c : d->components) {
-        ComponentSlot& cs = componentSlots_[c->id_.index];
-        cs.ptr = nullptr;
+        componentSlots_[c->id_.index] = nullptr;
         freeComponents_.push_back(c->id_.index);
     }
     // Move the components out before releasing them: a destructor must not see a half-cleared object.
@@ -106,14 +105,14 @@ void World::FreeObject(ObjectId id) {
     comps.clear();
     d = &objects_[id.index];
     d->components.clear();
-    d->name.clear();
+    ReleaseName(*d);
     d->tag = &UntaggedTag();
     d->layer = 0;
     d->activeSelf = true;
     d->activeInHierarchy = false;
     d->destroyQueued = false;
     d->node = NodeData{};
-    objectSlots_[id.index].alive = false;
+    d->alive = false;
     freeObjects_.push_back(id.index);
     --liveObjects_;
 }
@@ -158,7 +157,7 @@ void World::ProcessDestroys() {
                     continue;
                 }
                 ObjectData* d = Data(c->owner_);
-                componentSlots_[cid.index].ptr = nullptr;
+                componentSlots_[cid.index] = nullptr;
                 freeComponents_.push_back(cid.index);
                 if (d != nullptr) {
                     auto it = std::find_if(d->components.begin(), d->components.end(),
@@ -198,7 +197,7 @@ void World::DontDestroyOnLoad(ObjectId id) {
         return;
     }
     if (Data(d->node.parent) != nullptr) {
-        Log::Warning("DontDestroyOnLoad only works for root objects: " + d->name);
+        Log::Warning("DontDestroyOnLoad only works for root objects: " + d->name());
         return;
     }
     if (d->scene == kDontDestroyScene) {

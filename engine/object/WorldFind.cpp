@@ -24,7 +24,7 @@ GameObject FindRec(const World& w, ObjectId id, Pred& pred) {
 
 GameObject World::Find(std::string_view name, bool includeInactive) const {
     auto pred = [&](const ObjectData& d) {
-        return d.name == name && (includeInactive || d.activeInHierarchy);
+        return d.name() == name && (includeInactive || d.activeInHierarchy);
     };
     for (const SceneInfo& s : scenes_) {
         for (ObjectId r : s.roots) {

@@ -45,10 +45,10 @@ void World::UpdateWorldCache(const ObjectData& d) const {
     const Mat4 local = TRS(d.node.localPosition, d.node.localRotation, d.node.localScale);
     if (const ObjectData* p = Data(d.node.parent)) {
         UpdateWorldCache(*p);
-        d.node.world = p->node.world * local;
+        d.node.world = p->node.world * AffinePose::FromMat4(local);
         d.node.worldRotation = glm::normalize(p->node.worldRotation * d.node.localRotation);
     } else {
-        d.node.world = local;
+        d.node.world = AffinePose::FromMat4(local);
         d.node.worldRotation = d.node.localRotation;
     }
     d.node.dirty = false;
@@ -88,19 +88,19 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
     }
     ObjectData* p = Data(parent);
     if (!parent.IsNull() && p == nullptr) {
-        Log::Warning("SetParent to a destroyed parent: " + d->name);
+        Log::Warning("SetParent to a destroyed parent: " + d->name());
         return;
     }
     if (p != nullptr) {
         // Refuse cycles and moves between the template store and the scenes.
         for (ObjectId a = parent; !a.IsNull(); a = Data(a)->node.parent) {
             if (a == child) {
-                Log::Warning("SetParent would make " + d->name + " its own ancestor");
+                Log::Warning("SetParent would make " + d->name() + " its own ancestor");
                 return;
             }
         }
         if ((p->scene == kTemplateScene) != (d->scene == kTemplateScene)) {
-            Log::Warning("SetParent between a template and a scene object: " + d->name);
+            Log::Warning("SetParent between a template and a scene object: " + d->name());
             return;
         }
     }
@@ -126,7 +126,7 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
     if (worldPositionStays) {
         if (p != nullptr) {
             UpdateWorldCache(*p);
-            const Mat4 inv = glm::inverse(p->node.world);
+            const Mat4 inv = glm::inverse(Mat4(p->node.world));
             d->node.localPosition = Vec3(inv * Vec4(worldPos, 1.0f));
             d->node.localRotation = glm::normalize(glm::inverse(p->node.worldRotation) * worldRot);
             const Vec3 ps(glm::length(Vec3(p->node.world[0])), glm::length(Vec3(p->node.world[1])),
