@@ -323,17 +323,16 @@ int Transform::GetSiblingIndex() const {
         return -1;
     }
     World& w = World::Current();
-    const std::vector<ObjectId>* list = nullptr;
+    std::span<const ObjectId> list;
     if (const ObjectData* p = w.Data(d->node.parent)) {
-        list = &p->node.children;
+        list = p->node.children.span();
     } else if (SceneInfo* s = w.Scene(d->scene)) {
-        list = &s->roots;
-    }
-    if (list == nullptr) {
+        list = s->roots;
+    } else {
         return 0;
     }
-    for (size_t i = 0; i < list->size(); ++i) {
-        if ((*list)[i] == id_) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == id_) {
             return static_cast<int>(i);
         }
     }

@@ -8,6 +8,7 @@
 #include "engine/object/Component.h"
 #include "engine/object/GameObject.h"
 #include "engine/object/WorldSystem.h"
+#include "engine/object/detail/ChildList.h"
 #include "engine/object/detail/ComponentList.h"
 #include "engine/object/detail/StableArray.h"
 #include "engine/time/Routine.h"
@@ -62,7 +63,7 @@ struct NodeData {
     // World pose cache; a dirty node has only dirty descendants.
     mutable AffinePose world;
     mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<ObjectId> children;
+    detail::ChildList children;
     mutable bool dirty = true;
     /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
     /// those of its ancestors are not.

@@ -60,7 +60,7 @@ void World::RemoveFromParentOrScene(ObjectId id) {
         return;
     }
     if (ObjectData* p = Data(d->node.parent)) {
-        std::erase(p->node.children, id);
+        p->node.children.erase(id);
     } else if (d->scene == kTemplateScene) {
         std::erase(templates_, id);
     } else if (SceneInfo* s = Scene(d->scene)) {

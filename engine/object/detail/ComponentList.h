@@ -1,8 +1,10 @@
 #pragma once
 // The components of one object, in the order they were added. Most objects carry one to three
-// components: those live inside the object record; a fourth moves them all to a heap block.
+// components: those live inside the object record (24 bytes, no count: a null element ends the
+// list); a fourth moves them all to a heap block.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -17,123 +19,177 @@ public:
     using Ptr = std::unique_ptr<Component>;
     static constexpr uint32_t kInline = 3;
 
-    ComponentList() {}
+    ComponentList() { ConstructInline(); }
     ComponentList(ComponentList&& other) noexcept { TakeFrom(other); }
     ComponentList& operator=(ComponentList&& other) noexcept {
         if (this != &other) {
-            Release();
+            clear();
+            DestroyInline();
             TakeFrom(other);
         }
         return *this;
     }
     ComponentList(const ComponentList&) = delete;
     ComponentList& operator=(const ComponentList&) = delete;
-    ~ComponentList() { Release(); }
+    ~ComponentList() {
+        clear();
+        DestroyInline();
+    }
 
-    uint32_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    uint32_t capacity() const { return capacity_; }
+    uint32_t size() const {
+        if (!isInline()) {
+            return spilled_.size;
+        }
+        const Ptr* p = InlinePtrs();
+        return p[2] ? 3 : p[1] ? 2 : p[0] ? 1 : 0;
+    }
+    bool empty() const { return size() == 0; }
     /// Whether the components sit in the object record itself.
-    bool isInline() const { return capacity_ == kInline; }
+    bool isInline() const { return Marker() != kSpilledMarker; }
 
     Ptr* begin() { return data(); }
-    Ptr* end() { return data() + size_; }
+    Ptr* end() { return data() + size(); }
     const Ptr* begin() const { return data(); }
-    const Ptr* end() const { return data() + size_; }
+    const Ptr* end() const { return data() + size(); }
     Ptr& operator[](size_t i) { return data()[i]; }
     const Ptr& operator[](size_t i) const { return data()[i]; }
-    Ptr& back() { return data()[size_ - 1]; }
+    Ptr& back() { return data()[size() - 1]; }
 
+    /// Room for `n` components; up to kInline there is always room.
     void reserve(uint32_t n) {
-        if (n > capacity_) {
+        if (n > kInline && (isInline() || n > spilled_.capacity)) {
             Grow(n);
         }
     }
 
+    /// Appends a component (never null).
     void push_back(Ptr c) {
-        if (size_ == capacity_) {
-            Grow(capacity_ * 2);
+        const uint32_t n = size();
+        if (isInline() && n < kInline) {
+            InlinePtrs()[n] = std::move(c);
+            return;
         }
-        new (data() + size_) Ptr(std::move(c));
-        ++size_;
+        if (isInline() || n == spilled_.capacity) {
+            Grow(n * 2);
+        }
+        new (spilled_.heap + n) Ptr(std::move(c));
+        ++spilled_.size;
     }
 
-    /// Removes one element, keeping the order of the others.
+    /// Removes one element (it may have been moved from already), keeping the order of the others.
     Ptr* erase(Ptr* at) {
-        Ptr* last = end() - 1;
+        if (isInline()) {
+            // All three elements always exist; a null one ends the list.
+            Ptr* last = InlinePtrs() + (kInline - 1);
+            for (Ptr* p = at; p != last; ++p) {
+                *p = std::move(p[1]);
+            }
+            last->reset();
+            return at;
+        }
+        Ptr* last = spilled_.heap + (spilled_.size - 1);
         for (Ptr* p = at; p != last; ++p) {
             *p = std::move(p[1]);
         }
         last->~Ptr();
-        --size_;
+        --spilled_.size;
         return at;
     }
 
-    /// Destroys the components (from the first) and goes back to the inline room.
+    /// Destroys the components, in order, and goes back to the inline room. A component's
+    /// destructor sees the list empty already.
     void clear() {
-        Release();
-        size_ = 0;
-        capacity_ = kInline;
+        if (isInline()) {
+            Ptr* p = InlinePtrs();
+            Ptr first = std::move(p[0]);
+            Ptr second = std::move(p[1]);
+            Ptr third = std::move(p[2]);
+            first.reset();
+            second.reset();
+            third.reset();
+            return;
+        }
+        Ptr* heap = spilled_.heap;
+        const uint32_t n = spilled_.size;
+        ConstructInline();
+        for (uint32_t i = 0; i < n; ++i) {
+            Ptr dead = std::move(heap[i]);
+            heap[i].~Ptr();
+        }
+        ::operator delete(heap);
     }
 
 private:
-    Ptr* data() { return capacity_ == kInline ? reinterpret_cast<Ptr*>(inline_) : heap_; }
-    const Ptr* data() const { return capacity_ == kInline ? reinterpret_cast<const Ptr*>(inline_) : heap_; }
+    // Spilled: the heap block, its use and room, and this marker where the third inline element
+    // would be (no component lives at address 1).
+    static constexpr uintptr_t kSpilledMarker = 1;
+    struct Spilled {
+        Ptr* heap;
+        uint32_t size;
+        uint32_t capacity;
+        uintptr_t marker;
+    };
+    static_assert(sizeof(Spilled) == sizeof(Ptr) * kInline && sizeof(Ptr) == sizeof(uintptr_t));
 
-    void Grow(uint32_t n) {
-        Ptr* fresh = static_cast<Ptr*>(::operator new(sizeof(Ptr) * n));
-        Ptr* old = data();
-        for (uint32_t i = 0; i < size_; ++i) {
-            new (fresh + i) Ptr(std::move(old[i]));
-            old[i].~Ptr();
+    uintptr_t Marker() const {
+        uintptr_t m;
+        std::memcpy(&m, storage_ + offsetof(Spilled, marker), sizeof m);
+        return m;
+    }
+    Ptr* InlinePtrs() { return std::launder(reinterpret_cast<Ptr*>(storage_)); }
+    const Ptr* InlinePtrs() const { return std::launder(reinterpret_cast<const Ptr*>(storage_)); }
+    Ptr* data() { return isInline() ? InlinePtrs() : spilled_.heap; }
+    const Ptr* data() const { return isInline() ? InlinePtrs() : spilled_.heap; }
+
+    void ConstructInline() {
+        for (uint32_t i = 0; i < kInline; ++i) {
+            new (storage_ + i * sizeof(Ptr)) Ptr();
         }
-        if (!isInline()) {
-            ::operator delete(heap_);
+    }
+    // Inline elements are null by then.
+    void DestroyInline() {
+        if (isInline()) {
+            for (uint32_t i = 0; i < kInline; ++i) {
+                InlinePtrs()[i].~Ptr();
+            }
         }
-        heap_ = fresh;
-        capacity_ = n;
     }
 
-    // Destroys every element and frees the heap block; leaves size_ and capacity_ stale.
-    void Release() {
-        // Move the elements out first: a component's destructor may look at this list.
-        const uint32_t n = size_;
-        const bool onHeap = !isInline();
-        Ptr* p = data();
-        size_ = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            Ptr dead = std::move(p[i]);
-            p[i].~Ptr();
+    void Grow(uint32_t n) {
+        const uint32_t count = size();
+        Ptr* fresh = static_cast<Ptr*>(::operator new(sizeof(Ptr) * n));
+        Ptr* old = data();
+        for (uint32_t i = 0; i < count; ++i) {
+            new (fresh + i) Ptr(std::move(old[i]));
         }
-        if (onHeap) {
-            ::operator delete(p);
-            capacity_ = kInline;
+        if (isInline()) {
+            DestroyInline();
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                old[i].~Ptr();
+            }
+            ::operator delete(old);
         }
+        Spilled s{fresh, count, n, kSpilledMarker};
+        std::memcpy(storage_, &s, sizeof s);
     }
 
     void TakeFrom(ComponentList& other) {
         if (other.isInline()) {
-            for (uint32_t i = 0; i < other.size_; ++i) {
-                Ptr* from = reinterpret_cast<Ptr*>(other.inline_) + i;
-                new (reinterpret_cast<Ptr*>(inline_) + i) Ptr(std::move(*from));
-                from->~Ptr();
+            ConstructInline();
+            for (uint32_t i = 0; i < kInline; ++i) {
+                InlinePtrs()[i] = std::move(other.InlinePtrs()[i]);
             }
-            capacity_ = kInline;
         } else {
-            heap_ = other.heap_;
-            capacity_ = other.capacity_;
+            std::memcpy(storage_, other.storage_, sizeof storage_);
+            other.ConstructInline();
         }
-        size_ = other.size_;
-        other.size_ = 0;
-        other.capacity_ = kInline;
     }
 
     union {
-        alignas(Ptr) unsigned char inline_[sizeof(Ptr) * kInline];
-        Ptr* heap_;
+        alignas(Ptr) unsigned char storage_[sizeof(Ptr) * kInline];
+        Spilled spilled_;
     };
-    uint32_t size_ = 0;
-    uint32_t capacity_ = kInline;
 };
 
 } // namespace detail
