@@ -3,6 +3,7 @@
 #include "engine/object/detail/WorldInternals.h"
 #include "engine/services/Log.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace engine {
@@ -11,6 +12,16 @@ namespace {
 World* g_current = nullptr;
 // Generations are unique across Worlds, so a handle kept from an earlier World never matches.
 uint32_t g_generation = 0;
+
+// Appends to a list that lives as long as the World, growing it by a quarter: a level start adds
+// thousands of entries at once, and doubling would leave up to as many unused behind.
+template <class T>
+void Append(std::vector<T>& list, const T& value) {
+    if (list.size() == list.capacity()) {
+        list.reserve(list.size() + std::max<size_t>(list.size() / 4, 16));
+    }
+    list.push_back(value);
+}
 
 } // namespace
 
@@ -148,7 +159,7 @@ ComponentId World::AllocComponent(Component* c) {
         freeComponents_.pop_back();
     } else {
         index = static_cast<uint32_t>(componentSlots_.size());
-        componentSlots_.push_back(nullptr);
+        Append(componentSlots_, static_cast<Component*>(nullptr));
     }
     componentSlots_[index] = c;
     return ComponentId{index, ++g_generation};
@@ -189,6 +200,18 @@ GameObject World::CreateTemplateObject(std::string name, Transform parent) {
     return CreateObject(std::move(name), parent, kTemplateScene);
 }
 
+std::vector<ComponentId> World::LiveComponentsInCreationOrder() const {
+    std::vector<ComponentId> out;
+    for (const Component* c : componentSlots_) {
+        if (c != nullptr) {
+            out.push_back(c->id_);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ComponentId& a, const ComponentId& b) { return a.generation < b.generation; });
+    return out;
+}
+
 bool World::CallbackOK(const Component* c) const {
     if (c->destroyed_ || !c->enabled_) {
         return false;
@@ -200,7 +223,6 @@ bool World::CallbackOK(const Component* c) const {
 void World::AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Component> c) {
     c->owner_ = owner;
     c->id_ = AllocComponent(c.get());
-    behaviours_.push_back(c->id_);
     // A type tells which callbacks it never declares; a copy, or any component of a type seen
     // before, knows besides which ones its overrides gave up: it never enters those lists.
     c->unusedCallbacks_ |= c->UnusedCallbacksOfType();
@@ -208,13 +230,13 @@ void World::AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Compo
         c->unusedCallbacks_ |= it->second;
     }
     if ((c->unusedCallbacks_ & Component::kUnusedFixedUpdate) == 0) {
-        fixedUpdates_.push_back(c->id_);
+        Append(fixedUpdates_, c->id_);
     }
     if ((c->unusedCallbacks_ & Component::kUnusedUpdate) == 0) {
-        updates_.push_back(c->id_);
+        Append(updates_, c->id_);
     }
     if ((c->unusedCallbacks_ & Component::kUnusedLateUpdate) == 0) {
-        lateUpdates_.push_back(c->id_);
+        Append(lateUpdates_, c->id_);
     }
     pendingStart_.push_back(c->id_);
     d.components.push_back(std::move(c));

@@ -255,6 +255,8 @@ private:
     void ProcessLoads();
     void CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const;
     bool CallbackOK(const Component* c) const;
+    /// Every live component, oldest first (ids are made in increasing generations).
+    std::vector<ComponentId> LiveComponentsInCreationOrder() const;
 
     std::unordered_set<std::string> tags_;            // before the objects: they point into it to the end
     std::unordered_map<std::string, uint32_t> names_; // object names and their bearers
@@ -265,7 +267,6 @@ private:
     // By ComponentId::index: the live component (its own id holds the generation), or null.
     std::vector<Component*> componentSlots_;
     std::vector<uint32_t> freeComponents_;
-    std::vector<ComponentId> behaviours_; // every component in creation order (dead ones skipped)
     // The components each pass visits, in creation order; one that does not override the
     // callback leaves its list after the first call.
     std::vector<ComponentId> fixedUpdates_;
@@ -304,9 +305,9 @@ private:
 
 template <class Fn>
 void World::ForEachActiveComponent(Fn&& fn) {
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = ResolveComponent(behaviours_[i]);
+    // Components made during the walk are not visited.
+    for (ComponentId id : LiveComponentsInCreationOrder()) {
+        Component* c = ResolveComponent(id);
         if (c != nullptr && CallbackOK(c)) {
             fn(*c);
         }

@@ -98,10 +98,6 @@ void World::Frame(float dt) {
     if (loadDepth_ == 0) {
         ProcessLoads();
     }
-    // Drop dead entries from the update list now and then (they are skipped meanwhile).
-    if (frame_ % 30 == 0) {
-        std::erase_if(behaviours_, [this](const ComponentId& id) { return ResolveComponent(id) == nullptr; });
-    }
 
     // 7. render
     for (auto& s : systems_) {

@@ -204,3 +204,36 @@ TEST_F(WorldTest, UpdateReachesTypesThatInheritItAndLeavesThoseThatGiveItUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldTest, ActiveComponentsAreVisitedInCreationOrderThoughSlotsAreReused) {
+    GameObject a = world.CreateObject("A");
+    GameObject b = world.CreateObject("B");
+    std::vector<Numbered*> made;
+    for (int i = 0; i < 4; ++i) {
+        made.push_back((i % 2 == 0 ? a : b).AddComponent<Numbered>());
+        made.back()->number = i;
+    }
+    Destroy(made[0]);
+    Destroy(made[1]);
+    world.Frame(0.02f);
+    // These two take the slots the destroyed ones gave up.
+    b.AddComponent<Numbered>()->number = 4;
+    a.AddComponent<Numbered>()->number = 5;
+    made[2]->SetEnabled(false);
+    GameObject hidden = world.CreateObject("Hidden");
+    hidden.AddComponent<Numbered>()->number = 6;
+    hidden.SetActive(false);
+
+    std::vector<int> seen;
+    world.ForEachActiveComponent([&](Component& c) {
+        seen.push_back(static_cast<Numbered&>(c).number);
+        if (seen.size() == 1) {
+            b.AddComponent<Numbered>()->number = 7; // made during the walk: not visited
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<int>{3, 4, 5}));
+}
+
+} // namespace
