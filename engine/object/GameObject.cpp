@@ -291,15 +291,15 @@ void Transform::SetParent(Transform parent, bool worldPositionStays) const {
 
 int Transform::childCount() const {
     const ObjectData* d = Get(id_);
-    return d != nullptr ? static_cast<int>(d->node.children.size()) : 0;
+    return d != nullptr ? static_cast<int>(d->children.size()) : 0;
 }
 
 Transform Transform::GetChild(int index) const {
     const ObjectData* d = Get(id_);
-    if (d == nullptr || index < 0 || index >= static_cast<int>(d->node.children.size())) {
+    if (d == nullptr || index < 0 || index >= static_cast<int>(d->children.size())) {
         return {};
     }
-    return Transform(d->node.children[static_cast<size_t>(index)]);
+    return Transform(d->children[static_cast<size_t>(index)]);
 }
 
 Transform Transform::Find(std::string_view name) const {
@@ -308,7 +308,7 @@ Transform Transform::Find(std::string_view name) const {
         return {};
     }
     World& w = World::Current();
-    for (ObjectId k : d->node.children) {
+    for (ObjectId k : d->children) {
         const ObjectData* kd = w.Data(k);
         if (kd != nullptr && kd->name() == name) {
             return Transform(k);
@@ -325,7 +325,7 @@ int Transform::GetSiblingIndex() const {
     World& w = World::Current();
     std::span<const ObjectId> list;
     if (const ObjectData* p = w.Data(d->node.parent)) {
-        list = p->node.children.span();
+        list = p->children.span();
     } else if (SceneInfo* s = w.Scene(d->scene)) {
         list = s->roots;
     } else {
@@ -351,7 +351,7 @@ bool Transform::IsChildOf(Transform ancestor) const {
 std::vector<Transform> Transform::children() const {
     std::vector<Transform> out;
     if (const ObjectData* d = Get(id_)) {
-        for (ObjectId k : d->node.children) {
+        for (ObjectId k : d->children) {
             out.emplace_back(k);
         }
     }

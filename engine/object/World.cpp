@@ -13,6 +13,13 @@ World* g_current = nullptr;
 // Generations are unique across Worlds, so a handle kept from an earlier World never matches.
 uint32_t g_generation = 0;
 
+uint32_t NextGeneration() {
+    if (++g_generation == 0) { // 0 marks free records
+        ++g_generation;
+    }
+    return g_generation;
+}
+
 // Appends to a list that lives as long as the World, growing it by a quarter: a level start adds
 // thousands of entries at once, and doubling would leave up to as many unused behind.
 template <class T>
@@ -72,7 +79,7 @@ ObjectData* World::Data(ObjectId id) {
         return nullptr;
     }
     ObjectData& d = objects_[id.index];
-    if (!d.alive || d.generation != id.generation) {
+    if (d.generation != id.generation) { // a free record has generation 0, which no id has
         return nullptr;
     }
     return &d;
@@ -103,8 +110,7 @@ ObjectId World::AllocObject(int scene) {
         objects_.emplace_back();
     }
     ObjectData& d = objects_[index];
-    d.alive = true;
-    d.generation = ++g_generation;
+    d.generation = NextGeneration();
     d.scene = scene;
     ++liveObjects_;
     return ObjectId{index, d.generation};
@@ -162,7 +168,7 @@ ComponentId World::AllocComponent(Component* c) {
         Append(componentSlots_, static_cast<Component*>(nullptr));
     }
     componentSlots_[index] = c;
-    return ComponentId{index, ++g_generation};
+    return ComponentId{index, NextGeneration()};
 }
 
 GameObject World::CreateObject(std::string name, Transform parent, int sceneHandle) {
@@ -181,7 +187,7 @@ GameObject World::CreateObject(std::string name, Transform parent, int sceneHand
     SetObjectName(d, std::move(name));
     if (p != nullptr) {
         d.node.parent = parent.id();
-        Data(parent.id())->node.children.push_back(id);
+        Data(parent.id())->children.push_back(id);
         d.activeInHierarchy = Data(parent.id())->activeInHierarchy && d.activeSelf;
     } else if (scene == kTemplateScene) {
         templates_.push_back(id);

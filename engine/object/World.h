@@ -63,7 +63,6 @@ struct NodeData {
     // World pose cache; a dirty node has only dirty descendants.
     mutable AffinePose world;
     mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    detail::ChildList children;
     mutable bool dirty = true;
     /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
     /// those of its ancestors are not.
@@ -80,19 +79,20 @@ using NameEntry = std::pair<const std::string, uint32_t>;
 } // namespace detail
 
 struct ObjectData {
+    // Small members first: they share the last word of `node`.
+    NodeData node;
+    uint8_t layer = 0; // 0..31
+    bool activeSelf = true;
+    bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
+    bool destroyQueued = false;
+    uint32_t generation = 0; // of the ObjectId that names it while alive; 0: a free record
+    int scene = kTemplateScene;
     /// Shared by every object of that name (World::SetObjectName); null for the empty name.
     detail::NameEntry* nameEntry = nullptr;
     // One string per distinct tag (World::InternTag): a level has thousands of objects and a
     // handful of tags.
     const std::string* tag = &UntaggedTag();
-    uint32_t generation = 0; // of the ObjectId that names it while alive
-    int scene = kTemplateScene;
-    uint8_t layer = 0; // 0..31
-    bool activeSelf = true;
-    bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
-    bool destroyQueued = false;
-    bool alive = false; // a live object, not a free record
-    NodeData node;
+    detail::ChildList children; // in child order
     detail::ComponentList components;
 
     const std::string& name() const;

@@ -62,8 +62,8 @@ void World::RecomputeActive(ObjectId id, bool parentActive, std::vector<std::pai
     changes.emplace_back(id, now);
     // No callbacks run here, so the children list does not change while we recurse; the deque
     // keeps `d` in place.
-    for (size_t i = 0; i < d->node.children.size(); ++i) {
-        RecomputeActive(d->node.children[i], now, changes);
+    for (size_t i = 0; i < d->children.size(); ++i) {
+        RecomputeActive(d->children[i], now, changes);
     }
 }
 

@@ -116,10 +116,10 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         n.node.localRotation = s->node.localRotation;
         n.node.localScale = s->node.localScale;
         n.node.dirty = true;
-        n.node.children.reserve(s->node.children.size());
+        n.children.reserve(s->children.size());
         if (!it.newParent.IsNull()) {
             n.node.parent = it.newParent;
-            Data(it.newParent)->node.children.push_back(nid);
+            Data(it.newParent)->children.push_back(nid);
         } else {
             root = nid;
         }
@@ -132,7 +132,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         }
         objectMap.emplace_back(RemapVisitor::Key(it.src), nid);
         // Push children in reverse so that they are copied (and appended) in child order.
-        for (auto k = s->node.children.rbegin(); k != s->node.children.rend(); ++k) {
+        for (auto k = s->children.rbegin(); k != s->children.rend(); ++k) {
             stack.push_back({*k, nid});
         }
     }
@@ -141,7 +141,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
     const ObjectData* s0 = Data(original.id());
     if (p != nullptr) {
         r.node.parent = parent;
-        Data(parent)->node.children.push_back(root);
+        Data(parent)->children.push_back(root);
         if (worldPositionStays) {
             UpdateWorldCache(*s0);
             UpdateWorldCache(*Data(parent));

@@ -41,7 +41,7 @@ void World::CollectSubtree(ObjectId id, std::vector<ObjectId>& out) const {
         return;
     }
     out.push_back(id);
-    for (ObjectId k : d->node.children) {
+    for (ObjectId k : d->children) {
         CollectSubtree(k, out);
     }
 }
@@ -112,7 +112,8 @@ void World::FreeObject(ObjectId id) {
     d->activeInHierarchy = false;
     d->destroyQueued = false;
     d->node = NodeData{};
-    d->alive = false;
+    d->children = detail::ChildList{};
+    d->generation = 0;
     freeObjects_.push_back(id.index);
     --liveObjects_;
 }

@@ -13,7 +13,7 @@ GameObject FindRec(const World& w, ObjectId id, Pred& pred) {
     if (pred(*d)) {
         return GameObject(id);
     }
-    for (ObjectId k : d->node.children) {
+    for (ObjectId k : d->children) {
         if (GameObject g = FindRec(w, k, pred)) {
             return g;
         }

@@ -31,7 +31,7 @@ void World::MarkSubtreeDirty(ObjectData& d) {
         return;
     }
     d.node.dirty = true;
-    for (ObjectId k : d.node.children) {
+    for (ObjectId k : d.children) {
         if (ObjectData* kd = Data(k)) {
             MarkSubtreeDirty(*kd);
         }
@@ -60,7 +60,7 @@ void World::RemoveFromParentOrScene(ObjectId id) {
         return;
     }
     if (ObjectData* p = Data(d->node.parent)) {
-        p->node.children.erase(id);
+        p->children.erase(id);
     } else if (d->scene == kTemplateScene) {
         std::erase(templates_, id);
     } else if (SceneInfo* s = Scene(d->scene)) {
@@ -75,7 +75,7 @@ void detail::SetSceneRecursive(World& w, ObjectId id, int scene) {
         return;
     }
     d->scene = scene;
-    for (ObjectId k : d->node.children) {
+    for (ObjectId k : d->children) {
         SetSceneRecursive(w, k, scene);
     }
 }
@@ -114,7 +114,7 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
     p = Data(parent);
     if (p != nullptr) {
         d->node.parent = parent;
-        p->node.children.push_back(child);
+        p->children.push_back(child);
         if (p->scene != d->scene) {
             detail::SetSceneRecursive(*this, child, p->scene);
         }
