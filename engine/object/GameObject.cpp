@@ -43,7 +43,7 @@ bool GameObject::IsAlive() const {
 
 const std::string& GameObject::name() const {
     const ObjectData* d = Get(id_);
-    return d != nullptr ? d->name() : EmptyString();
+    return d != nullptr ? World::Current().NameOf(*d) : EmptyString();
 }
 
 void GameObject::SetName(std::string name) const {
@@ -54,18 +54,18 @@ void GameObject::SetName(std::string name) const {
 
 const std::string& GameObject::tag() const {
     const ObjectData* d = Get(id_);
-    return d != nullptr ? *d->tag : EmptyString();
+    return d != nullptr ? World::Current().TagOf(*d) : EmptyString();
 }
 
 void GameObject::SetTag(std::string tag) const {
     if (ObjectData* d = GetOrWarn(id_, "SetTag")) {
-        d->tag = World::Current().InternTag(std::move(tag));
+        d->tagIndex = World::Current().InternTag(std::move(tag));
     }
 }
 
 bool GameObject::CompareTag(std::string_view tag) const {
     const ObjectData* d = Get(id_);
-    return d != nullptr && *d->tag == tag;
+    return d != nullptr && World::Current().TagOf(*d) == tag;
 }
 
 int GameObject::layer() const {
@@ -310,7 +310,7 @@ Transform Transform::Find(std::string_view name) const {
     World& w = World::Current();
     for (ObjectId k : d->children) {
         const ObjectData* kd = w.Data(k);
-        if (kd != nullptr && kd->name() == name) {
+        if (kd != nullptr && World::Current().NameOf(*kd) == name) {
             return Transform(k);
         }
     }

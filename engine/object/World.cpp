@@ -36,6 +36,8 @@ World::World() {
     previous_ = g_current;
     g_current = this;
     objects_.emplace_back(); // slot 0 is never used
+    tagList_.push_back(&UntaggedTag());
+    nameList_.push_back(nullptr);
     componentSlots_.push_back(nullptr);
     for (const detail::SystemEntry& e : detail::SystemEntries()) {
         systems_.push_back(e.factory());
@@ -121,41 +123,65 @@ const std::string& UntaggedTag() {
     return untagged;
 }
 
-const std::string& ObjectData::name() const {
+const std::string& World::NameOf(const ObjectData& d) const {
     static const std::string empty;
-    return nameEntry != nullptr ? nameEntry->first : empty;
+    return d.nameIndex != 0 ? nameList_[d.nameIndex]->first : empty;
 }
 
 void World::SetObjectName(ObjectData& d, std::string name) {
-    detail::NameEntry* entry = nullptr;
+    uint32_t index = 0;
     if (!name.empty()) {
-        entry = &*names_.try_emplace(std::move(name), 0).first;
-        ++entry->second;
+        auto& entry = *names_.try_emplace(std::move(name)).first;
+        if (entry.second.bearers++ == 0) {
+            if (!freeNameIndices_.empty()) {
+                entry.second.index = freeNameIndices_.back();
+                freeNameIndices_.pop_back();
+                nameList_[entry.second.index] = &entry;
+            } else {
+                entry.second.index = static_cast<uint32_t>(nameList_.size());
+                nameList_.push_back(&entry);
+            }
+        }
+        index = entry.second.index;
     }
     ReleaseName(d);
-    d.nameEntry = entry;
+    d.nameIndex = index;
 }
 
 void World::ShareName(ObjectData& to, const ObjectData& from) {
-    if (from.nameEntry != nullptr) {
-        ++from.nameEntry->second;
+    if (from.nameIndex != 0) {
+        ++nameList_[from.nameIndex]->second.bearers;
     }
     ReleaseName(to);
-    to.nameEntry = from.nameEntry;
+    to.nameIndex = from.nameIndex;
 }
 
 void World::ReleaseName(ObjectData& d) {
-    if (d.nameEntry != nullptr && --d.nameEntry->second == 0) {
-        names_.erase(names_.find(d.nameEntry->first));
+    if (d.nameIndex != 0) {
+        auto* entry = nameList_[d.nameIndex];
+        if (--entry->second.bearers == 0) {
+            nameList_[d.nameIndex] = nullptr;
+            freeNameIndices_.push_back(d.nameIndex);
+            names_.erase(names_.find(entry->first));
+        }
     }
-    d.nameEntry = nullptr;
+    d.nameIndex = 0;
 }
 
-const std::string* World::InternTag(std::string tag) {
+uint16_t World::InternTag(std::string tag) {
     if (tag == UntaggedTag()) {
-        return &UntaggedTag();
+        return 0;
     }
-    return &*tags_.insert(std::move(tag)).first;
+    if (auto it = tags_.find(tag); it != tags_.end()) {
+        return it->second;
+    }
+    if (tagList_.size() > UINT16_MAX) {
+        Log::Warning("Too many distinct tags: \"" + tag + "\" is left Untagged");
+        return 0;
+    }
+    auto& entry = *tags_.emplace(std::move(tag), static_cast<uint16_t>(tagList_.size())).first;
+    tagList_.push_back(&entry.first);
+    return entry.second;
 }
 
 ComponentId World::AllocComponent(Component* c) {

@@ -73,11 +73,6 @@ struct NodeData {
 /// "Untagged", the tag of every object until it is given another.
 const std::string& UntaggedTag();
 
-namespace detail {
-/// One distinct object name and the number of live objects that bear it.
-using NameEntry = std::pair<const std::string, uint32_t>;
-} // namespace detail
-
 struct ObjectData {
     // Small members first: they share the last word of `node`.
     NodeData node;
@@ -87,15 +82,12 @@ struct ObjectData {
     bool destroyQueued = false;
     uint32_t generation = 0; // of the ObjectId that names it while alive; 0: a free record
     int scene = kTemplateScene;
-    /// Shared by every object of that name (World::SetObjectName); null for the empty name.
-    detail::NameEntry* nameEntry = nullptr;
-    // One string per distinct tag (World::InternTag): a level has thousands of objects and a
-    // handful of tags.
-    const std::string* tag = &UntaggedTag();
+    // A level has thousands of objects, a few hundred names and a handful of tags: the World keeps
+    // one copy of each text (World::NameOf, World::TagOf).
+    uint32_t nameIndex = 0;     // 0: the empty name
+    uint16_t tagIndex = 0;      // 0: Untagged
     detail::ChildList children; // in child order
     detail::ComponentList components;
-
-    const std::string& name() const;
 };
 
 struct SceneInfo {
@@ -129,10 +121,13 @@ public:
     const ObjectData* Data(ObjectId id) const;
     bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
     Component* ResolveComponent(ComponentId id) const;
-    /// The World's one copy of a tag's text, for ObjectData::tag (lives as long as the World).
-    const std::string* InternTag(std::string tag);
+    /// The index of the World's one copy of a tag's text, for ObjectData::tagIndex (tags live as
+    /// long as the World).
+    uint16_t InternTag(std::string tag);
+    const std::string& TagOf(const ObjectData& d) const { return *tagList_[d.tagIndex]; }
     /// Names an object. Each distinct name is kept once, for as long as some object bears it.
     void SetObjectName(ObjectData& d, std::string name);
+    const std::string& NameOf(const ObjectData& d) const;
 
     Component* AddComponent(ObjectId id, std::unique_ptr<Component> c);
     void SetActive(ObjectId id, bool active);
@@ -258,8 +253,15 @@ private:
     /// Every live component, oldest first (ids are made in increasing generations).
     std::vector<ComponentId> LiveComponentsInCreationOrder() const;
 
-    std::unordered_set<std::string> tags_;            // before the objects: they point into it to the end
-    std::unordered_map<std::string, uint32_t> names_; // object names and their bearers
+    std::unordered_map<std::string, uint16_t> tags_;
+    std::vector<const std::string*> tagList_; // by tag index: keys of tags_ (0: Untagged)
+    struct NameUse {
+        uint32_t bearers = 0;
+        uint32_t index = 0; // in nameList_
+    };
+    std::unordered_map<std::string, NameUse> names_;
+    std::vector<std::pair<const std::string, NameUse>*> nameList_; // by name index (0: none)
+    std::vector<uint32_t> freeNameIndices_;
     void ShareName(ObjectData& to, const ObjectData& from);
     void ReleaseName(ObjectData& d);
     detail::StableArray<ObjectData> objects_; // by ObjectId::index; each knows its generation

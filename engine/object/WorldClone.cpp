@@ -109,7 +109,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         ObjectData& n = objects_[nid.index];
         s = Data(it.src);
         ShareName(n, *s);
-        n.tag = s->tag;
+        n.tagIndex = s->tagIndex;
         n.layer = s->layer;
         n.activeSelf = s->activeSelf;
         n.node.localPosition = s->node.localPosition;

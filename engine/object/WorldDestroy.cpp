@@ -106,7 +106,7 @@ void World::FreeObject(ObjectId id) {
     d = &objects_[id.index];
     d->components.clear();
     ReleaseName(*d);
-    d->tag = &UntaggedTag();
+    d->tagIndex = 0;
     d->layer = 0;
     d->activeSelf = true;
     d->activeInHierarchy = false;
@@ -198,7 +198,7 @@ void World::DontDestroyOnLoad(ObjectId id) {
         return;
     }
     if (Data(d->node.parent) != nullptr) {
-        Log::Warning("DontDestroyOnLoad only works for root objects: " + d->name());
+        Log::Warning("DontDestroyOnLoad only works for root objects: " + NameOf(*d));
         return;
     }
     if (d->scene == kDontDestroyScene) {

@@ -24,7 +24,7 @@ GameObject FindRec(const World& w, ObjectId id, Pred& pred) {
 
 GameObject World::Find(std::string_view name, bool includeInactive) const {
     auto pred = [&](const ObjectData& d) {
-        return d.name() == name && (includeInactive || d.activeInHierarchy);
+        return NameOf(d) == name && (includeInactive || d.activeInHierarchy);
     };
     for (const SceneInfo& s : scenes_) {
         for (ObjectId r : s.roots) {
@@ -37,7 +37,7 @@ GameObject World::Find(std::string_view name, bool includeInactive) const {
 }
 
 GameObject World::FindWithTag(std::string_view tag) const {
-    auto pred = [&](const ObjectData& d) { return *d.tag == tag && d.activeInHierarchy; };
+    auto pred = [&](const ObjectData& d) { return TagOf(d) == tag && d.activeInHierarchy; };
     for (const SceneInfo& s : scenes_) {
         for (ObjectId r : s.roots) {
             if (GameObject g = FindRec(*this, r, pred)) {
@@ -58,7 +58,7 @@ std::vector<GameObject> World::FindAllWithTag(std::string_view tag) const {
     }
     for (ObjectId id : all) {
         const ObjectData* d = Data(id);
-        if (d != nullptr && d->activeInHierarchy && *d->tag == tag) {
+        if (d != nullptr && d->activeInHierarchy && TagOf(*d) == tag) {
             out.emplace_back(id);
         }
     }
