@@ -13,11 +13,15 @@ World* g_current = nullptr;
 // Generations are unique across Worlds, so a handle kept from an earlier World never matches.
 uint32_t g_generation = 0;
 
+// Every generation made carries the mark bit: 0 stays for free records, and a list of one child
+// can keep the child's id in place of a pointer.
 uint32_t NextGeneration() {
-    if (++g_generation == 0) { // 0 marks free records
-        ++g_generation;
+    constexpr uint32_t kMark = detail::ChildList::kGenerationMark;
+    g_generation = (g_generation + 1) & ~kMark;
+    if (g_generation == 0) {
+        g_generation = 1;
     }
-    return g_generation;
+    return g_generation | kMark;
 }
 
 // Appends to a list that lives as long as the World, growing it by a quarter: a level start adds

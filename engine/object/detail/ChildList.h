@@ -1,6 +1,6 @@
 #pragma once
-// A node's children in child order: one pointer in the node, to a heap block that holds the
-// count, the room and the ids (no block while there are none; most nodes have none).
+// A node's children in child order, in one word of the record: nothing, the one child's id, or a
+// pointer to a heap block that holds the count, the room and the ids.
 #include "engine/object/Ids.h"
 
 #include <algorithm>
@@ -15,45 +15,60 @@ namespace engine::detail {
 
 class ChildList {
 public:
+    /// Live ids carry this bit in their generation (see World): a list of one child keeps the id
+    /// itself where the block pointer would be, and a user-space pointer never has the top bit.
+    static constexpr uint32_t kGenerationMark = 0x80000000u;
+
     ChildList() = default;
-    ChildList(ChildList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    ChildList(ChildList&& other) noexcept { TakeFrom(other); }
     ChildList& operator=(ChildList&& other) noexcept {
         if (this != &other) {
-            ::operator delete(block_);
-            block_ = other.block_;
-            other.block_ = nullptr;
+            FreeBlock();
+            TakeFrom(other);
         }
         return *this;
     }
     ChildList(const ChildList&) = delete;
     ChildList& operator=(const ChildList&) = delete;
-    ~ChildList() { ::operator delete(block_); }
+    ~ChildList() { FreeBlock(); }
 
-    size_t size() const { return block_ != nullptr ? block_->size : 0; }
+    size_t size() const { return IsSingle() ? 1 : word_.block != nullptr ? word_.block->size : 0; }
     bool empty() const { return size() == 0; }
-    const ObjectId* begin() const { return block_ != nullptr ? block_->ids() : nullptr; }
+    const ObjectId* begin() const {
+        return IsSingle() ? &word_.single : word_.block != nullptr ? word_.block->ids() : nullptr;
+    }
     const ObjectId* end() const { return begin() + size(); }
     auto rbegin() const { return std::reverse_iterator<const ObjectId*>(end()); }
     auto rend() const { return std::reverse_iterator<const ObjectId*>(begin()); }
-    const ObjectId& operator[](size_t i) const { return block_->ids()[i]; }
+    const ObjectId& operator[](size_t i) const { return begin()[i]; }
     std::span<const ObjectId> span() const { return {begin(), size()}; }
 
     void reserve(size_t n) {
-        if (n > capacity()) {
+        if (n > 1 && n > capacity()) {
             Grow(static_cast<uint32_t>(n));
         }
     }
+    /// Appends a live id.
     void push_back(ObjectId id) {
-        if (size() == capacity()) {
-            Grow(capacity() == 0 ? 1 : capacity() * 2);
+        if (!IsSingle() && word_.block == nullptr && (id.generation & kGenerationMark) != 0) {
+            word_.single = id;
+            return;
         }
-        block_->ids()[block_->size++] = id;
+        if (size() == capacity()) {
+            Grow(capacity() < 2 ? 2 : capacity() * 2);
+        }
+        word_.block->ids()[word_.block->size++] = id;
     }
     /// Removes every entry equal to `id`, keeping the order of the others.
     void erase(ObjectId id) {
-        if (block_ != nullptr) {
-            ObjectId* first = block_->ids();
-            block_->size = static_cast<uint32_t>(std::remove(first, first + block_->size, id) - first);
+        if (IsSingle()) {
+            if (word_.single == id) {
+                word_.block = nullptr;
+            }
+        } else if (word_.block != nullptr) {
+            ObjectId* first = word_.block->ids();
+            word_.block->size =
+                static_cast<uint32_t>(std::remove(first, first + word_.block->size, id) - first);
         }
     }
 
@@ -64,21 +79,43 @@ private:
         uint32_t capacity;
         ObjectId* ids() { return reinterpret_cast<ObjectId*>(this + 1); }
     };
-    static_assert(std::is_trivially_copyable_v<ObjectId>);
+    static_assert(std::is_trivially_copyable_v<ObjectId> && sizeof(ObjectId) == sizeof(Block*));
 
-    uint32_t capacity() const { return block_ != nullptr ? block_->capacity : 0; }
+    bool IsSingle() const {
+        uint64_t word;
+        std::memcpy(&word, &word_, sizeof word);
+        return (word >> 63) != 0;
+    }
+    uint32_t capacity() const { return IsSingle() ? 1 : word_.block != nullptr ? word_.block->capacity : 0; }
+    void TakeFrom(ChildList& other) {
+        if (other.IsSingle()) {
+            word_.single = other.word_.single;
+        } else {
+            word_.block = other.word_.block;
+        }
+        other.word_.block = nullptr;
+    }
+    void FreeBlock() {
+        if (!IsSingle()) {
+            ::operator delete(word_.block);
+        }
+    }
     void Grow(uint32_t n) {
         auto* fresh = static_cast<Block*>(::operator new(sizeof(Block) + sizeof(ObjectId) * size_t(n)));
         fresh->size = static_cast<uint32_t>(size());
         fresh->capacity = n;
-        if (block_ != nullptr) {
-            std::memcpy(fresh->ids(), block_->ids(), sizeof(ObjectId) * block_->size);
-            ::operator delete(block_);
+        if (fresh->size > 0) {
+            std::memcpy(fresh->ids(), begin(), sizeof(ObjectId) * fresh->size);
         }
-        block_ = fresh;
+        FreeBlock();
+        word_.block = fresh;
     }
 
-    Block* block_ = nullptr;
+    union Word {
+        Word() : block(nullptr) {}
+        Block* block;
+        ObjectId single;
+    } word_;
 };
 
 } // namespace engine::detail

@@ -237,3 +237,50 @@ TEST_F(WorldTest, ActiveComponentsAreVisitedInCreationOrderThoughSlotsAreReused)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> ChildNames(Transform t) {
+    std::vector<std::string> out;
+    for (Transform c : t.children()) {
+        out.push_back(c.name());
+    }
+    return out;
+}
+
+TEST_F(WorldTest, ChildListsOfNoneOneAndManyKeepTheirOrder) {
+    // One child is kept in the node itself; a second moves the list to the heap.
+    for (int count : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << count << " children");
+        GameObject parent = world.CreateObject("Parent");
+        GameObject other = world.CreateObject("Other");
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("C" + std::to_string(i));
+            world.CreateObject(names.back(), parent.transform());
+        }
+        EXPECT_EQ(ChildNames(parent.transform()), names);
+        Transform first = parent.transform().GetChild(0);
+        EXPECT_EQ(first.GetSiblingIndex(), 0);
+        first.SetParent(other.transform(), false);
+        names.erase(names.begin());
+        EXPECT_EQ(ChildNames(parent.transform()), names);
+        EXPECT_EQ(parent.transform().childCount(), count - 1);
+        EXPECT_EQ(ChildNames(other.transform()), std::vector<std::string>{"C0"});
+        EXPECT_EQ(parent.transform().Find("C0"), Transform());
+
+        // Back in, last; a copy has the same children in the same order.
+        first.SetParent(parent.transform(), false);
+        names.push_back("C0");
+        EXPECT_EQ(ChildNames(parent.transform()), names);
+        EXPECT_EQ(first.GetSiblingIndex(), count - 1);
+        EXPECT_EQ(ChildNames(Instantiate(parent).transform()), names);
+        EXPECT_TRUE(ChildNames(other.transform()).empty());
+        Destroy(parent.transform().GetChild(0).gameObject());
+        world.Frame(0.02f);
+        names.erase(names.begin());
+        EXPECT_EQ(ChildNames(parent.transform()), names);
+    }
+}
+
+} // namespace
