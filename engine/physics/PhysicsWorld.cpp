@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/physics/detail/BulletMemory.h"
 #include "engine/physics/detail/SweptWorld.h"
 
 #include <algorithm>
@@ -179,6 +180,8 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> scratchPairs;
 
     Impl(const PhysicsLayers& l) : layers(l) {
+        // Keeps Bullet's allocator (installed before main) in every program with a physics world.
+        [[maybe_unused]] const bool plainMalloc = detail::BulletAllocatorInstalled();
         boxSphere.m_swapped = true;
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
         dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
