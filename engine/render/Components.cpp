@@ -144,7 +144,7 @@ MaterialRef MeshRenderer::SharedMaterialFor(const MaterialSlot& slot) {
 }
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other), mesh(other.mesh), meshScale(other.meshScale), slotCount_(other.slotCount_),
+    : Component(other), mesh(other.mesh), flags_(other.flags_ & 1u), meshScale(other.meshScale),
       first_(other.first_) {
     if (other.extra_) {
         extra_ = std::make_unique<Extra>();
@@ -175,37 +175,36 @@ void MeshRenderer::SetMeshPath(std::string path) {
 }
 
 bool MeshRenderer::Owns(int i) const {
-    if (i < 64) {
-        return (own_ >> i) & 1u;
+    if (i < kInlineOwnBits) {
+        return (flags_ >> (1 + i)) & 1u;
     }
-    const auto k = static_cast<size_t>(i - 64);
-    return extra_ && k < extra_->ownPast64.size() && extra_->ownPast64[k] != 0;
+    const auto k = static_cast<size_t>(i - kInlineOwnBits);
+    return extra_ && k < extra_->ownLater.size() && extra_->ownLater[k] != 0;
 }
 
 void MeshRenderer::SetOwns(int i, bool own) {
-    if (i < 64) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        own_ = own ? own_ | bit : own_ & ~bit;
+    if (i < kInlineOwnBits) {
+        const auto bit = static_cast<std::uint8_t>(1u << (1 + i));
+        flags_ = static_cast<std::uint8_t>(own ? flags_ | bit : flags_ & ~bit);
         return;
     }
-    const auto k = static_cast<size_t>(i - 64);
-    if (!own && (!extra_ || k >= extra_->ownPast64.size())) {
+    const auto k = static_cast<size_t>(i - kInlineOwnBits);
+    if (!own && (!extra_ || k >= extra_->ownLater.size())) {
         return;
     }
     Extra& e = MakeExtra();
-    if (k >= e.ownPast64.size()) {
-        e.ownPast64.resize(k + 1, 0);
+    if (k >= e.ownLater.size()) {
+        e.ownLater.resize(k + 1, 0);
     }
-    e.ownPast64[k] = own ? 1 : 0;
+    e.ownLater[k] = own ? 1 : 0;
 }
 
 void MeshRenderer::ClearSlots() {
     first_.reset();
-    slotCount_ = 0;
-    own_ = 0;
+    flags_ = 0;
     if (extra_) {
         extra_->more.clear();
-        extra_->ownPast64.clear();
+        extra_->ownLater.clear();
     }
 }
 
@@ -218,9 +217,9 @@ void MeshRenderer::SetSharedMaterial(int i, MaterialRef m) {
         return;
     if (i >= materialCount()) {
         if (i > 0) {
-            MakeExtra().more.resize(i);
+            MakeExtra().more.resize(static_cast<size_t>(i));
         }
-        slotCount_ = static_cast<std::uint32_t>(i) + 1;
+        flags_ |= 1u;
     }
     Slot(i) = std::move(m);
     SetOwns(i, false);
@@ -245,7 +244,7 @@ std::vector<MaterialRef> MeshRenderer::materials() {
 
 std::vector<MaterialRef> MeshRenderer::sharedMaterials() const {
     std::vector<MaterialRef> all;
-    all.reserve(slotCount_);
+    all.reserve(static_cast<size_t>(materialCount()));
     for (int i = 0; i < materialCount(); ++i)
         all.push_back(Slot(i));
     return all;
@@ -271,7 +270,7 @@ Mat4 MeshRenderer::MeshToWorldMatrix() const {
 
 std::vector<MaterialSlot> MeshRenderer::DescribeSlots() const {
     std::vector<MaterialSlot> slots;
-    slots.reserve(slotCount_);
+    slots.reserve(static_cast<size_t>(materialCount()));
     for (int i = 0; i < materialCount(); ++i) {
         const MaterialRef& m = Slot(i);
         MaterialSlot s;

@@ -27,7 +27,16 @@ struct MaterialSlot {
 class MeshRenderer : public Component {
     ENGINE_COMPONENT(MeshRenderer)
 public:
+    // The members are laid out to fill the component's tail (one byte each for the mesh kind and
+    // the slot flags) and no more than 64 bytes in all: there is one renderer a ball.
     MeshKind mesh = MeshKind::Sphere;
+
+private:
+    // Bit 0: there is a slot 0; bit 1 + i: slot i (i < kInlineOwnBits) holds this renderer's own
+    // instance. Later slots note that in the extra record.
+    std::uint8_t flags_ = 0;
+
+public:
     /// The mesh is drawn scaled by this about the node's origin, like a model importer's scale
     /// factor: a ball's node keeps unit scale (its collider and its tweens work in node units)
     /// while its sphere is sized here.
@@ -41,7 +50,9 @@ public:
     const std::string& meshPath() const;
     void SetMeshPath(std::string path);
 
-    int materialCount() const { return static_cast<int>(slotCount_); }
+    int materialCount() const {
+        return (flags_ & 1u) == 0 ? 0 : 1 + (extra_ ? static_cast<int>(extra_->more.size()) : 0);
+    }
     /// The material of slot i as it is shared with other renderers; null when out of range.
     MaterialRef sharedMaterial(int i = 0) const;
     /// Puts a (shared) material in slot i, growing the slot list as needed.
@@ -78,18 +89,15 @@ private:
     struct Extra;
     Extra& MakeExtra() const;
 
+    static constexpr int kInlineOwnBits = 7;
     int registryIndex_ = -1; // place in RenderSystem's list while enabled
-    std::uint32_t slotCount_ = 0;
-    // Bit i: slot i holds this renderer's own instance (a clone owns none); slots past 63 keep
-    // theirs in the extra record.
-    std::uint64_t own_ = 0;
     // Most renderers (every ball) have one material slot and draw a built-in mesh: that slot is
     // kept here, and the rest (further slots, the asset mesh path and the mesh loaded for it)
     // only in a record made when first needed.
     MaterialRef first_;
     struct Extra {
-        std::vector<MaterialRef> more; // slots 1 and up
-        std::vector<std::uint8_t> ownPast64;
+        std::vector<MaterialRef> more;      // slots 1 and up
+        std::vector<std::uint8_t> ownLater; // own flags of slots kInlineOwnBits and up
         std::string meshPath;
         std::string loadedPath; // the path `loaded` was loaded for; empty for none yet
         MeshRef loaded;

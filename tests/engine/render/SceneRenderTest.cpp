@@ -259,9 +259,9 @@ TEST_F(SceneRenderTest, MeshScaleAndMeshPathAreFieldsOfTheFile) {
 }
 
 TEST_F(SceneRenderTest, EverySlotKeepsItsOwnInstanceApartFromTheShared) {
-    // Slot 0 is held inline, later ones in the renderer's extra record, and slots past 63 keep
-    // their ownership there too.
-    for (int slot : {0, 1, 5, 63, 64, 70}) {
+    // Slot 0 is held inline, later ones in the renderer's extra record; the first seven slots
+    // note their ownership inline, later ones in the extra record too.
+    for (int slot : {0, 1, 6, 7, 70}) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const MaterialRef shared = Colored(kRed);
         auto* r = world.CreateObject("R").AddComponent<MeshRenderer>();
