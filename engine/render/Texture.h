@@ -15,7 +15,8 @@ namespace engine {
 ///
 /// A texture loaded from a PNG keeps the file's bytes and decodes its pixels only when they are
 /// first needed (the renderer's upload, or GetImage()): a headless run never holds them. Pixels
-/// decoded for an upload alone are released again once uploaded.
+/// decoded for an upload alone are released again once uploaded. Like the rest of the scene, a
+/// texture is used from the engine's one thread.
 class Texture {
 public:
     explicit Texture(Image image, std::string name = {});
