@@ -4,8 +4,9 @@
 //
 // LevelStart: one iteration = a fresh World booted (not timed) and run to the frame in which every
 // enemy of the level has generated. Counters: balls built, and bytes_per_ball = heap growth over
-// the level start (large mapped blocks included; the level's templates and everything else it
-// brings are counted too) divided by the balls built.
+// the first level start of the process (large mapped blocks included; the level's templates, its
+// textures and meshes and everything else it brings are counted too) divided by the balls built.
+// Later starts find the process-wide resource caches warm: bytes_per_ball_warm is the last one.
 #include "game/core/SingleBase.h"
 #include "game/enemies/EnemyBallBody.h"
 
@@ -45,6 +46,8 @@ void LevelStart(benchmark::State& state) {
     engine::Log::SetConsole(false);
     int balls = 0;
     double bytes = 0.0;
+    static double firstBytes = -1.0; // the first start of the process: cold caches, as a player's
+    static int firstBalls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -62,11 +65,16 @@ void LevelStart(benchmark::State& state) {
             }
             state.PauseTiming();
             bytes = HeapInUse() - before;
+            if (firstBytes < 0.0) {
+                firstBytes = bytes;
+                firstBalls = balls;
+            }
         }
         state.ResumeTiming();
     }
     state.counters["balls"] = balls;
-    state.counters["bytes_per_ball"] = balls > 0 ? bytes / balls : 0.0;
+    state.counters["bytes_per_ball"] = firstBalls > 0 ? firstBytes / firstBalls : 0.0;
+    state.counters["bytes_per_ball_warm"] = balls > 0 ? bytes / balls : 0.0;
 }
 BENCHMARK(LevelStart)->Unit(benchmark::kMillisecond);
 

@@ -45,6 +45,14 @@ Vec3 ColumnLengths(const Mat4& m) {
     return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
 }
 
+// A level's start queues thousands of colliders at once: the emptied list gives its room back
+// rather than keeping it for the next one.
+void ReleaseRoom(std::vector<int>& emptied) {
+    if (emptied.capacity() > 1024) {
+        emptied.shrink_to_fit();
+    }
+}
+
 } // namespace
 
 size_t PhysicsSystem::KeyHash::operator()(const Key& k) const noexcept {
@@ -322,6 +330,7 @@ void PhysicsSystem::Sync(bool full) {
             entries_[i].queued = false;
         }
         changed_.clear();
+        ReleaseRoom(changed_);
         checkAll_ = false;
     } else {
         for (int i : newEntries_) {
@@ -329,6 +338,7 @@ void PhysicsSystem::Sync(bool full) {
         }
     }
     newEntries_.clear();
+    ReleaseRoom(newEntries_);
     if (!pending_.empty()) {
         for (int index : rigidBodies_) {
             ApplyPending(bodies_[index]);

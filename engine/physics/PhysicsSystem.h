@@ -14,6 +14,7 @@
 //   - trigger colliders, and solid colliders of root objects: a body of their own;
 //   - other solid colliders: one kinematic body per (parent node, layer), whose shapes are the
 //     colliders of the parent's children on that layer. Moving the parent moves one body.
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -90,7 +91,7 @@ private:
         int body = -1; // index in bodies_
         // What the body was chosen by; the shape's pose and size are pushed as they are.
         ObjectId parent;
-        uint64_t rigidVersion = 0;
+        uint32_t rigidVersion = 0; // compared for equality only (a wrap takes 2^32 Rigidbody changes)
         int layer = 0;
         bool trigger = false;
         bool alive = false;
@@ -121,7 +122,7 @@ private:
     void SendTriggers();
 
     std::unique_ptr<PhysicsWorld> world_;
-    std::vector<Entry> entries_;
+    std::deque<Entry> entries_; // in blocks: no doubling slack, entries never move
     std::vector<int> freeEntries_;
     std::vector<int> newEntries_; // added since the last sync
     std::vector<int> changed_;    // told of a change since the last full sync
@@ -130,7 +131,7 @@ private:
     std::vector<int> freeBodies_;
     std::unordered_map<Key, int, KeyHash> bodyByKey_;
     std::unordered_map<ObjectId, ComponentId> rigidbodies_; // object -> its registered Rigidbody
-    uint64_t rigidVersion_ = 1;
+    uint32_t rigidVersion_ = 1;
     std::vector<PendingForce> pending_;
     std::vector<int> rigidBodies_; // indices of Rigid bodies (write-back list)
 };

@@ -1,10 +1,13 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/physics/detail/BulletMemory.h"
+#include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/SweptWorld.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <deque>
 
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
@@ -34,18 +37,19 @@ constexpr float kAngularDamping = 0.05f;
 // Bullet's largest margin for a box (it rounds the box's edges by that much).
 constexpr float kMaxBoxMargin = 0.04f;
 
-bool IsIdentityPose(const ShapeSettings& s) {
-    return s.localPosition == Vec3(0.0f) && s.localRotation == IdentityQuat();
+bool IsIdentity(const btTransform& t) {
+    return t.getOrigin() == btVector3(0, 0, 0) && t.getBasis() == btMatrix3x3::getIdentity();
+}
+
+btScalar SphereRadius(float radius) {
+    return std::max(radius, 1e-4f);
 }
 
 // `marginShare`: the box's rounded margin as a share of its smallest half extent (Bullet keeps
 // the outer size; a smaller margin gives sharper corners).
-std::unique_ptr<btConvexInternalShape> MakeShape(const ShapeSettings& s, float marginShare = 0.1f) {
-    if (s.kind == ShapeKind::Sphere) {
-        return std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
-    }
-    Vec3 h = glm::max(s.halfExtents, Vec3(1e-4f));
-    auto box = std::make_unique<btBoxShape>(ToBt(h));
+std::shared_ptr<detail::BoxShape> MakeBox(const Vec3& halfExtents, float marginShare = 0.1f) {
+    Vec3 h = glm::max(halfExtents, Vec3(1e-4f));
+    auto box = std::make_shared<detail::BoxShape>(halfExtents, ToBt(h));
     box->setMargin(std::min(kMaxBoxMargin, marginShare * std::min(h.x, std::min(h.y, h.z))));
     return box;
 }
@@ -120,14 +124,15 @@ private:
 
 } // namespace
 
+// The shape's pose is its compound child's transform, its size the Bullet shape's.
 struct ShapeSlot {
     uint32_t generation = 1;
-    bool alive = false;
     uint32_t body = 0;  // body slot
     uint32_t child = 0; // index among the body's shapes == child index in its compound
+    bool alive = false;
     uint64_t serial = 0;
-    ShapeSettings settings;
-    std::unique_ptr<btConvexInternalShape> shape;
+    uint64_t user = 0;
+    std::shared_ptr<btConvexInternalShape> shape; // a sphere is shared by every shape of its radius
 };
 
 struct BodySlot {
@@ -138,8 +143,8 @@ struct BodySlot {
     bool compoundDirty = false;
     BodySettings settings;
     std::unique_ptr<btRigidBody> object;
-    std::unique_ptr<btCompoundShape> compound; // mirrors `shapes`, used when not a single plain shape
-    std::vector<uint32_t> shapes;              // shape slots
+    std::unique_ptr<detail::Compound> compound; // mirrors `shapes`, used when not a single plain shape
+    std::vector<uint32_t> shapes;               // shape slots
 };
 
 struct PhysicsWorld::Impl {
@@ -159,7 +164,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<BodySlot> bodies;
     std::vector<uint32_t> freeBodies;
-    std::vector<ShapeSlot> shapes;
+    std::deque<ShapeSlot> shapes; // in blocks: no doubling slack, slots never move
     std::vector<uint32_t> freeShapes;
     std::vector<uint32_t> dirtyBodies;
     uint64_t nextSerial = 1;
@@ -178,7 +183,28 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> overlapping; // trigger pairs after the last step, sorted
     std::vector<Pair> scratchPairs;
 
+    // A sphere shape holds nothing but its radius, so every shape of one radius (the thousands of
+    // balls of a level) points at one Bullet sphere. A radius leaves the list once no shape uses it.
+    std::vector<std::pair<btScalar, std::weak_ptr<btSphereShape>>> spheres;
+
+    std::shared_ptr<btConvexInternalShape> SphereOf(float radius) {
+        const btScalar r = SphereRadius(radius);
+        for (auto& [key, shape] : spheres) {
+            if (key == r) {
+                if (auto live = shape.lock()) {
+                    return live;
+                }
+            }
+        }
+        std::erase_if(spheres, [](const auto& e) { return e.second.expired(); });
+        auto made = std::make_shared<btSphereShape>(r);
+        spheres.emplace_back(r, made);
+        return made;
+    }
+
     Impl(const PhysicsLayers& l) : layers(l) {
+        // Keeps Bullet's allocator (installed before main) in every program with a physics world.
+        [[maybe_unused]] const bool plainMalloc = detail::BulletAllocatorInstalled();
         boxSphere.m_swapped = true;
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
         dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
@@ -208,8 +234,8 @@ struct PhysicsWorld::Impl {
     // before any step or query, takes every retired object out together.
     struct Retired {
         std::unique_ptr<btRigidBody> object;
-        std::unique_ptr<btCompoundShape> compound;
-        std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
+        std::unique_ptr<detail::Compound> compound;
+        std::vector<std::shared_ptr<btConvexInternalShape>> shapes;
     };
     std::vector<Retired> retired;
     std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> retiringPairs;
@@ -324,10 +350,24 @@ struct PhysicsWorld::Impl {
         if (b.shapes.empty()) {
             return nullptr;
         }
-        if (b.shapes.size() == 1 && !b.settings.compound && IsIdentityPose(shapes[b.shapes[0]].settings)) {
+        if (b.shapes.size() == 1 && !b.settings.compound && IsIdentity(b.compound->getChildTransform(0))) {
             return shapes[b.shapes[0]].shape.get();
         }
         return b.compound.get();
+    }
+
+    // Brings the compound's bounds up to date after its children changed, and gives back the
+    // lists' growth.
+    void Settle(BodySlot& b) {
+        if (!b.compoundDirty) {
+            return;
+        }
+        b.compound->recalculateLocalAabb();
+        b.compound->Trim();
+        if (detail::TooRoomy(b.shapes.size(), b.shapes.capacity())) {
+            b.shapes.shrink_to_fit();
+        }
+        b.compoundDirty = false;
     }
 
     void MarkDirty(uint32_t slot) {
@@ -358,10 +398,7 @@ struct PhysicsWorld::Impl {
             return;
         }
         btRigidBody* rb = b.object.get();
-        if (b.compoundDirty) {
-            b.compound->recalculateLocalAabb();
-            b.compoundDirty = false;
-        }
+        Settle(b);
         rb->setCollisionShape(shape);
         int flags = rb->getCollisionFlags() &
                     ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
@@ -440,10 +477,7 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             b.aabbDirty = false;
-            if (b.compoundDirty) {
-                b.compound->recalculateLocalAabb();
-                b.compoundDirty = false;
-            }
+            Settle(b);
             if (b.inWorld) {
                 world.updateSingleAabb(b.object.get());
             }
@@ -460,10 +494,7 @@ struct PhysicsWorld::Impl {
             AddToWorld(slot);
         } else {
             if (b.settings.kind == BodyKind::Dynamic) {
-                if (b.compoundDirty) {
-                    b.compound->recalculateLocalAabb();
-                    b.compoundDirty = false;
-                }
+                Settle(b);
                 float mass = std::max(b.settings.mass, 1e-6f);
                 btVector3 inertia(0, 0, 0);
                 wanted->calculateLocalInertia(mass, inertia);
@@ -557,7 +588,7 @@ BodyId PhysicsWorld::CreateBody(const BodySettings& settings) {
     b.settings = settings;
     b.settings.layer = std::clamp(settings.layer, 0, kLayerCount - 1);
     b.object = w.NewObject(slot, ToBt(settings.position, settings.rotation));
-    b.compound = std::make_unique<btCompoundShape>(true, 4);
+    b.compound = std::make_unique<detail::Compound>();
     ++w.bodyCount;
     return w.IdOf(slot);
 }
@@ -805,8 +836,12 @@ ShapeId PhysicsWorld::AddShape(BodyId id, const ShapeSettings& settings) {
     s.body = id.index - 1;
     s.child = static_cast<uint32_t>(b->shapes.size());
     s.serial = w.nextSerial++;
-    s.settings = settings;
-    s.shape = MakeShape(settings);
+    s.user = settings.user;
+    if (settings.kind == ShapeKind::Sphere) {
+        s.shape = w.SphereOf(settings.radius);
+    } else {
+        s.shape = MakeBox(settings.halfExtents);
+    }
     b->shapes.push_back(slot);
     b->compound->addChildShape(ToBt(settings.localPosition, settings.localRotation), s.shape.get());
     ++w.shapeCount;
@@ -855,31 +890,42 @@ BodyId PhysicsWorld::BodyOf(ShapeId shape) const {
 }
 uint64_t PhysicsWorld::ShapeUser(ShapeId shape) const {
     const ShapeSlot* s = m_impl->Get(shape);
-    return s ? s->settings.user : 0;
+    return s ? s->user : 0;
 }
 
 void PhysicsWorld::SetShapeLocalPose(ShapeId id, const Vec3& position, const Quat& rotation) {
     Impl& w = *m_impl;
     ShapeSlot* s = w.Get(id);
-    if (!s || (s->settings.localPosition == position && s->settings.localRotation == rotation)) {
+    if (!s) {
         return;
     }
-    s->settings.localPosition = position;
-    s->settings.localRotation = rotation;
     BodySlot& b = w.bodies[s->body];
-    b.compound->updateChildTransform(static_cast<int>(s->child), ToBt(position, rotation), false);
+    const btTransform pose = ToBt(position, rotation);
+    if (b.compound->getChildTransform(static_cast<int>(s->child)) == pose) {
+        return;
+    }
+    b.compound->updateChildTransform(static_cast<int>(s->child), pose, false);
     w.ShapesChanged(s->body);
 }
 
 void PhysicsWorld::SetSphereRadius(ShapeId id, float radius) {
     Impl& w = *m_impl;
     ShapeSlot* s = w.Get(id);
-    if (!s || s->settings.kind != ShapeKind::Sphere || s->settings.radius == radius) {
+    if (!s || s->shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
+        static_cast<const btSphereShape&>(*s->shape).getRadius() == SphereRadius(radius)) {
         return;
     }
-    s->settings.radius = radius;
-    static_cast<btSphereShape*>(s->shape.get())->setUnscaledRadius(std::max(radius, 1e-4f));
+    // Other shapes share this sphere: this one moves to the sphere of its new radius. A body that
+    // uses it alone leaves the world and comes back with the new one (ShapesChanged).
     BodySlot& b = w.bodies[s->body];
+    if (b.inWorld && b.object->getCollisionShape() == s->shape.get()) {
+        w.RemoveFromWorld(b);
+    }
+    s->shape = w.SphereOf(radius);
+    b.compound->getChildList()[s->child].m_childShape = s->shape.get();
+    if (!b.inWorld) {
+        b.object->setCollisionShape(nullptr);
+    }
     b.compound->updateChildTransform(static_cast<int>(s->child),
                                      b.compound->getChildTransform(static_cast<int>(s->child)), false);
     w.ShapesChanged(s->body);
@@ -888,7 +934,8 @@ void PhysicsWorld::SetSphereRadius(ShapeId id, float radius) {
 void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
     Impl& w = *m_impl;
     ShapeSlot* s = w.Get(id);
-    if (!s || s->settings.kind != ShapeKind::Box || s->settings.halfExtents == halfExtents) {
+    if (!s || s->shape->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+        static_cast<const detail::BoxShape&>(*s->shape).HalfExtents() == halfExtents) {
         return;
     }
     // A box cannot be resized in place: take the child out (Bullet moves the last child into its
@@ -906,8 +953,7 @@ void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
     if (child < b.shapes.size()) {
         w.shapes[b.shapes[child]].child = child;
     }
-    s->settings.halfExtents = halfExtents;
-    s->shape = MakeShape(s->settings);
+    s->shape = MakeBox(halfExtents);
     s->child = static_cast<uint32_t>(b.shapes.size());
     b.shapes.push_back(slot);
     b.compound->addChildShape(t, s->shape.get());
@@ -1075,10 +1121,7 @@ std::vector<CastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& ha
         return out;
     }
     w.Flush();
-    ShapeSettings boxSettings;
-    boxSettings.kind = ShapeKind::Box;
-    boxSettings.halfExtents = halfExtents;
-    auto box = MakeShape(boxSettings, kCastMarginShare);
+    auto box = MakeBox(halfExtents, kCastMarginShare);
     btTransform from = ToBt(center, orientation);
     btTransform to = ToBt(center + dir * maxDistance, orientation);
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <map>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
@@ -142,64 +144,135 @@ MaterialRef MeshRenderer::SharedMaterialFor(const MaterialSlot& slot) {
 }
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other), mesh(other.mesh), meshPath(other.meshPath), materials_(other.materials_) {}
+    : Component(other), mesh(other.mesh), flags_(other.flags_ & 1u), meshScale(other.meshScale),
+      first_(other.first_) {
+    if (other.extra_) {
+        extra_ = std::make_unique<Extra>();
+        extra_->more = other.extra_->more;
+        extra_->meshPath = other.extra_->meshPath;
+        extra_->loadedPath = other.extra_->loadedPath;
+        extra_->loaded = other.extra_->loaded;
+    }
+}
+
+MeshRenderer::Extra& MeshRenderer::MakeExtra() const {
+    if (!extra_) {
+        extra_ = std::make_unique<Extra>();
+    }
+    return *extra_;
+}
+
+const std::string& MeshRenderer::meshPath() const {
+    static const std::string kNone;
+    return extra_ ? extra_->meshPath : kNone;
+}
+
+void MeshRenderer::SetMeshPath(std::string path) {
+    if (path.empty() && !extra_) {
+        return;
+    }
+    MakeExtra().meshPath = std::move(path);
+}
+
+bool MeshRenderer::Owns(int i) const {
+    if (i < kInlineOwnBits) {
+        return (flags_ >> (1 + i)) & 1u;
+    }
+    const auto k = static_cast<size_t>(i - kInlineOwnBits);
+    return extra_ && k < extra_->ownLater.size() && extra_->ownLater[k] != 0;
+}
+
+void MeshRenderer::SetOwns(int i, bool own) {
+    if (i < kInlineOwnBits) {
+        const auto bit = static_cast<std::uint8_t>(1u << (1 + i));
+        flags_ = static_cast<std::uint8_t>(own ? flags_ | bit : flags_ & ~bit);
+        return;
+    }
+    const auto k = static_cast<size_t>(i - kInlineOwnBits);
+    if (!own && (!extra_ || k >= extra_->ownLater.size())) {
+        return;
+    }
+    Extra& e = MakeExtra();
+    if (k >= e.ownLater.size()) {
+        e.ownLater.resize(k + 1, 0);
+    }
+    e.ownLater[k] = own ? 1 : 0;
+}
+
+void MeshRenderer::ClearSlots() {
+    first_.reset();
+    flags_ = 0;
+    if (extra_) {
+        extra_->more.clear();
+        extra_->ownLater.clear();
+    }
+}
 
 MaterialRef MeshRenderer::sharedMaterial(int i) const {
-    return i >= 0 && i < materialCount() ? materials_[i] : nullptr;
+    return i >= 0 && i < materialCount() ? Slot(i) : nullptr;
 }
 
 void MeshRenderer::SetSharedMaterial(int i, MaterialRef m) {
     if (i < 0)
         return;
     if (i >= materialCount()) {
-        materials_.resize(i + 1);
+        if (i > 0) {
+            MakeExtra().more.resize(static_cast<size_t>(i));
+        }
+        flags_ |= 1u;
     }
-    materials_[i] = std::move(m);
-    if (static_cast<size_t>(i) < own_.size()) {
-        own_[i] = 0;
-    }
+    Slot(i) = std::move(m);
+    SetOwns(i, false);
 }
 
 MaterialRef MeshRenderer::material(int i) {
     if (i < 0 || i >= materialCount())
         return nullptr;
+    MaterialRef& slot = Slot(i);
     if (!Owns(i)) {
-        materials_[i] =
-            materials_[i] ? materials_[i]->Instance() : std::make_shared<Material>("Default (Instance)");
-        if (own_.size() < materials_.size()) {
-            own_.resize(materials_.size(), 0);
-        }
-        own_[i] = 1;
+        slot = slot ? slot->Instance() : std::make_shared<Material>("Default (Instance)");
+        SetOwns(i, true);
     }
-    return materials_[i];
+    return slot;
 }
 
 std::vector<MaterialRef> MeshRenderer::materials() {
     for (int i = 0; i < materialCount(); ++i)
         material(i);
-    return materials_;
+    return sharedMaterials();
+}
+
+std::vector<MaterialRef> MeshRenderer::sharedMaterials() const {
+    std::vector<MaterialRef> all;
+    all.reserve(static_cast<size_t>(materialCount()));
+    for (int i = 0; i < materialCount(); ++i)
+        all.push_back(Slot(i));
+    return all;
 }
 
 MeshRef MeshRenderer::GetMesh() const {
     if (mesh != MeshKind::Asset)
         return Mesh::BuiltIn(mesh);
+    if (!extra_ || extra_->meshPath.empty())
+        return nullptr; // nothing asked for, nothing loaded
     // Looked up once per path, not every frame.
-    if (!assetMesh_) {
-        if (meshPath.empty()) {
-            return nullptr; // nothing asked for yet, nothing loaded
-        }
-        assetMesh_ = std::make_unique<AssetMesh>();
+    if (extra_->meshPath != extra_->loadedPath) {
+        extra_->loaded = LoadMeshResource(extra_->meshPath);
+        extra_->loadedPath = extra_->meshPath;
     }
-    if (meshPath != assetMesh_->path) {
-        assetMesh_->mesh = LoadMeshResource(meshPath);
-        assetMesh_->path = meshPath;
-    }
-    return assetMesh_->mesh;
+    return extra_->loaded;
+}
+
+Mat4 MeshRenderer::MeshToWorldMatrix() const {
+    const Mat4 node = transform().localToWorldMatrix();
+    return meshScale == 1.0f ? node : glm::scale(node, Vec3(meshScale));
 }
 
 std::vector<MaterialSlot> MeshRenderer::DescribeSlots() const {
     std::vector<MaterialSlot> slots;
-    for (const auto& m : materials_) {
+    slots.reserve(static_cast<size_t>(materialCount()));
+    for (int i = 0; i < materialCount(); ++i) {
+        const MaterialRef& m = Slot(i);
         MaterialSlot s;
         if (m) {
             s.name = m->name();
@@ -214,17 +287,21 @@ std::vector<MaterialSlot> MeshRenderer::DescribeSlots() const {
 
 void MeshRenderer::Fields(FieldVisitor& v) {
     v.Enum("mesh", mesh, kMeshNames);
-    v.Field("meshPath", meshPath);
+    v.Field("meshScale", meshScale);
+    std::string path = meshPath();
+    v.Field("meshPath", path);
+    if (path != meshPath()) {
+        SetMeshPath(std::move(path));
+    }
     // The slots are described from the materials as they are now (so a dump shows what is drawn);
     // a loader that changes them gets the shared materials of its descriptions.
     std::vector<MaterialSlot> slots = DescribeSlots();
     const std::vector<MaterialSlot> before = slots;
     v.List("materials", slots);
     if (slots != before) {
-        materials_.clear();
-        own_.clear();
-        for (const auto& s : slots)
-            materials_.push_back(SharedMaterialFor(s));
+        ClearSlots();
+        for (size_t i = 0; i < slots.size(); ++i)
+            SetSharedMaterial(static_cast<int>(i), SharedMaterialFor(slots[i]));
     }
 }
 

@@ -49,22 +49,29 @@ bool Mesh::Valid() const {
 }
 
 std::shared_ptr<const Mesh> Mesh::BuiltIn(MeshKind kind) {
-    static const std::shared_ptr<const Mesh> sphere = MakeSphere(24, 16);
-    static const std::shared_ptr<const Mesh> box = MakeBox();
-    static const std::shared_ptr<const Mesh> quad = MakeQuad();
-    static const std::shared_ptr<const Mesh> plane = MakePlane();
-    static const std::shared_ptr<const Mesh> cylinder = MakeCylinder(24);
+    // Each shape is built the first time it is asked for: a headless run that never draws asks
+    // for few or none.
     switch (kind) {
-    case MeshKind::Sphere:
+    case MeshKind::Sphere: {
+        static const std::shared_ptr<const Mesh> sphere = MakeSphere(24, 16);
         return sphere;
-    case MeshKind::Box:
+    }
+    case MeshKind::Box: {
+        static const std::shared_ptr<const Mesh> box = MakeBox();
         return box;
-    case MeshKind::Quad:
+    }
+    case MeshKind::Quad: {
+        static const std::shared_ptr<const Mesh> quad = MakeQuad();
         return quad;
-    case MeshKind::Plane:
+    }
+    case MeshKind::Plane: {
+        static const std::shared_ptr<const Mesh> plane = MakePlane();
         return plane;
-    case MeshKind::Cylinder:
+    }
+    case MeshKind::Cylinder: {
+        static const std::shared_ptr<const Mesh> cylinder = MakeCylinder(24);
         return cylinder;
+    }
     case MeshKind::Asset:
         break;
     }

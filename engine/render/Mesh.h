@@ -15,7 +15,7 @@ namespace engine {
 /// The built-in shapes, sized as the usual engine primitives: a sphere of diameter 1, a unit cube,
 /// a 1x1 quad in the XY plane facing -Z (towards a camera looking along +Z), a 10x10 plane in XZ facing +Y,
 /// and a capped cylinder of diameter 1 and length 1 along Z (barrels and drums lie along a node's +Z).
-enum class MeshKind { Sphere, Box, Quad, Plane, Cylinder, Asset };
+enum class MeshKind : std::uint8_t { Sphere, Box, Quad, Plane, Cylinder, Asset };
 
 /// Triangle geometry in object space. Shared and counted; the renderer keeps a GPU copy per mesh.
 class Mesh {

@@ -27,14 +27,32 @@ struct MaterialSlot {
 class MeshRenderer : public Component {
     ENGINE_COMPONENT(MeshRenderer)
 public:
+    // The members are laid out to fill the component's tail (one byte each for the mesh kind and
+    // the slot flags) and no more than 64 bytes in all: there is one renderer a ball.
     MeshKind mesh = MeshKind::Sphere;
-    std::string meshPath; ///< for MeshKind::Asset: an OBJ resource path
+
+private:
+    // Bit 0: there is a slot 0; bit 1 + i: slot i (i < kInlineOwnBits) holds this renderer's own
+    // instance. Later slots note that in the extra record.
+    std::uint8_t flags_ = 0;
+
+public:
+    /// The mesh is drawn scaled by this about the node's origin, like a model importer's scale
+    /// factor: a ball's node keeps unit scale (its collider and its tweens work in node units)
+    /// while its sphere is sized here.
+    float meshScale = 1.0f;
 
     MeshRenderer() = default;
     /// A copy (clone) draws with the same materials as the original, as shared ones.
     MeshRenderer(const MeshRenderer& other);
 
-    int materialCount() const { return static_cast<int>(materials_.size()); }
+    /// For MeshKind::Asset: the OBJ resource path; empty for none.
+    const std::string& meshPath() const;
+    void SetMeshPath(std::string path);
+
+    int materialCount() const {
+        return (flags_ & 1u) == 0 ? 0 : 1 + (extra_ ? static_cast<int>(extra_->more.size()) : 0);
+    }
     /// The material of slot i as it is shared with other renderers; null when out of range.
     MaterialRef sharedMaterial(int i = 0) const;
     /// Puts a (shared) material in slot i, growing the slot list as needed.
@@ -44,10 +62,12 @@ public:
     MaterialRef material(int i = 0);
     /// Own instances of every slot.
     std::vector<MaterialRef> materials();
-    const std::vector<MaterialRef>& sharedMaterials() const { return materials_; }
+    std::vector<MaterialRef> sharedMaterials() const;
 
     /// The mesh to draw (built-in or loaded), or null for a missing asset mesh.
     MeshRef GetMesh() const;
+    /// Where the mesh is drawn: the node's local-to-world matrix scaled by meshScale.
+    Mat4 MeshToWorldMatrix() const;
 
     void Fields(FieldVisitor& v) override;
 
@@ -61,19 +81,28 @@ protected:
 private:
     friend class RenderSystem;
     std::vector<MaterialSlot> DescribeSlots() const;
+    MaterialRef& Slot(int i) { return i == 0 ? first_ : extra_->more[i - 1]; }
+    const MaterialRef& Slot(int i) const { return i == 0 ? first_ : extra_->more[i - 1]; }
+    bool Owns(int i) const;
+    void SetOwns(int i, bool own);
+    void ClearSlots();
+    struct Extra;
+    Extra& MakeExtra() const;
+
+    static constexpr int kInlineOwnBits = 7;
     int registryIndex_ = -1; // place in RenderSystem's list while enabled
-    // The loaded asset mesh and the path it was loaded for; made on first use, as most renderers
-    // (every ball) draw a built-in mesh and never need it.
-    struct AssetMesh {
-        std::string path;
-        MeshRef mesh;
+    // Most renderers (every ball) have one material slot and draw a built-in mesh: that slot is
+    // kept here, and the rest (further slots, the asset mesh path and the mesh loaded for it)
+    // only in a record made when first needed.
+    MaterialRef first_;
+    struct Extra {
+        std::vector<MaterialRef> more;      // slots 1 and up
+        std::vector<std::uint8_t> ownLater; // own flags of slots kInlineOwnBits and up
+        std::string meshPath;
+        std::string loadedPath; // the path `loaded` was loaded for; empty for none yet
+        MeshRef loaded;
     };
-    mutable std::unique_ptr<AssetMesh> assetMesh_;
-    std::vector<MaterialRef> materials_;
-    // Whether slot i holds this renderer's own instance; empty until the first one is made, shorter
-    // than the slot list when the last slots are shared (a clone owns none).
-    std::vector<uint8_t> own_;
-    bool Owns(int i) const { return static_cast<size_t>(i) < own_.size() && own_[i] != 0; }
+    mutable std::unique_ptr<Extra> extra_;
 };
 
 } // namespace engine

@@ -33,9 +33,11 @@ TextureRef LoadTextureResource(std::string_view path) {
     std::string error;
     if (const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, error); !bytes) {
         Log::Warning(label + ": picture file " + error);
-    } else if (auto image = DecodePng(
-                   std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), label)) {
-        tex = std::make_shared<Texture>(std::move(*image), std::string(path));
+    } else {
+        // Checked now, decoded again when first drawn.
+        tex = Texture::FromPngBytes(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), std::string(path),
+            label);
     }
     // A broken file is remembered as missing: one log line, not one a frame.
     cache.emplace(key, tex);

@@ -120,14 +120,15 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
             const Vec3 s = t.lossyScale();
             const float sx = std::abs(s.x), sy = std::abs(s.y), sz = std::abs(s.z);
             if (std::abs(sx - sy) <= 1e-3f * sx && std::abs(sx - sz) <= 1e-3f * sx) {
-                // A uniformly scaled sphere: exactly what an impostor draws.
-                out.balls.push_back({t.position(), 0.5f * sx, c0});
+                // A uniformly scaled sphere: exactly what an impostor draws. The mesh scale
+                // works about the node's origin, so the centre stays where the node is.
+                out.balls.push_back({t.position(), 0.5f * sx * std::abs(r->meshScale), c0});
                 continue;
             }
         }
         MeshInstance inst;
         inst.mesh = mesh;
-        inst.model = t.localToWorldMatrix();
+        inst.model = r->MeshToWorldMatrix();
         if (r->mesh == MeshKind::Sphere && r->materialCount() >= 2) {
             const MaterialRef m1 = r->sharedMaterial(1);
             inst.face = SurfaceMaterial{c0, tex0};

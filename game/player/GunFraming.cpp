@@ -23,6 +23,8 @@ void AddCorners(engine::Transform node, const engine::Mat4& toPlayer, engine::Ga
                 lo = glm::min(lo, p);
                 hi = glm::max(hi, p);
             }
+            lo *= r->meshScale;
+            hi *= r->meshScale;
             for (int i = 0; i < 8; ++i) {
                 const engine::Vec3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
                 out.push_back(engine::Vec3(m * engine::Vec4(c, 1.0f)));

@@ -37,7 +37,7 @@ void Project(const Camera& camera, Transform node, ScreenBox& box) {
     }
     if (auto* r = node.gameObject().GetComponent<MeshRenderer>(); r != nullptr && r->enabled()) {
         if (MeshRef mesh = r->GetMesh()) {
-            const Mat4& m = node.localToWorldMatrix();
+            const Mat4 m = r->MeshToWorldMatrix();
             for (const Vec3& p : mesh->positions) {
                 const Vec3 s = camera.WorldToScreenPoint(Vec3(m * Vec4(p, 1.0f)));
                 box.behind = box.behind || s.z <= camera.nearClipPlane;

@@ -158,7 +158,7 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
         ASSERT_FALSE(body->listBallSript.empty());
         const GameObject ball = body->listBallSript[body->listBallSript.size() / 2];
         ASSERT_TRUE(ball);
-        auto* mr = ball.GetComponentInChildren<MeshRenderer>(); // on the ball's "Mesh" child
+        auto* mr = ball.GetComponentInChildren<MeshRenderer>();
         ASSERT_NE(mr, nullptr);
         ASSERT_TRUE(mr->sharedMaterial(0));
         const glm::vec4 colour = mr->sharedMaterial(0)->MainColor();

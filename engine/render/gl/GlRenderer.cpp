@@ -319,19 +319,28 @@ GpuMesh& Renderer::Impl::MeshFor(const MeshRef& mesh) {
 }
 
 GLuint Renderer::Impl::TextureFor(const TextureRef& texture) {
-    if (!texture || texture->GetImage().Empty())
+    if (!texture || texture->Width() <= 0 || texture->Height() <= 0)
         return whiteTex;
     auto it = textures.find(texture->Id());
-    if (it == textures.end()) {
-        GpuTexture g;
-        glGenTextures(1, &g.id);
-        UploadImage(g.id, texture->GetImage(), true);
-        g.version = texture->Version();
-        it = textures.emplace(texture->Id(), std::make_pair(std::weak_ptr<const Texture>(texture), g)).first;
-    } else if (it->second.second.version != texture->Version()) {
-        UploadImage(it->second.second.id, texture->GetImage(), true);
-        it->second.second.version = texture->Version();
-    }
+    if (it != textures.end() && it->second.second.version == texture->Version())
+        return it->second.second.id;
+    // The texture's pixels are decoded for the upload if they are not in memory, and released
+    // after it when nothing else reads them.
+    texture->UsePixelsOnce([&](const Image& image) {
+        if (image.Empty())
+            return;
+        if (it == textures.end()) {
+            GpuTexture g;
+            glGenTextures(1, &g.id);
+            it = textures.emplace(texture->Id(), std::make_pair(std::weak_ptr<const Texture>(texture), g))
+                     .first;
+        }
+        UploadImage(it->second.second.id, image, true);
+    });
+    if (it == textures.end())
+        return whiteTex;
+    // A picture that no longer decodes keeps what was uploaded before, and is not tried again.
+    it->second.second.version = texture->Version();
     return it->second.second.id;
 }
 

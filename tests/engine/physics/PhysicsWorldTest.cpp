@@ -164,6 +164,93 @@ TEST_F(PhysicsWorldTest, OverlapSphereHonoursMaskAndRadius) {
     }
 }
 
+// Spheres of one radius may share their Bullet shape: resizing one, alone on its body or a child
+// of a grouped body, moves no other sphere of that radius.
+TEST_F(PhysicsWorldTest, ResizingASphereLeavesOthersOfItsRadiusAsTheyWere) {
+    ShapeId own = Sphere(Kinematic(Vec3(0, 0, 0)), 0.2f);
+    BodyId otherBody = Kinematic(Vec3(2, 0, 0));
+    ShapeId other = Sphere(otherBody, 0.2f);
+    BodySettings grouped;
+    grouped.position = Vec3(4, 0, 0);
+    grouped.compound = true;
+    BodyId group = world.CreateBody(grouped);
+    ShapeId childA = Sphere(group, 0.2f, Vec3(0, 0, 0));
+    ShapeId childB = Sphere(group, 0.2f, Vec3(0, 2, 0));
+    auto at = [&](const Vec3& p) { return world.OverlapSphere(p, 0.01f, ~0u); };
+
+    world.SetSphereRadius(own, 0.6f);
+    world.SetSphereRadius(childA, 0.6f);
+    // Posed again, the untouched bodies' bounds are taken afresh from their shapes.
+    world.SetPose(otherBody, Vec3(2, 0, 0.01f), IdentityQuat());
+    world.SetPose(group, Vec3(4, 0, 0.01f), IdentityQuat());
+    EXPECT_EQ(at(Vec3(0.5f, 0, 0)), std::vector<ShapeId>{own});
+    EXPECT_EQ(at(Vec3(4.5f, 0, 0)), std::vector<ShapeId>{childA});
+    EXPECT_TRUE(at(Vec3(2.5f, 0, 0)).empty()) << "the other own body keeps its radius";
+    EXPECT_TRUE(at(Vec3(4.5f, 2, 0)).empty()) << "the other child keeps its radius";
+    EXPECT_EQ(at(Vec3(2.15f, 0, 0)), std::vector<ShapeId>{other});
+    EXPECT_EQ(at(Vec3(4.15f, 2, 0)), std::vector<ShapeId>{childB});
+
+    world.SetSphereRadius(own, 0.2f); // back to the radius the others have
+    EXPECT_TRUE(at(Vec3(0.5f, 0, 0)).empty());
+    EXPECT_EQ(at(Vec3(0.15f, 0, 0)), std::vector<ShapeId>{own});
+    world.RemoveShape(other);
+    EXPECT_EQ(at(Vec3(0.15f, 0, 0)), std::vector<ShapeId>{own}) << "removing a sharer keeps the shape";
+}
+
+// A box is remade to resize it, which moves it to the end of its body's children: queries must
+// still name it, and the other children, on a body of its own or among others.
+TEST_F(PhysicsWorldTest, ResizingABoxTakesEffectAndKeepsTheOtherChildren) {
+    ShapeId own = Box(Kinematic(Vec3(0, 0, 0)), Vec3(0.2f));
+    BodySettings grouped;
+    grouped.position = Vec3(4, 0, 0);
+    grouped.compound = true;
+    BodyId group = world.CreateBody(grouped);
+    ShapeId first = Box(group, Vec3(0.2f), Vec3(0, 0, 0));
+    ShapeId second = Sphere(group, 0.2f, Vec3(0, 2, 0));
+    auto at = [&](const Vec3& p) { return world.OverlapSphere(p, 0.01f, ~0u); };
+
+    world.SetBoxHalfExtents(own, Vec3(0.6f, 0.2f, 0.2f));
+    world.SetBoxHalfExtents(first, Vec3(0.6f, 0.2f, 0.2f));
+    EXPECT_EQ(at(Vec3(0.5f, 0, 0)), std::vector<ShapeId>{own});
+    EXPECT_EQ(at(Vec3(4.5f, 0, 0)), std::vector<ShapeId>{first});
+    EXPECT_EQ(at(Vec3(4, 2, 0)), std::vector<ShapeId>{second});
+    // Asked again for the size it has, the box stays as it is.
+    world.SetBoxHalfExtents(first, Vec3(0.6f, 0.2f, 0.2f));
+    EXPECT_EQ(at(Vec3(4.5f, 0, 0)), std::vector<ShapeId>{first});
+    EXPECT_EQ(at(Vec3(4, 2, 0)), std::vector<ShapeId>{second});
+}
+
+// A grouped body built up and then thinned out, as an enemy's balls are shot off one by one:
+// every query still names the right child after the body's lists are cut down to size.
+TEST_F(PhysicsWorldTest, AGroupedBodyThinnedOutStillNamesEachRemainingChild) {
+    BodySettings grouped;
+    grouped.compound = true;
+    BodyId group = world.CreateBody(grouped);
+    constexpr int kBalls = 70;
+    std::vector<ShapeId> balls;
+    auto spot = [](int i) { return Vec3(float(i % 10), float(i / 10), 0.0f); };
+    for (int i = 0; i < kBalls; ++i) {
+        balls.push_back(Sphere(group, 0.2f, spot(i)));
+    }
+    auto at = [&](const Vec3& p) { return world.OverlapSphere(p, 0.01f, ~0u); };
+    EXPECT_EQ(at(spot(kBalls - 1)), std::vector<ShapeId>{balls.back()});
+    for (int round = 0; round < 3; ++round) {
+        // Off goes every third remaining ball, a step between rounds.
+        for (int i = round; i < kBalls; i += 3) {
+            world.RemoveShape(balls[i]);
+        }
+        Steps(1);
+        for (int i = 0; i < kBalls; ++i) {
+            bool removed = i % 3 <= round;
+            SCOPED_TRACE(testing::Message() << "round " << round << ", ball " << i);
+            EXPECT_EQ(at(spot(i)), removed ? std::vector<ShapeId>{} : std::vector<ShapeId>{balls[i]});
+        }
+    }
+    EXPECT_EQ(world.ShapeCount(), 0u);
+    Sphere(group, 0.2f, spot(5));
+    EXPECT_EQ(at(spot(5)).size(), 1u) << "an emptied body takes shapes again";
+}
+
 TEST_F(PhysicsWorldTest, TriggerEntryFiresOncePerEntryInStableOrder) {
     BodyId trigger = Kinematic(Vec3(0), 0, true);
     ShapeId zone = Box(trigger, Vec3(1.0f));

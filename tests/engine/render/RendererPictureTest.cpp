@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -204,6 +205,25 @@ TEST_F(RendererPictureTest, TextAndRectsLandWhereTheScreenSaysFromTheBottomLeft)
     EXPECT_NEAR(minX, 100, 3);
     EXPECT_NEAR(maxX, 100 + font->MeasureText(label, px), 4);
     EXPECT_NEAR(minY, 100, 2);
+}
+
+TEST_F(RendererPictureTest, APngTextureIsDecodedForItsUploadAndDrawnAfterItsPixelsAreGone) {
+    const std::string path = (std::filesystem::temp_directory_path() / "prismgun_upload_test.png").string();
+    ASSERT_TRUE(SavePngFile(Image(4, 4, {0, 255, 0, 255}), path));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    const TextureRef tex = Texture::FromPngBytes(png, "Green");
+    ASSERT_TRUE(tex);
+    EXPECT_FALSE(tex->PixelsInMemory());
+    list.ui.push_back(UiRect{{0, 0}, {40, 40}, {1, 1, 1, 1}, tex});
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const Image img = Draw();
+        EXPECT_TRUE(Greenish(img.AtScreen(20, 20)));
+        EXPECT_FALSE(tex->PixelsInMemory()) << "the GPU copy is enough";
+    }
 }
 
 TEST_F(RendererPictureTest, ScreenshotIsTheRightWayUp) {

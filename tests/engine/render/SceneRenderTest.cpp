@@ -194,6 +194,112 @@ TEST_F(SceneRenderTest, SlotsFromAFileShareOneMaterialPerDescription) {
     EXPECT_EQ(b->sharedMaterial(0)->MainColor(), kRed);
 }
 
+TEST_F(SceneRenderTest, MeshScaleSizesTheDrawnMeshAboutTheNodesOrigin) {
+    // The node is turned, scaled and placed under a parent; the mesh scale shrinks or grows only
+    // what is drawn, about the node's own origin.
+    GameObject parent = world.CreateObject("Parent");
+    parent.transform().SetPosition({1, 2, 3});
+    parent.transform().SetLocalScale(Vec3(2));
+    const struct {
+        MeshKind kind;
+        float nodeScale, meshScale;
+    } cases[] = {{MeshKind::Sphere, 1, 0.044f},
+                 {MeshKind::Sphere, 0.2f, 0.044f},
+                 {MeshKind::Sphere, 3, 1},
+                 {MeshKind::Box, 1, 0.5f},
+                 {MeshKind::Box, 0.2f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " node " + std::to_string(c.nodeScale) +
+                     " mesh " + std::to_string(c.meshScale));
+        GameObject go = world.CreateObject("Node", parent.transform());
+        go.transform().SetLocalPosition({0.5f, 0, 0});
+        go.transform().SetLocalEulerAngles({0, 30, 0});
+        go.transform().SetLocalScale(Vec3(c.nodeScale));
+        auto* r = go.AddComponent<MeshRenderer>();
+        r->mesh = c.kind;
+        r->meshScale = c.meshScale;
+        r->SetSharedMaterial(0, Colored(kRed));
+        const RenderList list = Gather();
+        const float drawn = 2 * c.nodeScale * c.meshScale; // the drawn mesh's world scale
+        if (c.kind == MeshKind::Sphere) {
+            ASSERT_EQ(list.balls.size(), 1u);
+            EXPECT_NEAR(list.balls[0].radius, 0.5f * drawn, 1e-6f);
+            EXPECT_NEAR(glm::distance(list.balls[0].center, Vec3(2, 2, 3)), 0.0f, 1e-5f);
+        } else {
+            ASSERT_EQ(list.meshes.size(), 1u);
+            // The box's +X face centre: half a mesh unit along the node's turned X axis.
+            const Vec3 p(list.meshes[0].model * Vec4(0.5f, 0, 0, 1));
+            const Vec3 expected = Vec3(2, 2, 3) + go.transform().right() * (0.5f * drawn);
+            EXPECT_NEAR(glm::distance(p, expected), 0.0f, 1e-5f);
+            EXPECT_EQ(list.meshes[0].model, r->MeshToWorldMatrix());
+        }
+        go.SetActive(false);
+    }
+}
+
+TEST_F(SceneRenderTest, MeshScaleAndMeshPathAreFieldsOfTheFile) {
+    const auto fields = nlohmann::json::parse(R"({"mesh": "Asset", "meshPath": "Meshes/Nothing",
+        "meshScale": 0.25, "materials": [{"name": "Red", "color": [1, 0, 0, 1]}]})");
+    auto* r = world.CreateObject("A").AddComponent<MeshRenderer>();
+    JsonReadVisitor read(fields);
+    r->Fields(read);
+    EXPECT_EQ(read.error, "");
+    EXPECT_FLOAT_EQ(r->meshScale, 0.25f);
+    EXPECT_EQ(r->meshPath(), "Meshes/Nothing");
+    EXPECT_EQ(r->GetMesh(), nullptr) << "no such mesh file";
+    JsonWriteVisitor write([](ObjectId) { return std::string(); });
+    r->Fields(write);
+    EXPECT_EQ(write.root["meshScale"], 0.25);
+    EXPECT_EQ(write.root["meshPath"], "Meshes/Nothing");
+    // A clone keeps both.
+    GameObject copy = Instantiate(r->gameObject());
+    auto* c = copy.GetComponent<MeshRenderer>();
+    EXPECT_FLOAT_EQ(c->meshScale, 0.25f);
+    EXPECT_EQ(c->meshPath(), "Meshes/Nothing");
+}
+
+TEST_F(SceneRenderTest, EverySlotKeepsItsOwnInstanceApartFromTheShared) {
+    // Slot 0 is held inline, later ones in the renderer's extra record; the first seven slots
+    // note their ownership inline, later ones in the extra record too.
+    for (int slot : {0, 1, 6, 7, 70}) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const MaterialRef shared = Colored(kRed);
+        auto* r = world.CreateObject("R").AddComponent<MeshRenderer>();
+        r->SetSharedMaterial(slot, shared);
+        ASSERT_EQ(r->materialCount(), slot + 1);
+        EXPECT_EQ(r->sharedMaterial(slot), shared);
+        EXPECT_EQ(r->sharedMaterial(slot + 1), nullptr);
+        EXPECT_EQ(r->sharedMaterial(-1), nullptr);
+        if (slot > 0) {
+            EXPECT_EQ(r->sharedMaterial(0), nullptr) << "slots below are empty";
+        }
+        const MaterialRef own = r->material(slot);
+        ASSERT_NE(own, shared);
+        EXPECT_EQ(r->material(slot), own) << "made once";
+        EXPECT_EQ(r->sharedMaterials()[slot], own);
+        // A clone draws with the original's materials as shared ones and makes its own instance.
+        GameObject copy = Instantiate(r->gameObject());
+        auto* c = copy.GetComponent<MeshRenderer>();
+        ASSERT_EQ(c->materialCount(), slot + 1);
+        EXPECT_EQ(c->sharedMaterial(slot), own);
+        const MaterialRef cloneOwn = c->material(slot);
+        EXPECT_NE(cloneOwn, own);
+        c->material(slot)->SetColor("_Color", kBlue);
+        EXPECT_EQ(own->MainColor(), kRed);
+        // Sharing a material again gives the slot up: the next access makes a fresh instance.
+        r->SetSharedMaterial(slot, shared);
+        EXPECT_EQ(r->sharedMaterial(slot), shared);
+        EXPECT_NE(r->material(slot), own);
+        // Every slot's own instance, the empty ones too.
+        const std::vector<MaterialRef> all = r->materials();
+        ASSERT_EQ(all.size(), static_cast<size_t>(slot + 1));
+        for (const MaterialRef& m : all) {
+            EXPECT_TRUE(m);
+        }
+        EXPECT_EQ(r->material(slot + 1), nullptr);
+    }
+}
+
 TEST_F(SceneRenderTest, TheFirstEnabledLightLightsTheFrame) {
     EXPECT_EQ(Gather().light.direction, DirectionalLight{}.direction);
     GameObject go = world.CreateObject("Sun");

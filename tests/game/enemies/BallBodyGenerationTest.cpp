@@ -6,6 +6,7 @@
 #include "tests/support/TempAssets.h"
 
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
 
 #include <cmath>
 
@@ -195,6 +196,39 @@ TEST_F(GenerationTest, HeadBallShowsTheColourAndStaysOutOfTheList) {
     const engine::Color c = r->sharedMaterial(1)->GetColor("_Color");
     EXPECT_EQ(c, (engine::Color{0, 1, 0, 1})) << "slot 1 takes the colour table's Green";
     EXPECT_EQ(e->headBall.GetComponent<BallScript>()->EnemyBody.Get(), body);
+}
+
+TEST_F(GenerationTest, EachColourBallIsOneObjectDrawnAtItsColliderSize) {
+    for (ColorEeum color : {ColorEeum::Red, ColorEeum::Blue, ColorEeum::Green, ColorEeum::Pink}) {
+        SCOPED_TRACE(GenerateCircleHelper::BallTemplatePath(color));
+        EnemyBallBody* body = BareBody();
+        body->enemyColor = color;
+        GenerateCircleHelper::GenerateCircle(body->transform(), Vec3(0), 1, 0.5f, *body);
+        ASSERT_EQ(body->listBallSript.size(), 1u);
+        engine::GameObject ball = body->listBallSript[0];
+        EXPECT_EQ(ball.transform().childCount(), 0) << "collider and mesh on one node";
+        EXPECT_EQ(ball.transform().localScale(), Vec3(1));
+        auto* collider = ball.GetComponent<engine::SphereCollider>();
+        auto* renderer = ball.GetComponent<engine::MeshRenderer>();
+        ASSERT_NE(collider, nullptr);
+        ASSERT_NE(renderer, nullptr);
+        // What is drawn is the size of what is hit, and shrinks with the node (the flight to the
+        // gun scales the ball's node).
+        for (float scale : {1.0f, 0.2f}) {
+            ball.transform().SetLocalScale(Vec3(scale));
+            engine::RenderList list;
+            engine::RenderSystem::Current()->Gather(list, {1280, 720});
+            const engine::BallInstance* drawn = nullptr;
+            for (const engine::BallInstance& b : list.balls) {
+                if (glm::distance(b.center, ball.transform().position()) < kEps)
+                    drawn = &b;
+            }
+            ASSERT_NE(drawn, nullptr) << "drawn as a plain ball";
+            EXPECT_NEAR(drawn->radius, collider->radius * scale, 1e-6f);
+        }
+        engine::Destroy(body->gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(GenerationTest, TheEnemyPrefabBuildsAHumanoidOfAbout460Balls) {
