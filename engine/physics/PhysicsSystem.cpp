@@ -94,7 +94,8 @@ int PhysicsSystem::AcquireBody(const Key& key) {
     BodySettings s;
     s.layer = key.layer;
     s.isTrigger = key.trigger;
-    s.compound = key.role == BodyRole::Group; // the colliders of a parent's children arrive one by one
+    s.compound = key.role == BodyRole::Group;  // the colliders of a parent's children arrive one by one
+    s.shapeTree = key.role != BodyRole::Group; // a joint's balls: tested one by one in closed form
     if (key.role == BodyRole::Rigid) {
         auto rit = rigidbodies_.find(key.anchor);
         b.rigidbody = rit != rigidbodies_.end() ? rit->second : ComponentId{};

@@ -2,6 +2,7 @@
 
 #include "engine/physics/detail/BulletMemory.h"
 #include "engine/physics/detail/Shapes.h"
+#include "engine/physics/detail/SphereGroup.h"
 #include "engine/physics/detail/SweptWorld.h"
 
 #include <algorithm>
@@ -155,6 +156,9 @@ struct PhysicsWorld::Impl {
     // hopper) would go through GJK and EPA; the closed-form test is exact and far cheaper.
     btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
     btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
+    // A ball against a group of balls without a tree: closed form, child by child.
+    detail::SphereGroupAlgorithm::CreateFunc sphereGroup;
+    detail::SphereGroupAlgorithm::CreateFunc groupSphere;
     btCollisionDispatcher dispatcher{&config};
     BatchedPairCache pairCache;
     btDbvtBroadphase broadphase{&pairCache};
@@ -208,6 +212,15 @@ struct PhysicsWorld::Impl {
         boxSphere.m_swapped = true;
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
         dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
+        groupSphere.m_swapped = true;
+        dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
+                                               &sphereGroup);
+        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                               &groupSphere);
+        dispatcher.registerClosestPointsCreateFunc(SPHERE_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
+                                                   &sphereGroup);
+        dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                                   &groupSphere);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // A moved leaf is paired once a step, by one pass of the moving tree against both trees,
         // instead of a search of both trees for each leaf as it moves (the walking enemies' joints
@@ -588,7 +601,7 @@ BodyId PhysicsWorld::CreateBody(const BodySettings& settings) {
     b.settings = settings;
     b.settings.layer = std::clamp(settings.layer, 0, kLayerCount - 1);
     b.object = w.NewObject(slot, ToBt(settings.position, settings.rotation));
-    b.compound = std::make_unique<detail::Compound>();
+    b.compound = std::make_unique<detail::Compound>(settings.shapeTree);
     ++w.bodyCount;
     return w.IdOf(slot);
 }

@@ -65,6 +65,10 @@ struct BodySettings {
     /// The body will gain more shapes: use a compound from its first shape on, so that growing
     /// never takes it out of the Bullet world and back.
     bool compound = false;
+    /// A compound keeps a tree over its shapes. Without one (about 112 B less a shape) pairs and
+    /// queries look at every shape, which suits a few tens of spheres that never move against
+    /// each other, tested in closed form; fixed for the body's life.
+    bool shapeTree = true;
     uint64_t user = 0; ///< owner's data, returned unchanged
 };
 

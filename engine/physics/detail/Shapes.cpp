@@ -5,6 +5,8 @@
 
 #include "engine/physics/detail/Shapes.h"
 
+#include <algorithm>
+
 namespace engine::detail {
 
 BoxShape::BoxShape(const Vec3& halfExtents, const btVector3& actual)
@@ -12,7 +14,55 @@ BoxShape::BoxShape(const Vec3& halfExtents, const btVector3& actual)
 
 BoxShape::~BoxShape() = default;
 
-Compound::Compound() : btCompoundShape(true, 0) {}
+namespace {
+// Marks the compounds made here (the shape's user pointer points at it).
+const char kCompoundTag = 0;
+} // namespace
+
+Compound::Compound(bool tree) : btCompoundShape(tree, 0) {
+    setUserPointer(const_cast<char*>(&kCompoundTag));
+}
+
+const Compound* Compound::Of(const btCollisionShape& shape) {
+    return shape.getUserPointer() == &kCompoundTag ? static_cast<const Compound*>(&shape) : nullptr;
+}
+
+const Compound::Index& Compound::ChildIndex() const {
+    if (!index_) {
+        index_ = std::make_unique<Index>();
+    }
+    Index& index = *index_;
+    if (index.revision == m_updateRevision) {
+        return index;
+    }
+    index.revision = m_updateRevision;
+    index.order.clear();
+    index.largest = 0;
+    index.spheres = getLocalScaling() == btVector3(1, 1, 1);
+    for (int i = 0; i < m_children.size() && index.spheres; ++i) {
+        if (m_children[i].m_childShape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+            index.spheres = false;
+        } else {
+            index.largest = std::max(
+                index.largest, static_cast<const btSphereShape*>(m_children[i].m_childShape)->getRadius());
+        }
+    }
+    if (!index.spheres) {
+        return index;
+    }
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (int i = 0; i < m_children.size(); ++i) {
+        lo.setMin(m_children[i].m_transform.getOrigin());
+        hi.setMax(m_children[i].m_transform.getOrigin());
+    }
+    index.axis = m_children.size() > 0 ? (hi - lo).maxAxis() : 0;
+    index.order.reserve(static_cast<size_t>(m_children.size()));
+    for (int i = 0; i < m_children.size(); ++i) {
+        index.order.emplace_back(m_children[i].m_transform.getOrigin()[index.axis], i);
+    }
+    std::sort(index.order.begin(), index.order.end());
+    return index;
+}
 
 Compound::~Compound() = default;
 

@@ -1,5 +1,7 @@
 #include "engine/physics/detail/SweptWorld.h"
 
+#include "engine/physics/detail/Shapes.h"
+
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
@@ -191,6 +193,33 @@ void SweptWorld::SweepShape(const btCollisionShape& shape, const btTransform& po
             children.object = &object;
             children.best = &best;
             tree->collideTV(tree->m_root, btDbvtVolume::FromMM(lo - reach, hi + reach), children);
+            return;
+        }
+        const Compound* ours = Compound::Of(compound);
+        if (ours != nullptr && ours->ChildIndex().spheres) {
+            // No tree: the children lie ordered along one axis; only those level with the swept
+            // sphere's path along it, and within reach of that path's bounds, are swept.
+            const Compound::Index& index = ours->ChildIndex();
+            const btTransform inv = pose.inverse();
+            const btVector3 a = inv * from, b = inv * to;
+            const btScalar reach = (radius + index.largest) * btScalar(1.001);
+            btVector3 lo = a, hi = a;
+            lo.setMin(b);
+            hi.setMax(b);
+            lo -= btVector3(reach, reach, reach);
+            hi += btVector3(reach, reach, reach);
+            auto it =
+                std::lower_bound(index.order.begin(), index.order.end(), lo[index.axis],
+                                 [](const std::pair<btScalar, int>& e, btScalar v) { return e.first < v; });
+            for (; it != index.order.end() && it->first <= hi[index.axis]; ++it) {
+                const btTransform& local = compound.getChildTransform(it->second);
+                const btVector3& c = local.getOrigin();
+                if (c.x() < lo.x() || c.y() < lo.y() || c.z() < lo.z() || c.x() > hi.x() || c.y() > hi.y() ||
+                    c.z() > hi.z()) {
+                    continue;
+                }
+                SweepShape(*compound.getChildShape(it->second), pose * local, from, to, radius, object, best);
+            }
             return;
         }
         for (int i = 0; i < compound.getNumChildShapes(); ++i) {
