@@ -132,6 +132,7 @@ void SphereGroupAlgorithm::Test(const btCompoundShape& compound, int i, const bt
         result->setShapeIdentifiersB(-1, i);
     }
     result->addContactPoint(normalOnB, b + radiusB * normalOnB, len - ballRadius - childRadius);
+    result->refreshContactPoints();
 }
 
 void SphereGroupAlgorithm::processCollision(const btCollisionObjectWrapper* body0,
@@ -149,6 +150,13 @@ void SphereGroupAlgorithm::processCollision(const btCollisionObjectWrapper* body
     const btVector3 ballCentre = ball->getWorldTransform().getOrigin();
     const btScalar ballRadius = RadiusOf(ball->getCollisionShape());
     const btVector3 local = pose.invXform(ballCentre);
+    // As Bullet's compound algorithm does: every touch is refreshed first (points that parted or
+    // slid off go, and a new one then starts without the old one's impulse), then each child in
+    // reach adds its point and refreshes again, as the sphere-sphere algorithm does.
+    for (int t = 0; t < touches_.size(); ++t) {
+        result->setPersistentManifold(touches_[t].manifold);
+        result->refreshContactPoints();
+    }
     if (const Compound* ours = Compound::Of(compound)) {
         // Only the children whose centres lie level with the ball along the index's axis.
         const Compound::Index& index = ours->ChildIndex();
@@ -165,10 +173,7 @@ void SphereGroupAlgorithm::processCollision(const btCollisionObjectWrapper* body
             Test(compound, i, local, ballCentre, ballRadius, body0, body1, pose, result);
         }
     }
-    // Every touch is refreshed (points that parted or slid off go); one left empty is dropped.
     for (int t = touches_.size() - 1; t >= 0; --t) {
-        result->setPersistentManifold(touches_[t].manifold);
-        result->refreshContactPoints();
         if (touches_[t].manifold->getNumContacts() == 0) {
             Release(t);
         }

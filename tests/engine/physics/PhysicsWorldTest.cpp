@@ -54,13 +54,18 @@ protected:
     }
 };
 
-// Balls along +Z, each either its own body or a child of one grouped body: both must report the
-// same shapes, so a hit on a compound names the right child.
-class BoxCastTest : public PhysicsWorldTest, public ::testing::WithParamInterface<bool> {};
+// Balls along +Z, each either its own body or a child of one grouped body (with or without a tree
+// over its children): all must report the same shapes, so a hit on a compound names the right child.
+enum class Grouping { Own, GroupWithTree, GroupWithoutTree };
+class BoxCastTest : public PhysicsWorldTest, public ::testing::WithParamInterface<Grouping> {};
 
 TEST_P(BoxCastTest, ReturnsEveryHitOnMaskNearestFirstWithinDistance) {
-    const bool grouped = GetParam();
-    BodyId group = grouped ? Kinematic(Vec3(0.0f), kEnemyBody) : BodyId{};
+    const bool grouped = GetParam() != Grouping::Own;
+    BodySettings groupSettings;
+    groupSettings.layer = kEnemyBody;
+    groupSettings.compound = true;
+    groupSettings.shapeTree = GetParam() == Grouping::GroupWithTree;
+    BodyId group = grouped ? world.CreateBody(groupSettings) : BodyId{};
     struct Ball {
         Vec3 pos;
         int layer;
@@ -108,7 +113,9 @@ TEST_P(BoxCastTest, ReturnsEveryHitOnMaskNearestFirstWithinDistance) {
         world.BoxCastAll(Vec3(0, 0, -1), Vec3(0.1f), IdentityQuat(), Vec3(0, 0, 1), 2.5f, ~0u).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OwnBodiesAndGrouped, BoxCastTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OwnBodiesAndGrouped, BoxCastTest,
+                         ::testing::Values(Grouping::Own, Grouping::GroupWithTree,
+                                           Grouping::GroupWithoutTree));
 
 TEST_F(PhysicsWorldTest, BoxCastReportsShapesOverlappingTheStartAtDistanceZero) {
     ShapeId inside = Sphere(Kinematic(Vec3(0, 0, 0)), 0.3f);
@@ -225,6 +232,7 @@ TEST_F(PhysicsWorldTest, ResizingABoxTakesEffectAndKeepsTheOtherChildren) {
 TEST_F(PhysicsWorldTest, AGroupedBodyThinnedOutStillNamesEachRemainingChild) {
     BodySettings grouped;
     grouped.compound = true;
+    grouped.shapeTree = false; // as the balls under a joint are grouped
     BodyId group = world.CreateBody(grouped);
     constexpr int kBalls = 70;
     std::vector<ShapeId> balls;

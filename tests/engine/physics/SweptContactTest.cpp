@@ -65,7 +65,8 @@ TEST(SweptContactTest, AFastContinuousBallStopsAtEveryShapeTheEngineMakes) {
         const char* what;
         std::vector<ShapeSettings> shapes; // of one kinematic body at the origin
         Quat rotation;
-        float surfaceZ; // where the first surface is, before the body's rotation
+        float surfaceZ;   // where the first surface is, before the body's rotation
+        bool tree = true; // the body's compound keeps a tree over its shapes
     };
     ShapeSettings wall;
     wall.kind = ShapeKind::Box;
@@ -82,6 +83,8 @@ TEST(SweptContactTest, AFastContinuousBallStopsAtEveryShapeTheEngineMakes) {
         {"a ball", {ball}, IdentityQuat(), 0.0f},
         {"a body of two balls", {ball2, ball}, IdentityQuat(), 0.0f},
         {"a body of a ball and a wall behind it", {ball2, offsetWall}, IdentityQuat(), 0.2f},
+        {"a group of balls without a tree", {ball2, ball, offsetWall}, IdentityQuat(), 0.0f, false},
+        {"a grid of balls without a tree, turned", {}, EulerToQuat(Vec3(0, 20, 0)), 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,9 +92,20 @@ TEST(SweptContactTest, AFastContinuousBallStopsAtEveryShapeTheEngineMakes) {
         w.SetGravity(Vec3(0.0f));
         BodySettings target;
         target.rotation = c.rotation;
+        target.compound = !c.tree;
+        target.shapeTree = c.tree;
         BodyId body = w.CreateBody(target);
         for (const ShapeSettings& s : c.shapes) {
             w.AddShape(body, s);
+        }
+        if (c.shapes.empty()) {
+            // Balls 2 cm apart in the body's plane z = 0, wider than the shot's path.
+            for (int i = 0; i < 11 * 11; ++i) {
+                ShapeSettings s = ball;
+                s.radius = 0.012f;
+                s.localPosition = Vec3(0.02f * float(i % 11 - 5), 0.02f * float(i / 11 - 5), 0.0f);
+                w.AddShape(body, s);
+            }
         }
         BodySettings bs;
         bs.kind = BodyKind::Dynamic;
