@@ -13,7 +13,8 @@
 //   - colliders on an object with a Rigidbody: one body for that object;
 //   - trigger colliders, and solid colliders of root objects: a body of their own;
 //   - other solid colliders: one kinematic body per (parent node, layer), whose shapes are the
-//     colliders of the parent's children on that layer. Moving the parent moves one body.
+//     colliders of the parent's children on that layer. Moving the parent moves one body. Its
+//     compound has no tree over its shapes (the balls are tested one by one in closed form).
 #include <deque>
 #include <memory>
 #include <unordered_map>
