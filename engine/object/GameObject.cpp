@@ -196,7 +196,7 @@ void Transform::SetPosition(const Vec3& p) const {
 
 Quat Transform::rotation() const {
     const ObjectData* d = Cached(id_);
-    return d != nullptr ? d->node.worldRotation : IdentityQuat();
+    return d != nullptr ? World::Current().WorldRotation(*d) : IdentityQuat();
 }
 
 void Transform::SetRotation(const Quat& q) const {
@@ -207,7 +207,7 @@ void Transform::SetRotation(const Quat& q) const {
     World& w = World::Current();
     if (const ObjectData* parent = w.Data(d->node.parent)) {
         w.UpdateWorldCache(*parent);
-        d->node.localRotation = glm::normalize(glm::inverse(parent->node.worldRotation) * q);
+        d->node.localRotation = glm::normalize(glm::inverse(w.WorldRotation(*parent)) * q);
     } else {
         d->node.localRotation = glm::normalize(q);
     }

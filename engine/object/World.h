@@ -61,8 +61,9 @@ struct NodeData {
     Vec3 localScale{1.0f};
     ObjectId parent;
     // World pose cache; a dirty node has only dirty descendants.
+    // The world rotation is not cached (World::WorldRotation walks the parents): it is read far
+    // less often than there are nodes.
     mutable AffinePose world;
-    mutable Quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool dirty = true;
     /// Its own changes (local pose, scale, parent, layer) are logged in World::WatchedChanges();
     /// those of its ancestors are not.
@@ -147,6 +148,9 @@ public:
         }
     }
     void UpdateWorldCache(const ObjectData& d) const;
+    /// The node's rotation in the world: the product of its ancestors' local rotations and its
+    /// own.
+    Quat WorldRotation(const ObjectData& d) const;
 
     GameObject Instantiate(GameObject original, ObjectId parent, bool worldPositionStays,
                            int sceneHandle = 0);

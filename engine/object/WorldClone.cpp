@@ -148,13 +148,12 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
             const ObjectData* pp = Data(parent);
             const Mat4 inv = glm::inverse(Mat4(pp->node.world));
             r.node.localPosition = Vec3(inv * Vec4(Vec3(s0->node.world[3]), 1.0f));
-            r.node.localRotation =
-                glm::normalize(glm::inverse(pp->node.worldRotation) * s0->node.worldRotation);
+            r.node.localRotation = glm::normalize(glm::inverse(WorldRotation(*pp)) * WorldRotation(*s0));
         }
     } else {
         UpdateWorldCache(*s0);
         r.node.localPosition = Vec3(s0->node.world[3]);
-        r.node.localRotation = s0->node.worldRotation;
+        r.node.localRotation = WorldRotation(*s0);
         if (scene == kTemplateScene) {
             templates_.push_back(root);
         } else if (SceneInfo* sc = Scene(scene)) {

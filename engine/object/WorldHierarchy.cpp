@@ -46,12 +46,23 @@ void World::UpdateWorldCache(const ObjectData& d) const {
     if (const ObjectData* p = Data(d.node.parent)) {
         UpdateWorldCache(*p);
         d.node.world = p->node.world * AffinePose::FromMat4(local);
-        d.node.worldRotation = glm::normalize(p->node.worldRotation * d.node.localRotation);
     } else {
         d.node.world = AffinePose::FromMat4(local);
-        d.node.worldRotation = d.node.localRotation;
     }
     d.node.dirty = false;
+}
+
+Quat World::WorldRotation(const ObjectData& d) const {
+    // Unit rotations multiplied up the chain stay unit to rounding; one normalisation at the end.
+    Quat r = d.node.localRotation;
+    const ObjectData* p = Data(d.node.parent);
+    if (p == nullptr) {
+        return r;
+    }
+    for (; p != nullptr; p = Data(p->node.parent)) {
+        r = p->node.localRotation * r;
+    }
+    return glm::normalize(r);
 }
 
 void World::RemoveFromParentOrScene(ObjectId id) {
@@ -106,7 +117,7 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
     }
     UpdateWorldCache(*d);
     const Vec3 worldPos = Vec3(d->node.world[3]);
-    const Quat worldRot = d->node.worldRotation;
+    const Quat worldRot = WorldRotation(*d);
     const Vec3 worldScale(glm::length(Vec3(d->node.world[0])), glm::length(Vec3(d->node.world[1])),
                           glm::length(Vec3(d->node.world[2])));
     RemoveFromParentOrScene(child);
@@ -128,7 +139,7 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
             UpdateWorldCache(*p);
             const Mat4 inv = glm::inverse(Mat4(p->node.world));
             d->node.localPosition = Vec3(inv * Vec4(worldPos, 1.0f));
-            d->node.localRotation = glm::normalize(glm::inverse(p->node.worldRotation) * worldRot);
+            d->node.localRotation = glm::normalize(glm::inverse(WorldRotation(*p)) * worldRot);
             const Vec3 ps(glm::length(Vec3(p->node.world[0])), glm::length(Vec3(p->node.world[1])),
                           glm::length(Vec3(p->node.world[2])));
             d->node.localScale =

@@ -137,7 +137,7 @@ bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
     }
     w->UpdateWorldCache(*d);
     Vec3 pos(d->node.world[3]);
-    const Quat& rot = d->node.worldRotation;
+    const Quat rot = w->WorldRotation(*d);
     // Rotating a node leaves rounding in its matrix's column lengths; only a real change of scale
     // may reshape the colliders.
     Vec3 scale = ColumnLengths(d->node.world);
