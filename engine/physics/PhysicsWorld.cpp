@@ -156,7 +156,7 @@ struct PhysicsWorld::Impl {
     // hopper) would go through GJK and EPA; the closed-form test is exact and far cheaper.
     btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
     btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
-    // A ball against a group of balls without a tree: closed form, child by child.
+    // A ball or a box against a group of balls without a tree: only the children level with it.
     detail::SphereGroupAlgorithm::CreateFunc sphereGroup;
     detail::SphereGroupAlgorithm::CreateFunc groupSphere;
     btCollisionDispatcher dispatcher{&config};
@@ -213,6 +213,8 @@ struct PhysicsWorld::Impl {
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
         dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
         groupSphere.m_swapped = true;
+        dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &sphereGroup);
+        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &groupSphere);
         dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
                                                &sphereGroup);
         dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,

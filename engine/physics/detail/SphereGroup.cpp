@@ -27,6 +27,9 @@ SphereGroupAlgorithm::~SphereGroupAlgorithm() {
     while (touches_.size() > 0) {
         Release(touches_.size() - 1);
     }
+    while (meetings_.size() > 0) {
+        DropMeeting(meetings_.size() - 1);
+    }
     DropFallback();
 }
 
@@ -54,6 +57,14 @@ void SphereGroupAlgorithm::Release(int touch) {
     touches_.pop_back();
 }
 
+void SphereGroupAlgorithm::DropMeeting(int meeting) {
+    btCollisionAlgorithm* algorithm = meetings_[meeting].algorithm;
+    algorithm->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(algorithm);
+    meetings_[meeting] = meetings_[meetings_.size() - 1];
+    meetings_.pop_back();
+}
+
 void SphereGroupAlgorithm::DropFallback() {
     if (fallback_ != nullptr) {
         fallback_->~btCollisionAlgorithm();
@@ -71,6 +82,9 @@ void SphereGroupAlgorithm::Revise(const btCompoundShape& compound, const btColli
     if (!Plain(compound)) {
         while (touches_.size() > 0) {
             Release(touches_.size() - 1);
+        }
+        while (meetings_.size() > 0) {
+            DropMeeting(meetings_.size() - 1);
         }
         if (fallback_ == nullptr) {
             // Bullet's compound algorithm is "swapped" when the compound is body 1.
@@ -90,6 +104,99 @@ void SphereGroupAlgorithm::Revise(const btCompoundShape& compound, const btColli
                           compound.getChildTransform(touch.child).getOrigin() == touch.origin;
         if (!same) {
             Release(t);
+        }
+    }
+    for (int m = meetings_.size() - 1; m >= 0; --m) {
+        const Meeting& meeting = meetings_[m];
+        const bool same = meeting.child < compound.getNumChildShapes() &&
+                          compound.getChildShape(meeting.child) == meeting.shape &&
+                          compound.getChildTransform(meeting.child).getOrigin() == meeting.origin;
+        if (!same) {
+            DropMeeting(m);
+        }
+    }
+}
+
+void SphereGroupAlgorithm::Collide(const btCompoundShape& compound, const btCollisionObjectWrapper* group,
+                                   const btCollisionObjectWrapper* other, const btDispatcherInfo& info,
+                                   btManifoldResult* result) {
+    // As Bullet's compound algorithm does: the manifolds of every child algorithm are refreshed
+    // first, then each child whose bounds meet the other shape's collides, and the algorithms of
+    // children that no longer meet it go.
+    for (int m = 0; m < meetings_.size(); ++m) {
+        manifolds_.resize(0);
+        meetings_[m].algorithm->getAllContactManifolds(manifolds_);
+        for (int k = 0; k < manifolds_.size(); ++k) {
+            if (manifolds_[k]->getNumContacts() > 0) {
+                result->setPersistentManifold(manifolds_[k]);
+                result->refreshContactPoints();
+            }
+        }
+    }
+    result->setPersistentManifold(nullptr);
+    const btTransform& pose = group->getWorldTransform();
+    const btScalar extra = result->m_closestPointDistanceThreshold;
+    btVector3 lo, hi;
+    other->getCollisionShape()->getAabb(pose.inverseTimes(other->getWorldTransform()), lo, hi);
+    lo -= btVector3(extra, extra, extra);
+    hi += btVector3(extra, extra, extra);
+    candidates_.resize(0);
+    if (const Compound* ours = Compound::Of(compound)) {
+        const Compound::Index& index = ours->ChildIndex();
+        const btScalar reach = index.largest * btScalar(1.001);
+        auto it = std::lower_bound(index.order.begin(), index.order.end(), lo[index.axis] - reach,
+                                   [](const std::pair<btScalar, int>& e, btScalar v) { return e.first < v; });
+        for (; it != index.order.end() && it->first <= hi[index.axis] + reach; ++it) {
+            candidates_.push_back(it->second);
+        }
+    } else {
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            candidates_.push_back(i);
+        }
+    }
+    met_.resize(0);
+    for (int n = 0; n < candidates_.size(); ++n) {
+        const int i = candidates_[n];
+        const btTransform& local = compound.getChildTransform(i);
+        const btCollisionShape* child = compound.getChildShape(i);
+        const btScalar r = RadiusOf(child);
+        const btVector3& c = local.getOrigin();
+        if (c.x() + r < lo.x() || c.y() + r < lo.y() || c.z() + r < lo.z() || c.x() - r > hi.x() ||
+            c.y() - r > hi.y() || c.z() - r > hi.z()) {
+            continue;
+        }
+        met_.push_back(i);
+        const btTransform childPose = pose * local;
+        btCollisionObjectWrapper childWrap(group, child, group->getCollisionObject(), childPose, -1, i);
+        int m = 0;
+        while (m < meetings_.size() && meetings_[m].child != i) {
+            ++m;
+        }
+        if (m == meetings_.size()) {
+            meetings_.push_back(
+                {i, child, c,
+                 m_dispatcher->findAlgorithm(&childWrap, other, nullptr, BT_CONTACT_POINT_ALGORITHMS)});
+        }
+        const btCollisionObjectWrapper* kept;
+        if (result->getBody0Internal() == group->getCollisionObject()) {
+            kept = result->getBody0Wrap();
+            result->setBody0Wrap(&childWrap);
+            result->setShapeIdentifiersA(-1, i);
+        } else {
+            kept = result->getBody1Wrap();
+            result->setBody1Wrap(&childWrap);
+            result->setShapeIdentifiersB(-1, i);
+        }
+        meetings_[m].algorithm->processCollision(&childWrap, other, info, result);
+        if (result->getBody0Internal() == group->getCollisionObject()) {
+            result->setBody0Wrap(kept);
+        } else {
+            result->setBody1Wrap(kept);
+        }
+    }
+    for (int m = meetings_.size() - 1; m >= 0; --m) {
+        if (met_.findLinearSearch(meetings_[m].child) == met_.size()) {
+            DropMeeting(m);
         }
     }
 }
@@ -146,6 +253,10 @@ void SphereGroupAlgorithm::processCollision(const btCollisionObjectWrapper* body
         fallback_->processCollision(body0, body1, info, result);
         return;
     }
+    if (ball->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+        Collide(compound, group, ball, info, result);
+        return;
+    }
     const btTransform& pose = group->getWorldTransform();
     const btVector3 ballCentre = ball->getWorldTransform().getOrigin();
     const btScalar ballRadius = RadiusOf(ball->getCollisionShape());
@@ -188,6 +299,9 @@ void SphereGroupAlgorithm::getAllContactManifolds(btManifoldArray& out) {
     }
     for (int t = 0; t < touches_.size(); ++t) {
         out.push_back(touches_[t].manifold);
+    }
+    for (int m = 0; m < meetings_.size(); ++m) {
+        meetings_[m].algorithm->getAllContactManifolds(out);
     }
 }
 

@@ -135,8 +135,35 @@ TEST_P(SphereGroupTest, ABoxChildAddedWhileTheBallRestsHoldsItUp) {
     EXPECT_LT(At(ball).y, -0.2f);
 }
 
-// A trigger reaching seven balls of the group at once enters each of them once, named rightly,
-// also after a child elsewhere moves into a freed index; none of the balls out of reach.
+// A box dropped on the group rests on its balls; once they go (the group living on, the pair
+// with it too) it falls.
+TEST_P(SphereGroupTest, ABoxRestsOnTheGroupUntilItsBallsGo) {
+    std::vector<ShapeId> grid;
+    for (int i = 0; i < 25; ++i) {
+        grid.push_back(Child(Vec3(0.044f * float(i % 5 - 2), 0.0f, 0.044f * float(i / 5 - 2))));
+    }
+    Child(Vec3(0.5f, 0.03f, 0.0f));
+    Child(Vec3(-0.5f, 0.03f, 0.0f));
+    BodySettings s;
+    s.kind = BodyKind::Dynamic;
+    s.position = Vec3(0.0f, 0.1f, 0.0f);
+    BodyId box = world.CreateBody(s);
+    ShapeSettings shape;
+    shape.kind = ShapeKind::Box;
+    shape.halfExtents = Vec3(0.05f, 0.01f, 0.05f);
+    world.AddShape(box, shape);
+    Steps(60);
+    EXPECT_NEAR(At(box).y, kR + 0.01f, 0.1f * kR);
+    EXPECT_NEAR(At(box).x, 0.0f, 0.1f * kR);
+    for (ShapeId g : grid) {
+        world.RemoveShape(g);
+    }
+    Steps(30);
+    EXPECT_LT(At(box).y, -0.2f);
+}
+
+// A trigger ball or box reaching seven balls of the group at once enters each of them once, named
+// rightly, also after a child elsewhere moves into a freed index; none of the balls out of reach.
 TEST_P(SphereGroupTest, ATriggerEntersEveryChildItReachesOnce) {
     std::vector<ShapeId> near, out;
     out.push_back(Child(Vec3(3.0f, 0.0f, 0.0f)));
@@ -145,33 +172,41 @@ TEST_P(SphereGroupTest, ATriggerEntersEveryChildItReachesOnce) {
         near.push_back(Child(Vec3(0.1f * std::cos(a), 0.1f * std::sin(a), 0.0f)));
         out.push_back(Child(Vec3(1.0f + 0.1f * std::cos(a), 0.1f * std::sin(a), 0.0f)));
     }
-    BodySettings zone;
-    zone.position = Vec3(0.0f, 0.0f, 2.0f);
-    zone.isTrigger = true;
-    BodyId trigger = world.CreateBody(zone);
-    ShapeSettings probe;
-    probe.radius = 0.1f;
-    ShapeId probeShape = world.AddShape(trigger, probe);
-
-    std::vector<ShapeId> entered;
-    auto step = [&] {
-        world.Step();
-        for (const TriggerPair& e : world.TriggerEntries()) {
-            EXPECT_TRUE(e.first == probeShape || e.second == probeShape);
-            entered.push_back(e.first == probeShape ? e.second : e.first);
-        }
-    };
-    step();
-    EXPECT_TRUE(entered.empty());
-    world.SetPose(trigger, Vec3(0.0f), IdentityQuat());
-    step();
-    step();
-    world.RemoveShape(out.front()); // the last child moves into its index
-    step();
-    step();
-    std::sort(entered.begin(), entered.end(), [](ShapeId a, ShapeId b) { return a.index < b.index; });
     std::sort(near.begin(), near.end(), [](ShapeId a, ShapeId b) { return a.index < b.index; });
-    EXPECT_EQ(entered, near);
+    ShapeSettings ball;
+    ball.radius = 0.1f;
+    ShapeSettings box;
+    box.kind = ShapeKind::Box;
+    box.halfExtents = Vec3(0.09f, 0.09f, 0.02f);
+    for (const ShapeSettings& probe : {ball, box}) {
+        SCOPED_TRACE(probe.kind == ShapeKind::Box ? "box" : "ball");
+        BodySettings zone;
+        zone.position = Vec3(0.0f, 0.0f, 2.0f);
+        zone.isTrigger = true;
+        BodyId trigger = world.CreateBody(zone);
+        ShapeId probeShape = world.AddShape(trigger, probe);
+
+        std::vector<ShapeId> entered;
+        auto step = [&] {
+            world.Step();
+            for (const TriggerPair& e : world.TriggerEntries()) {
+                EXPECT_TRUE(e.first == probeShape || e.second == probeShape);
+                entered.push_back(e.first == probeShape ? e.second : e.first);
+            }
+        };
+        step();
+        EXPECT_TRUE(entered.empty());
+        world.SetPose(trigger, Vec3(0.0f), IdentityQuat());
+        step();
+        step();
+        world.RemoveShape(out.front()); // the last child moves into its index
+        out.erase(out.begin());
+        step();
+        step();
+        std::sort(entered.begin(), entered.end(), [](ShapeId a, ShapeId b) { return a.index < b.index; });
+        EXPECT_EQ(entered, near);
+        world.DestroyBody(trigger);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTree, SphereGroupTest, ::testing::Bool(),
