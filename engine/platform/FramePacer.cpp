@@ -27,6 +27,10 @@ double FramePacer::SleepAfterFrame(double now) {
     return next > now ? next - now : 0.0;
 }
 
+bool DrawsAsIdle(bool paused, bool idleScreen, bool particlesInFlight) {
+    return paused || (idleScreen && !particlesInFlight);
+}
+
 double FrameRateFor(double cap, bool idleScreen, double idleRate) {
     if (!idleScreen || cap <= 0.0 || idleRate <= 0.0) {
         return cap;

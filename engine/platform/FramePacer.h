@@ -25,6 +25,10 @@ private:
     double start_ = -1.0; // scheduled start of the next frame
 };
 
+/// Whether the window may draw at the idle rate: the engine is paused (nothing moves), or the
+/// game shows a screen that waits for the player and no particles are in flight on it.
+bool DrawsAsIdle(bool paused, bool idleScreen, bool particlesInFlight);
+
 /// The cap of a frame: `cap`, lowered to `idleRate` on an idle screen; no cap (0) stays none.
 double FrameRateFor(double cap, bool idleScreen, double idleRate);
 

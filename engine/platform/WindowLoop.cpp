@@ -11,6 +11,7 @@
 #include "engine/object/World.h"
 #include "engine/render/Allocator.h"
 #include "engine/render/Font.h"
+#include "engine/render/Particles.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/services/Log.h"
 #include "engine/time/FrameRate.h"
@@ -270,8 +271,10 @@ bool WindowLoop::Step() {
     shotRequested_ = false;
     window_->SwapBuffers();
     if (!done && !shotMode_) {
-        pacer_.SetRate(
-            FrameRateFor(cap_, controls_.paused() || FrameRate::idleScreen(), FrameRate::kIdleScreenRate));
+        const ParticleSystem* particles = ParticleSystem::Current();
+        const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),
+                                      particles != nullptr && particles->liveCount() > 0);
+        pacer_.SetRate(FrameRateFor(cap_, idle, FrameRate::kIdleScreenRate));
         const double sleep = pacer_.SleepAfterFrame(ClockSeconds());
         if (sleep > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(sleep));

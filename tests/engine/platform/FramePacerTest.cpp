@@ -80,6 +80,18 @@ TEST(FramePacerTest, AnIdleScreenIsDrawnAtTheIdleRateUnlessTheCapIsLower) {
     }
 }
 
+TEST(FramePacerTest, APauseOrAWaitingScreenWithoutParticlesInFlightIsIdle) {
+    const struct {
+        bool paused, waitingScreen, particles, idle;
+    } cases[] = {{false, false, false, false}, {false, true, false, true}, {false, true, true, false},
+                 {true, false, false, true},   {true, true, true, true},   {false, false, true, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::DrawsAsIdle(c.paused, c.waitingScreen, c.particles), c.idle)
+            << (c.paused ? "paused" : "running") << (c.waitingScreen ? ", waiting screen" : "")
+            << (c.particles ? ", particles in flight" : "");
+    }
+}
+
 TEST(FramePacerTest, TheCapIsTheFlagOrTheDisplaysRefreshOrSixty) {
     const struct {
         int requested, displayHz;
