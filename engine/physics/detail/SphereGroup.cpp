@@ -16,6 +16,13 @@ btScalar RadiusOf(const btCollisionShape* shape) {
     return static_cast<const btSphereShape*>(shape)->getRadius();
 }
 
+// Whether child index `child` still holds `shape` at `origin` (children move into freed indices).
+bool StillHolds(const btCompoundShape& compound, int child, const btCollisionShape* shape,
+                const btVector3& origin) {
+    return child < compound.getNumChildShapes() && compound.getChildShape(child) == shape &&
+           compound.getChildTransform(child).getOrigin() == origin;
+}
+
 } // namespace
 
 SphereGroupAlgorithm::SphereGroupAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -99,19 +106,13 @@ void SphereGroupAlgorithm::Revise(const btCompoundShape& compound, const btColli
     // sphere at the same place (its contacts keep their warm start), otherwise it starts afresh.
     for (int t = touches_.size() - 1; t >= 0; --t) {
         const Touch& touch = touches_[t];
-        const bool same = touch.child < compound.getNumChildShapes() &&
-                          compound.getChildShape(touch.child) == touch.shape &&
-                          compound.getChildTransform(touch.child).getOrigin() == touch.origin;
-        if (!same) {
+        if (!StillHolds(compound, touch.child, touch.shape, touch.origin)) {
             Release(t);
         }
     }
     for (int m = meetings_.size() - 1; m >= 0; --m) {
         const Meeting& meeting = meetings_[m];
-        const bool same = meeting.child < compound.getNumChildShapes() &&
-                          compound.getChildShape(meeting.child) == meeting.shape &&
-                          compound.getChildTransform(meeting.child).getOrigin() == meeting.origin;
-        if (!same) {
+        if (!StillHolds(compound, meeting.child, meeting.shape, meeting.origin)) {
             DropMeeting(m);
         }
     }
