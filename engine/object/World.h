@@ -163,7 +163,7 @@ public:
     GameObject Find(std::string_view name, bool includeInactive = false) const;
     GameObject FindWithTag(std::string_view tag) const;
     std::vector<GameObject> FindAllWithTag(std::string_view tag) const;
-    /// Every component of a type over the loaded scenes, in hierarchy order.
+    /// Every component over the loaded scenes, in hierarchy order.
     std::vector<Component*> AllLiveComponents() const;
 
     // ---- scenes ----

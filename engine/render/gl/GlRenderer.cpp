@@ -161,7 +161,10 @@ struct Renderer::Impl {
     GLuint AtlasFor(const std::shared_ptr<Font>& font);
     void Purge();
     void SetLight(Program& p, const RenderList& list, const glm::mat3& toSpace, float specular);
-    GLuint QuadVao();
+    /// A vertex buffer of fixed 2D corners.
+    GLuint StaticBuffer(const float* data, size_t bytes);
+    /// A vertex array whose attribute 0 is the 2D corners of `corners` (instance layouts added after).
+    GLuint QuadVao(GLuint corners);
     void DrawSky(const RenderList& list, const glm::mat4& viewProj);
     void DrawMeshes(const RenderList& list, const glm::mat4& viewProj);
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
@@ -181,28 +184,18 @@ bool Renderer::Impl::Init() {
 
     glGenBuffers(1, &instanceVbo);
 
-    // Impostor: a unit quad as a triangle strip, plus the per-ball attributes.
+    // Impostor: a unit quad as a triangle strip, plus the per-ball attributes. Shadows and
+    // particles draw the same quad with instance layouts of their own.
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glGenVertexArrays(1, &impostorVao);
-    glBindVertexArray(impostorVao);
-    glGenBuffers(1, &cornerVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    // Shadows and particles draw the same quad with instance layouts of their own.
-    shadowVao = QuadVao();
-    particleVao = QuadVao();
+    cornerVbo = StaticBuffer(corners, sizeof corners);
+    impostorVao = QuadVao(cornerVbo);
+    shadowVao = QuadVao(cornerVbo);
+    particleVao = QuadVao(cornerVbo);
 
     // The sky: a quad whose bottom edge the frame sets.
     const float sky[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    glGenVertexArrays(1, &skyVao);
-    glBindVertexArray(skyVao);
-    glGenBuffers(1, &skyVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof sky, sky, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    skyVbo = StaticBuffer(sky, sizeof sky);
+    skyVao = QuadVao(skyVbo);
 
     ballMesh = BuildMesh(*Mesh::MakeSphere(settings.ballMeshSegments, settings.ballMeshRings));
 
@@ -391,11 +384,19 @@ void Renderer::Impl::Purge() {
     }
 }
 
-GLuint Renderer::Impl::QuadVao() {
+GLuint Renderer::Impl::StaticBuffer(const float* data, size_t bytes) {
+    GLuint vbo = 0;
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    return vbo;
+}
+
+GLuint Renderer::Impl::QuadVao(GLuint corners) {
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, corners);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     return vao;
