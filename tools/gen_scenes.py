@@ -134,12 +134,14 @@ def drum():
         dx, dy = DIRS[c]
         parts.append(node("Barrel" + c, pos=[dx * R, dy * R, 0.05], scale=[0.025, 0.025, 0.3],
                           components=[mesh("Cylinder", RGBA[c], "Barrel" + c)]))
-    return node("Drum", pos=list(GUN), components=[comp("GunDrum", gun="CameraRig/Body/Player/Gun")], children=parts)
+    return node("Drum", pos=list(GUN), components=[comp("GunDrum", gun="CameraRig/Body/Player/Gun"), comp("GunRecoil")],
+                children=parts)
 
 
 def hub():
-    """The part of the gun that does not revolve: the cap the drum turns on and its bracket."""
-    return node("Hub", pos=list(GUN), children=[
+    """The part of the gun that does not revolve: the cap the drum turns on and its bracket. It
+    kicks back with the drum on each shot (GunRecoil; the barrels that cast the shot never move)."""
+    return node("Hub", pos=list(GUN), components=[comp("GunRecoil")], children=[
         node("Cap", pos=[0, 0, -0.115], scale=[0.036, 0.036, 0.05], components=[mesh("Cylinder", STEEL, "Steel")]),
         # Between two barrels (45 degrees off), so that it hides none of them.
         node("Bracket", pos=[0.03, -0.03, -0.1], rot=[0, 0, 45], scale=[0.014, 0.05, 0.04],
@@ -155,7 +157,7 @@ def rig():
             comp("TouchAim", damping=100.0, point=[0, 1, 0]),
             comp("BoxCollider", isTrigger=True, size=[3.0, 3.0, 1.0], center=[0, -0.3, 0.6]),
             comp("TapToFire"),
-            comp("ShotMarks", hitMark="ShotMarks/HitMark", missPuff="ShotMarks/MissPuff"),
+            comp("ShotMarks", tracer="ShotMarks/Tracer"),
         ],
         children=[
             gun,
@@ -187,10 +189,9 @@ def main_scene():
              components=[mesh("Plane", [0.36, 0.55, 0.30, 1.0], "Ground"),
                          comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
         node("Levels"),
-        # The marks a shot leaves: a flash at the first ball taken, a grey puff where a miss stopped.
+        # The shot's tracer, stretched from the muzzle to where the shot stopped.
         node("ShotMarks", children=[
-            node("HitMark", active=False, scale=[0.3] * 3, components=[mesh("Sphere", [1.0, 1.0, 0.85, 1.0], "HitMark")]),
-            node("MissPuff", active=False, scale=[0.35] * 3, components=[mesh("Sphere", [0.7, 0.7, 0.72, 1.0], "MissPuff")]),
+            node("Tracer", active=False, components=[mesh("Cylinder", [1.0, 1.0, 1.0, 1.0], "Tracer")]),
         ]),
         ui_root(),
         node("Game", components=[comp("GameStart"), comp("GameKeys")]),

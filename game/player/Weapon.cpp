@@ -137,6 +137,11 @@ void Weapon::OpenFire() {
     Mgr::LevelPlay::Instance().CountShot();
     engine::Events::Emit("shot", ShotEvent(hits, CurrentColor));
     ShowShotMark(*player, Center.position(), direction, hits);
+    for (engine::Transform part : player->transform().children()) {
+        if (GunRecoil* recoil = part.gameObject().GetComponent<GunRecoil>()) {
+            recoil->Kick();
+        }
+    }
     int taken = 0;
     for (const engine::RaycastHit& hit : hits) {
         BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
@@ -164,19 +169,37 @@ void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engin
     if (marks == nullptr) {
         return;
     }
-    if (!hits.empty()) {
-        const engine::RaycastHit& first = hits.front();
-        BallScript* ball = first.gameObject ? first.gameObject.GetComponent<BallScript>() : nullptr;
-        const bool took = ball != nullptr && ball->colorEeum == CurrentColor;
-        marks->Show(took ? ball->transform().position() : first.point, took);
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    const auto colourOf = [gm](ColorEeum c) { return gm != nullptr ? gm->ColorOf(c) : engine::Color(1.0f); };
+    ShotView view;
+    view.muzzle = Front ? Front.position() : start;
+    view.direction = direction;
+    view.colour = colourOf(CurrentColor);
+    // Where the shot stopped: at the first hit that is not a ball of the gun's colour, else (all
+    // taken, or nothing in the way) on the ground or at the end of its reach.
+    bool tookAny = false;
+    for (const engine::RaycastHit& hit : hits) {
+        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+        if (ball != nullptr && ball->colorEeum == CurrentColor) {
+            tookAny = true;
+            continue;
+        }
+        view.end = ball != nullptr ? ball->transform().position() : hit.point;
+        view.how = ball != nullptr ? ShotView::End::Blocked
+                                   : (tookAny ? ShotView::End::Took : ShotView::End::Missed);
+        if (ball != nullptr) {
+            view.blocker = colourOf(ball->colorEeum);
+        }
+        marks->Show(view);
         return;
     }
-    // Nothing in the way: the shot ends on the ground or at the end of its reach.
     float reach = distance;
     if (direction.y < -1e-4f) {
         reach = std::min(reach, -start.y / direction.y);
     }
-    marks->Show(start + direction * reach, false);
+    view.end = start + direction * reach;
+    view.how = tookAny ? ShotView::End::Took : ShotView::End::Missed;
+    marks->Show(view);
 }
 
 void Weapon::ChangeColor(ColorEeum color) {
