@@ -175,6 +175,85 @@ def rig():
         children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
 
 
+# ---------------- the world around the levels ----------------
+
+GRASS = [0.42, 0.53, 0.27, 1.0]  # olive: well apart from the green balls
+PATH = [0.66, 0.57, 0.43, 1.0]
+PATH_HALF_WIDTH = 1.7
+ROCK = [0.52, 0.5, 0.47, 1.0]
+WOOD = [0.45, 0.31, 0.19, 1.0]
+CRATE = [0.62, 0.45, 0.26, 1.0]
+LEAVES = [0.2, 0.42, 0.2, 1.0]
+HILLS = [0.3, 0.44, 0.36, 1.0]
+
+
+class Rand:
+    """A small fixed random sequence, so the scenery is the same on every run of this script."""
+
+    def __init__(self, seed):
+        self.x = seed
+
+    def __call__(self, lo=0.0, hi=1.0):
+        self.x = (self.x * 1103515245 + 12345) % (1 << 31)
+        return lo + (hi - lo) * self.x / float(1 << 31)
+
+
+def scenery():
+    """The arena: a path from stage to stage, low props on both sides (nothing within 5 m of the
+    path's middle, where enemies walk; trees further out), and hills along the horizon. Drawn only:
+    nothing here has a collider, so no shot and no ball ever meets it."""
+    rnd = Rand(2024)
+    props = []
+    # Posts along both sides of the path, every 4 m from the start to the last stage.
+    for i, z in enumerate(range(-14, 62, 4)):
+        for side in (-1, 1):
+            props.append(node("Post", pos=[side * 5.2, 0.45, z + rnd(-0.3, 0.3)], rot=[90, 0, 0],
+                              scale=[0.12, 0.12, 0.9], components=[mesh("Cylinder", WOOD, "Wood")]))
+    # Crates in small heaps beside each stage.
+    for z in (STAGE_Z[0] - 4, STAGE_Z[1] - 4, STAGE_Z[2] - 4, STAGE_Z[2] + 14):
+        for side in (-1, 1):
+            for k in range(2):
+                size = rnd(0.55, 0.85)
+                props.append(node("Crate", pos=[side * rnd(6.2, 8.0), size / 2, z + rnd(-2.5, 2.5)],
+                                  rot=[0, rnd(0, 90), 0], scale=[size] * 3,
+                                  components=[mesh("Box", CRATE, "Crate")]))
+    # Rocks scattered on both sides.
+    for _ in range(44):
+        side = -1 if rnd() < 0.5 else 1
+        w = rnd(0.5, 1.5)
+        props.append(node("Rock", pos=[side * rnd(6.0, 26.0), 0.0, rnd(-30.0, 120.0)], rot=[0, rnd(0, 180), 0],
+                          scale=[w, w * rnd(0.35, 0.6), w * rnd(0.6, 1.0)],
+                          components=[mesh("Sphere", ROCK, "Rock")]))
+    # Trees further out: a trunk and a crown.
+    for _ in range(34):
+        side = -1 if rnd() < 0.5 else 1
+        h = rnd(2.6, 4.2)
+        x, z = side * rnd(10.0, 34.0), rnd(-30.0, 130.0)
+        crown = rnd(1.5, 2.3)
+        props.append(node("Tree", pos=[x, 0, z], children=[
+            node("Trunk", pos=[0, h * 0.3, 0], rot=[90, 0, 0], scale=[0.3, 0.3, h * 0.6],
+                 components=[mesh("Cylinder", WOOD, "Wood")]),
+            node("Crown", pos=[0, h * 0.72, 0], scale=[crown, crown * 1.25, crown],
+                 components=[mesh("Sphere", LEAVES, "Leaves")]),
+        ]))
+    # Hills along the horizon, ahead and on both sides, half sunk into the ground.
+    hills = []
+    for k in range(11):
+        a = math.radians(-80 + 16 * k + rnd(-5, 5))
+        d = rnd(150.0, 210.0)
+        w = rnd(60.0, 110.0)
+        hills.append(node("Hill", pos=[math.sin(a) * d, -rnd(2.0, 6.0), 40 + math.cos(a) * d],
+                          rot=[0, math.degrees(a), 0], scale=[w, rnd(16.0, 32.0), w * 0.5],
+                          components=[mesh("Sphere", HILLS, "Hills")]))
+    return node("Scenery", components=[
+        comp("Scenery", pathX=0.0, pathHalfWidth=PATH_HALF_WIDTH, pathColor=PATH, fogStart=40.0, fogEnd=320.0),
+    ], children=[
+        node("GroundMesh", pos=[0, 0, 60], scale=[700, 1, 700], components=[mesh("Plane", GRASS, "Ground")]),
+        node("Props", children=props),
+        node("Hills", children=hills),
+    ])
+
+
 def ui_root():
     # The HUD comes first, so that every panel (cloned after it) draws over it.
     return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")],
@@ -185,9 +264,10 @@ def main_scene():
     objects = [
         rig(),
         node("Directional Light", rot=[50, 30, 0], components=[comp("Light")]),
+        # What loose balls land on; the ground the eye sees is the scenery's, wider.
         node("Ground", scale=[80, 1, 200], pos=[0, 0, 40],
-             components=[mesh("Plane", [0.36, 0.55, 0.30, 1.0], "Ground"),
-                         comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
+             components=[comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
+        scenery(),
         node("Levels"),
         # The shot's tracer, stretched from the muzzle to where the shot stopped.
         node("ShotMarks", children=[

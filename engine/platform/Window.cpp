@@ -27,6 +27,7 @@ struct Window::Impl {
     std::vector<ControllerPtr> controllers;
     SDL_FingerID primaryFinger = 0;
     bool fingerDown = false;
+    int samples = 0; // of the window's framebuffer; 0: not multisampled
 
     glm::vec2 ToScreen(float x, float y) const {
         // SDL gives window points from the top-left; we want drawable pixels from the bottom-left.
@@ -116,14 +117,27 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     if (s.highDpi)
         flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(s.width, 1), std::max(s.height, 1), flags);
+    // Multisampled when the display offers it; a plain window otherwise.
+    const int wanted = s.samples > 1 ? s.samples : 0;
+    for (int attempt = 0; attempt < (wanted > 0 ? 2 : 1) && !w->impl_->context; ++attempt) {
+        const int samples = attempt == 0 ? wanted : 0;
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            std::max(s.width, 1), std::max(s.height, 1), flags);
+        if (!w->impl_->window)
+            continue;
+        w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+        if (!w->impl_->context && attempt + 1 < (wanted > 0 ? 2 : 1)) {
+            SDL_DestroyWindow(w->impl_->window);
+            w->impl_->window = nullptr;
+        }
+    }
     if (!w->impl_->window) {
         Log::Error(fmt::format("window: cannot create a {}x{} OpenGL window: {}", s.width, s.height,
                                SDL_GetError()));
         return nullptr;
     }
-    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
     if (!w->impl_->context) {
         Log::Error(fmt::format("window: no OpenGL 3.3 core context: {}", SDL_GetError()));
         return nullptr;
@@ -134,6 +148,10 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
                                epoxy_gl_version() % 10));
         return nullptr;
     }
+    int buffers = 0, samples = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 && buffers > 0 &&
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) == 0)
+        w->impl_->samples = samples;
     w->SetVsync(s.vsync);
     // Controllers already plugged in arrive as SDL_CONTROLLERDEVICEADDED events on the first pump.
     return w;
@@ -153,6 +171,10 @@ int Window::RefreshRate() const {
         return 0;
     }
     return mode.refresh_rate;
+}
+
+int Window::Samples() const {
+    return impl_->samples;
 }
 
 int Window::ControllerCount() const {

@@ -20,6 +20,7 @@ struct WindowSettings {
     bool highDpi = true;
     bool vsync = true;
     bool hidden = false; ///< for tools that only read pixels back
+    int samples = 4;     ///< multisample anti-aliasing asked for (0: none); a plain window when refused
 };
 
 class Window {
@@ -51,6 +52,8 @@ public:
     void SetVsync(bool on);
     /// The refresh rate of the window's display in Hz, 0 when the display does not say.
     int RefreshRate() const;
+    /// Samples per pixel of the window's framebuffer (0: not multisampled).
+    int Samples() const;
     /// Number of game controllers open now (their rumble carries the haptic pulse).
     int ControllerCount() const;
 

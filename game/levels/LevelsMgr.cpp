@@ -11,6 +11,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "engine/object/World.h"
+#include "engine/render/Particles.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 
@@ -104,6 +105,11 @@ void LevelsMgr::CloneLevel() {
     const engine::Transform parent = LevelsParentGo.transform();
     for (engine::Transform child : parent.children()) {
         engine::Destroy(child.gameObject());
+    }
+    // The new level starts on a clear sky: what the last one threw up (the win's confetti) goes
+    // with it. Particles are drawn only; nothing in the game reads them.
+    if (engine::ParticleSystem* particles = engine::ParticleSystem::Current()) {
+        particles->Clear();
     }
     currentLevelGo = {};
     if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelsGo.size())) {

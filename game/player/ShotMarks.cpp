@@ -69,7 +69,7 @@ void GunRecoil::Start() {
     rest_ = transform().localPosition();
 }
 
-void GunRecoil::LateUpdate() {
+void GunRecoil::Update() {
     transform().SetLocalPosition(rest_ - engine::Vec3(0.0f, 0.0f, Offset()));
     age_ += engine::Time::deltaTime();
 }

@@ -65,7 +65,8 @@ public:
 
 protected:
     void Start() override;
-    void LateUpdate() override;
+    // Before the late updates, so what keeps the gun in view (the player's) sees the kick.
+    void Update() override;
 
 private:
     engine::Vec3 rest_{0.0f};

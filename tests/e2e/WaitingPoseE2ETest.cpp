@@ -1,13 +1,15 @@
 // Enemies waiting for their turn stand in the idle pose from the first frame their balls exist, on
 // the level built at start-up and on one built from a key press in the middle of a frame (the
 // "Next level" key): their hands hang well below their shoulders and each arm's parts stay joined
-// (balls laid out on the rest pose, never on a pose the animator wrote before the body was made).
+// (balls laid out on the rest pose, never on a pose the animator wrote before the body was made);
+// nothing of the last level's celebration is still in the air when the next one starts.
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/ui/UIMgr.h"
 
+#include "engine/render/Particles.h"
 #include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,31 @@ TEST(WaitingPoseE2ETest, WaitingEnemiesHangTheirArmsFromTheirFirstFrameOnEveryLe
         game.Frames(1);
     }
     EXPECT_GT(checked, 0) << "level 2's enemies got their balls";
+}
+
+TEST(WaitingPoseE2ETest, ALevelStartsUnderAClearSkyWithNothingOfTheLastWinFlying) {
+    GameSession game;
+    ASSERT_TRUE(game.booted());
+    game.Frames(1);
+    game.Tap(game.ScreenCentre());
+    for (int stage = 0; stage < 2; ++stage) {
+        game.KillRegisteredEnemies();
+        ASSERT_TRUE(game.RunUntil(
+            [&] {
+                return stage == 0 ? !Mgr::EnemyMgr::Instance().enemies.empty()
+                                  : Mgr::UIMgr::Instance().IsOpen(PanelType::PanelWin);
+            },
+            9.0));
+    }
+    game.Frames(30);
+    const ParticleSystem* particles = ParticleSystem::Current();
+    ASSERT_NE(particles, nullptr);
+    ASSERT_GT(particles->liveCount(), 0u) << "the win's celebration is in the air";
+    game.Key("Space");
+    for (int frame = 0; frame < 3; ++frame) {
+        game.Frames(1);
+        EXPECT_EQ(particles->liveCount(), 0u) << "frame " << frame << " of level 2";
+    }
 }
 
 } // namespace

@@ -133,6 +133,7 @@ void InstanceAttrib(GLuint loc, int components, GLsizei stride, std::size_t offs
 struct Renderer::Impl {
     RendererSettings settings;
     FrameStats stats;
+    int samples = 0; // of the window's framebuffer
     glm::ivec2 lastSize{0};
 
     Program meshProgram, impostorProgram, ballMeshProgram, uiProgram, skyProgram, shadowProgram,
@@ -505,6 +506,8 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
     glUniformMatrix4fv(meshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     SetLight(meshProgram, list, glm::mat3(1.0f), 0.0f);
     glUniform1f(meshProgram.U("uGroundPattern"), list.environment.groundPattern);
+    glUniform4f(meshProgram.U("uPath"), list.environment.pathX, list.environment.pathHalfWidth, 0.0f, 0.0f);
+    glUniform3fv(meshProgram.U("uPathColor"), 1, glm::value_ptr(list.environment.pathColor));
 
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
@@ -766,6 +769,16 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
     if (!r->impl_->Init()) {
         Log::Error("renderer: cannot set up the GL objects");
         return nullptr;
+    }
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    r->impl_->samples = samples;
+    const Log::MachineLines machine; // what the display offers, not the game
+    if (samples > 1) {
+        glEnable(GL_MULTISAMPLE);
+        Log::Info(fmt::format("renderer: {}x multisample anti-aliasing", samples));
+    } else {
+        Log::Info("renderer: the display offers no multisampling; edges are drawn without anti-aliasing");
     }
     return r;
 }

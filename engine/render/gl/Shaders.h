@@ -124,17 +124,42 @@ uniform int uTwoSided;
 out vec4 oColor;
 // The face covers the front cap of the sphere (object +Z) out to 60 degrees from its centre.
 const float kFaceSin = 0.866;
-float Hash(vec2 c) {
-    return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453);
+uniform vec4 uPath; // centre x, half width (0: no path)
+uniform vec3 uPathColor;
+// An arithmetic hash (no sine: cheap and the same on every driver).
+float Hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
 }
-// The ground's faint pattern: 2 m tiles in two tones and 0.5 m patches of noise, each fading out
-// where a pixel would span it (no shimmer in the distance). Shows distance and motion.
-float GroundPattern(vec2 p, float pixel) {
-    float tiles = mod(floor(p.x * 0.5) + floor(p.y * 0.5), 2.0) - 0.5;
-    float patches = Hash(floor(p * 2.0)) - 0.5;
-    float lines = 1.0 - smoothstep(0.0, 0.04 + pixel, abs(fract(p.y + 0.5) - 0.5));
-    return 1.0 + tiles * 0.045 * clamp(1.5 - pixel, 0.0, 1.0) + patches * 0.05 * clamp(1.0 - pixel * 4.0, 0.0, 1.0) -
-           lines * 0.05 * clamp(1.0 - pixel * 6.0, 0.0, 1.0);
+// Smooth value noise, 0..1.
+float Noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x),
+               f.y);
+}
+// The ground: broad patches of light and shade in the grass, fine tufts that fade out where a
+// pixel would span them (no shimmer in the distance), a path with soft, wandering edges, and a
+// little more light with distance, so the eye reads how far the ground goes.
+vec3 GroundAlbedo(vec3 grass, vec2 p, float pixel, float dist) {
+    float broad = Noise(p * 0.11) * 0.6 + mix(Noise(p * 0.43 + 17.0), 0.5, clamp(pixel * 0.6, 0.0, 1.0)) * 0.4;
+    vec3 c = grass * (0.88 + 0.22 * broad);
+    c *= 1.0 + (Noise(p * 3.1) - 0.5) * 0.16 * clamp(1.0 - pixel * 5.0, 0.0, 1.0);
+    if (uPath.y > 0.0) {
+        float wander = (Noise(vec2(p.y * 0.23, 5.3)) - 0.5) * 0.8;
+        float d = abs(p.x - uPath.x - wander);
+        float soft = 0.3 + pixel;
+        float onPath = 1.0 - smoothstep(uPath.y - soft, uPath.y + soft, d);
+        float grit = Noise(p * 2.1) * 0.6 + mix(Noise(p * 7.3), 0.5, clamp(pixel * 10.0, 0.0, 1.0)) * 0.4;
+        vec3 path = uPathColor * (0.86 + 0.22 * grit);
+        // Two worn tracks darker than the middle.
+        float track = smoothstep(0.25, 0.0, abs(abs(p.x - uPath.x - wander) - uPath.y * 0.5));
+        path *= 1.0 - 0.08 * track * clamp(1.0 - pixel * 4.0, 0.0, 1.0);
+        c = mix(c, path, onPath);
+    }
+    return c * mix(0.86, 1.1, smoothstep(3.0, 70.0, dist));
 }
 void main() {
     vec4 albedo = vColor;
@@ -156,10 +181,10 @@ void main() {
     vec3 n = normalize(vNormal);
     if (uTwoSided != 0 && !gl_FrontFacing)
         n = -n;
-    if (uGroundPattern > 0.0 && n.y > 0.95 && abs(vWorldPos.y - uGroundY) < 0.02)
-        albedo.rgb *= mix(1.0, GroundPattern(vWorldPos.xz, pixel), uGroundPattern);
     vec3 toEye = uEye - vWorldPos;
     float dist = length(toEye);
+    if (uGroundPattern > 0.0 && n.y > 0.95 && abs(vWorldPos.y - uGroundY) < 0.02)
+        albedo.rgb = mix(albedo.rgb, GroundAlbedo(albedo.rgb, vWorldPos.xz, pixel, dist), uGroundPattern);
     oColor = vec4(Fog(Shade(albedo.rgb, n, toEye / max(dist, 1e-4)), dist), 1.0);
 }
 )";
