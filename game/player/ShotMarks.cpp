@@ -15,7 +15,10 @@ namespace Vantrok::GameLogic {
 ENGINE_REGISTER_COMPONENT(ShotMarks);
 ENGINE_REGISTER_COMPONENT(GunRecoil);
 
-void ShotMarks::Show(const ShotView& shot) {
+void ShotMarks::Show(ShotView shot) {
+    if (muzzle) {
+        shot.muzzle = muzzle.position();
+    }
     GameEffects::MuzzleFlash(shot.muzzle, shot.direction, shot.colour);
     if (shot.how == ShotView::End::Blocked) {
         GameEffects::ShotBlocked(shot.end, shot.blocker, shot.direction);

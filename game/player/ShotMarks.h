@@ -25,6 +25,8 @@ class ShotMarks : public engine::Component {
 public:
     /// A thin cylinder (the engine's, along its local z) stretched along the shot.
     engine::GameObject tracer;
+    /// The drawn gun's muzzle: flash and tracer start there (else at the weapon's muzzle).
+    engine::Transform muzzle;
     /// Seconds the tracer shows.
     float tracerLength = 0.1f;
     /// Its thickness at the start, metres; it thins to a quarter as it fades.
@@ -32,11 +34,12 @@ public:
 
     void Fields(engine::FieldVisitor& v) override {
         v.Field("tracer", tracer);
+        v.Field("muzzle", muzzle);
         v.Field("tracerLength", tracerLength);
         v.Field("tracerWidth", tracerWidth);
     }
 
-    void Show(const ShotView& shot);
+    void Show(ShotView shot);
 
 protected:
     void Update() override;

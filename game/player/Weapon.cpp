@@ -37,17 +37,17 @@ constexpr const char* kBarrelMesh = "qiang.004";
 const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
 const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
 
-// Where the n-th gun ball appears below "CollectBallPoint" (metres; the point's scale undoes the
+// Where the n-th gun ball appears below "CollectBallPoint" (metres; the magazine's scale undoes the
 // weapon's): a shot's balls all arrive in one frame, and made on one spot they would burst apart
-// out of the hopper. They come in layers of 4 x 4, a little more than a ball apart, each layer
-// above the last, with a millimetre's shift that lets the heap tumble as it settles.
+// out of the magazine. They come in layers of 4 x 4, a little more than a ball (1.5 cm) apart, each
+// layer above the last, with a shift of half a millimetre that lets the heap tumble as it settles.
 engine::Vec3 GunBallSpot(size_t n) {
-    constexpr float kSpacing = 0.032f;
+    constexpr float kSpacing = 0.0165f;
     constexpr size_t kSide = 4;
     const size_t inLayer = n % (kSide * kSide);
     const float x = (float(inLayer % kSide) - 1.5f) * kSpacing;
     const float z = (float(inLayer / kSide) - 1.5f) * kSpacing;
-    const float shift = 0.001f * (float((n * 7) % 5) - 2.0f);
+    const float shift = 0.0005f * (float((n * 7) % 5) - 2.0f);
     return {x + shift, kSpacing * float(n / (kSide * kSide)), z - shift};
 }
 

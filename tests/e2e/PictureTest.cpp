@@ -236,8 +236,8 @@ TEST_F(PictureTest, TheGroundHasNoSeamDownTheMiddleColumn) {
     // The bare ground: no enemies and no gun in front of it.
     for (Transform level : GameObject::Find("Levels").transform().children())
         level.gameObject().SetActive(false);
-    for (const char* part : {"Gun", "Drum", "Hub"})
-        game->Player()->transform().Find(part).gameObject().SetActive(false);
+    game->Player()->transform().Find("Gun").gameObject().SetActive(false);
+    game->Player()->transform().parent().Find("GunModel").gameObject().SetActive(false);
     const Image img = Picture();
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
@@ -268,7 +268,7 @@ TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
     ASSERT_NE(cam, nullptr);
 
     // Each of the drum's four barrels shows its colour around the middle of its rear end.
-    Transform drum = game->Player()->transform().Find("Drum");
+    Transform drum = game->Player()->transform().parent().Find("GunModel").Find("Drum");
     ASSERT_TRUE(drum);
     for (const char* colour : {"Red", "Blue", "Green", "Pink"}) {
         SCOPED_TRACE(colour);

@@ -47,7 +47,8 @@ protected:
 TEST_F(ShotFeedbackE2ETest, TheTracerRunsFromTheMuzzleToWhereTheShotStoppedAndFades) {
     auto* weapon = game.Player()->GetWeapon<Vantrok::GameLogic::Weapon>();
     ASSERT_NE(weapon, nullptr);
-    const Transform muzzle = weapon->transform().Find("Front");
+    // The drawn gun's muzzle.
+    const Transform muzzle = game.Player()->transform().parent().Find("GunModel").Find("Muzzle");
     ASSERT_TRUE(muzzle);
     // The aim holds still, so the muzzle stays where it was when the shot left it.
     game.Player()->gameObject().GetComponent<TouchAim>()->SetEnabled(false);
