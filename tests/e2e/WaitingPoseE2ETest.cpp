@@ -42,7 +42,7 @@ std::vector<Enemey*> LevelEnemies() {
     return out;
 }
 
-constexpr float kBallDiameter = 0.044f;
+constexpr float kBallDiameter = 0.06f; // the ball templates' collider and drawn size
 
 std::vector<Vec3> Balls(const Enemey& e, CharacterJoint kind) {
     std::vector<Vec3> out;
