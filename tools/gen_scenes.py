@@ -247,12 +247,12 @@ def scenery():
                 props.append(node("Crate", pos=[side * rnd(6.2, 8.0), size / 2, z + rnd(-2.5, 2.5)],
                                   rot=[0, rnd(0, 90), 0], scale=[size] * 3,
                                   components=[mesh("Box", CRATE, "Crate")]))
-    # Rocks scattered on both sides.
+    # Rocks scattered on both sides: boulders half sunk into the ground. Round and evenly sized,
+    # they are drawn as the balls are (one quad each), the cheapest thing the renderer draws.
     for _ in range(44):
         side = -1 if rnd() < 0.5 else 1
-        w = rnd(0.5, 1.5)
-        props.append(node("Rock", pos=[side * rnd(6.0, 26.0), 0.0, rnd(-30.0, 120.0)], rot=[0, rnd(0, 180), 0],
-                          scale=[w, w * rnd(0.35, 0.6), w * rnd(0.6, 1.0)],
+        w = rnd(0.6, 1.6)
+        props.append(node("Rock", pos=[side * rnd(6.0, 26.0), -0.18 * w, rnd(-30.0, 120.0)], scale=[w] * 3,
                           components=[mesh("Sphere", ROCK, "Rock")]))
     # Trees further out: a trunk and a crown.
     for _ in range(34):
@@ -263,7 +263,7 @@ def scenery():
         props.append(node("Tree", pos=[x, 0, z], children=[
             node("Trunk", pos=[0, h * 0.3, 0], rot=[90, 0, 0], scale=[0.3, 0.3, h * 0.6],
                  components=[mesh("Cylinder", WOOD, "Wood")]),
-            node("Crown", pos=[0, h * 0.72, 0], scale=[crown, crown * 1.25, crown],
+            node("Crown", pos=[0, h * 0.72, 0], scale=[crown] * 3,
                  components=[mesh("Sphere", LEAVES, "Leaves")]),
         ]))
     # Hills along the horizon, ahead and on both sides, half sunk into the ground.

@@ -509,11 +509,29 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
     glUniform4f(meshProgram.U("uPath"), list.environment.pathX, list.environment.pathHalfWidth, 0.0f, 0.0f);
     glUniform3fv(meshProgram.U("uPathColor"), 1, glm::value_ptr(list.environment.pathColor));
 
+    // The groups (one draw each), nearest first: what is near hides what lies behind it before
+    // that is shaded (the ground under the gun, the hills under the ground).
+    struct Group {
+        std::size_t start, end;
+        float nearest;
+    };
+    std::vector<Group> groups;
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
         while (end < items.size() && items[end].mesh == items[start].mesh &&
                items[end].base == items[start].base && items[end].face == items[start].face)
             ++end;
+        float nearest = 1e30f;
+        for (std::size_t i = start; i < end; ++i)
+            nearest = std::min(
+                nearest, glm::length(glm::vec3(list.meshes[items[i].index].model[3]) - list.camera.position));
+        groups.push_back({start, end, nearest});
+        start = end;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+    for (const Group& group : groups) {
+        const std::size_t start = group.start, end = group.end;
         const auto& first = list.meshes[items[start].index];
         GpuMesh& gpu = MeshFor(first.mesh);
         glBindVertexArray(gpu.vao);
@@ -540,7 +558,6 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
             glDisable(GL_CULL_FACE);
         glUniform1i(meshProgram.U("uTwoSided"), first.mesh->cullBackFaces ? 0 : 1);
         Draw(GL_TRIANGLES, gpu.indexCount, static_cast<GLsizei>(end - start), true);
-        start = end;
     }
     glEnable(GL_CULL_FACE);
     stats.meshInstances = static_cast<int>(items.size());

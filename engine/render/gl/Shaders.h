@@ -96,8 +96,11 @@ void main() {
     vec4 world = model * vec4(aPos, 1.0);
     vWorldPos = world.xyz;
     mat3 m = mat3(model);
-    // Inverse transpose keeps normals right under non-uniform scale (boxes stretched into walls).
-    vNormal = transpose(inverse(m)) * aNormal;
+    // The cofactor matrix (the inverse transpose times the determinant) keeps normals right under
+    // non-uniform scale (boxes stretched into walls) at the cost of three cross products; the
+    // fragment shader normalises.
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cof * aNormal;
     vObjNormal = aNormal;
     vUv = aUv;
     vColor = iColor;
@@ -140,24 +143,26 @@ float Noise(vec2 p) {
     return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x),
                f.y);
 }
-// The ground: broad patches of light and shade in the grass, fine tufts that fade out where a
-// pixel would span them (no shimmer in the distance), a path with soft, wandering edges, and a
-// little more light with distance, so the eye reads how far the ground goes.
+// The ground: broad patches of light and shade in the grass, fine tufts near the eye (they fade
+// out where a pixel would span them: no shimmer in the distance), a path with soft, wandering edges
+// and two worn tracks, and a little more light with distance, so the eye reads how far the ground
+// goes. At most three noise lookups a pixel: it covers half the screen.
 vec3 GroundAlbedo(vec3 grass, vec2 p, float pixel, float dist) {
-    float broad = Noise(p * 0.11) * 0.6 + mix(Noise(p * 0.43 + 17.0), 0.5, clamp(pixel * 0.6, 0.0, 1.0)) * 0.4;
-    vec3 c = grass * (0.88 + 0.22 * broad);
-    c *= 1.0 + (Noise(p * 3.1) - 0.5) * 0.16 * clamp(1.0 - pixel * 5.0, 0.0, 1.0);
+    float shade = 0.88 + 0.22 * Noise(p * 0.11);
+    float fine = clamp(1.0 - pixel * 5.0, 0.0, 1.0);
+    float n = fine > 0.0 ? Noise(p * 3.1) - 0.5 : 0.0;
+    vec3 c = grass * shade * (1.0 + n * 0.16 * fine);
     if (uPath.y > 0.0) {
-        float wander = (Noise(vec2(p.y * 0.23, 5.3)) - 0.5) * 0.8;
+        float wander = 0.28 * sin(p.y * 0.21) + 0.14 * sin(p.y * 0.53 + 1.7);
         float d = abs(p.x - uPath.x - wander);
         float soft = 0.3 + pixel;
         float onPath = 1.0 - smoothstep(uPath.y - soft, uPath.y + soft, d);
-        float grit = Noise(p * 2.1) * 0.6 + mix(Noise(p * 7.3), 0.5, clamp(pixel * 10.0, 0.0, 1.0)) * 0.4;
-        vec3 path = uPathColor * (0.86 + 0.22 * grit);
-        // Two worn tracks darker than the middle.
-        float track = smoothstep(0.25, 0.0, abs(abs(p.x - uPath.x - wander) - uPath.y * 0.5));
-        path *= 1.0 - 0.08 * track * clamp(1.0 - pixel * 4.0, 0.0, 1.0);
-        c = mix(c, path, onPath);
+        if (onPath > 0.0) {
+            vec3 path = uPathColor * (0.9 + 0.2 * shade) * (1.0 + n * 0.25 * fine);
+            float track = smoothstep(0.25, 0.0, abs(d - uPath.y * 0.5));
+            path *= 1.0 - 0.08 * track * clamp(1.0 - pixel * 4.0, 0.0, 1.0);
+            c = mix(c, path, onPath);
+        }
     }
     return c * mix(0.86, 1.1, smoothstep(3.0, 70.0, dist));
 }
