@@ -116,7 +116,7 @@ void MuzzleFlash(const engine::Vec3& at, const engine::Vec3& direction, const en
     core.speedJitter = 0.0f;
     core.lifetime = 0.09f;
     core.lifetimeJitter = 0.0f;
-    core.size = 0.07f;
+    core.size = 0.09f;
     core.endSize = 0.5f;
     core.gravity = 0.0f;
     core.drag = 0.0f;
@@ -139,24 +139,24 @@ void ShotBlocked(const engine::Vec3& at, const engine::Color& colour, const engi
     const engine::Vec3 u = glm::normalize(glm::cross(side, d));
     const engine::Vec3 v = glm::cross(d, u);
     constexpr int kDots = 18;
-    constexpr float kRadius = 0.07f;
+    constexpr float kRadius = 0.2f;
     engine::ParticleBurst b;
     b.count = 1;
-    b.color = Paler(colour, 0.15f);
-    b.shape = engine::ParticleShape::Puff;
+    b.color = Paler(colour, 0.2f);
+    b.shape = engine::ParticleShape::Spark; // a bright core: it shows over a body of its colour
     b.spread = 0.0f;
-    b.speed = 0.35f;
+    b.speed = 0.6f;
     b.speedJitter = 0.0f;
     b.lifetime = 0.45f;
     b.lifetimeJitter = 0.0f;
-    b.size = 0.03f;
-    b.endSize = 0.7f;
+    b.size = 0.05f;
+    b.endSize = 0.6f;
     b.gravity = 0.0f;
     b.drag = 1.0f;
     for (int k = 0; k < kDots; ++k) {
         const float a = 6.2831853f * static_cast<float>(k) / kDots;
         const engine::Vec3 out = u * std::cos(a) + v * std::sin(a);
-        b.position = at + out * kRadius - d * 0.1f; // on the near side of the body
+        b.position = at + out * kRadius - d * 0.25f; // on the near side of the body
         b.direction = out;
         engine::ParticleSystem::Emit(b);
     }

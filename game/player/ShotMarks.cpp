@@ -38,7 +38,7 @@ void ShotMarks::Show(ShotView shot) {
     if (auto* r = tracer.GetComponent<engine::MeshRenderer>()) {
         if (engine::MaterialRef m = r->material(0)) {
             m->SetColor("_BaseColor",
-                        engine::Color(glm::mix(engine::Vec3(shot.colour), engine::Vec3(1.0f), 0.35f), 1.0f));
+                        engine::Color(glm::mix(engine::Vec3(shot.colour), engine::Vec3(1.0f), 0.45f), 1.0f));
         }
     }
     age_ = 0.0f;

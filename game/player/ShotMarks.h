@@ -30,7 +30,7 @@ public:
     /// Seconds the tracer shows.
     float tracerLength = 0.1f;
     /// Its thickness at the start, metres; it thins to a quarter as it fades.
-    float tracerWidth = 0.02f;
+    float tracerWidth = 0.03f;
 
     void Fields(engine::FieldVisitor& v) override {
         v.Field("tracer", tracer);

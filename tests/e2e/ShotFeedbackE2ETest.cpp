@@ -105,7 +105,7 @@ TEST_F(ShotFeedbackE2ETest, AShotStoppedByABallOfAnotherColourShowsARingOfThatCo
     int reddish = 0;
     for (const ParticleInstance& p : drawn) {
         const float d = glm::length(p.position - stop);
-        reddish += d > 0.04f && d < 0.4f && p.color.x > 0.8f && p.color.y < 0.5f && p.color.z < 0.5f;
+        reddish += d > 0.1f && d < 0.6f && p.color.x > 0.8f && p.color.y < 0.5f && p.color.z < 0.5f;
     }
     EXPECT_GE(reddish, 12);
     EXPECT_EQ(World::Current().objectCount(), objectsBefore) << "no mark object (sphere) is made";
