@@ -168,7 +168,7 @@ void WindowLoop::DrawPaused(bool veiled) {
     RenderList list;
     rs->Gather(list, screen);
     if (!veiled) {
-        renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+        rs->Present(list, screen);
         return;
     }
     UiRect veil;
@@ -185,7 +185,7 @@ void WindowLoop::DrawPaused(bool veiled) {
                       {1.0f, 1.0f, 1.0f, 1.0f});
     AppendCentredText(list.ui, "Escape: quit    any other key or a click: play on", 28.0f * scale,
                       {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, {0.92f, 0.92f, 0.92f, 1.0f});
-    renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+    rs->Present(list, screen);
 }
 
 bool WindowLoop::Step() {
@@ -201,6 +201,18 @@ bool WindowLoop::Step() {
         Input::SetScreenSize(Vec2(window_->DrawableSize()));
     if (options_.recorder != nullptr)
         options_.recorder->Size(Input::screenSize());
+
+    // Frames that show the last picture again are neither drawn nor presented, unless the window
+    // lost its picture or one is to be saved. Pictures for --screenshot and frames under the
+    // overlay are always drawn.
+    RenderSystem* rs = world_.GetSystem<RenderSystem>();
+    const bool overlaid = overlay_ && overlay_->Showing();
+    if (rs) {
+        rs->SetSkipUnchanged(!shotMode_ && !overlaid);
+        if (window_->TakeExposed() || shotRequested_ || overlaid)
+            rs->InvalidateFrame();
+        rs->TakeDrawn();
+    }
 
     bool done = false;
     bool held = false; // the overlay holds the game this iteration
@@ -269,7 +281,8 @@ bool WindowLoop::Step() {
         }
     }
     shotRequested_ = false;
-    window_->SwapBuffers();
+    if (!rs || rs->TakeDrawn() || overlaid || shotMode_)
+        window_->SwapBuffers();
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();
         const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),
