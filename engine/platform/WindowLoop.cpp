@@ -21,6 +21,8 @@ namespace engine {
 namespace {
 WindowOverlayFactory g_overlayFactory = nullptr;
 constexpr double kMuteNoteSeconds = 1.5;
+// The 3D scene's share of the window's width and height on a CPU rasterizer.
+constexpr float kSoftwareSceneScale = 0.5f;
 
 double ClockSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -92,6 +94,13 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     if (!loop->renderer_)
         return nullptr;
     RenderSystem::AttachRenderer(loop->renderer_.get());
+    // On a CPU rasterizer the 3D scene of a played window is drawn at a lower resolution (the UI
+    // stays sharp); pictures for --screenshot are drawn at full resolution everywhere.
+    if (!loop->shotMode_ && loop->renderer_->SoftwareRasterizer()) {
+        loop->renderer_->SetSceneScale(kSoftwareSceneScale);
+        Log::Info(fmt::format("software renderer: the scene is drawn at {:.0f}% of the window's resolution",
+                              loop->renderer_->GetSceneScale() * 100.0f));
+    }
     // Screenshot runs go as fast as they can; a played window keeps to the display's pace even
     // where the swap does not wait for it.
     loop->cap_ = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
