@@ -1,11 +1,13 @@
 #include "engine/platform/WindowLoop.h"
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <spdlog/fmt/fmt.h>
 
 #include "engine/audio/Audio.h"
+#include "engine/headless/FrameTimes.h"
 #include "engine/headless/Replay.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
@@ -68,6 +70,8 @@ WindowOverlayFactory GetWindowOverlayFactory() {
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
 WindowLoop::~WindowLoop() {
+    if (options_.frameStats)
+        std::cout << FrameTimesLine(frameTimes_) << std::endl;
     if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
         rs->RemoveUiDrawer(muteNoteDrawer_);
     Audio::Close();
@@ -198,6 +202,7 @@ void WindowLoop::DrawPaused(bool veiled) {
 }
 
 bool WindowLoop::Step() {
+    const double began = ClockSeconds();
     const bool open = [this] {
         const Log::MachineLines machine; // controllers coming and going
         return window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
@@ -292,6 +297,8 @@ bool WindowLoop::Step() {
     shotRequested_ = false;
     if (!rs || rs->TakeDrawn() || overlaid || shotMode_)
         window_->SwapBuffers();
+    if (options_.frameStats)
+        frameTimes_.push_back(ClockSeconds() - began);
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();
         const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),
