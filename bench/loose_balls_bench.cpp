@@ -15,6 +15,8 @@
 //   hopper wall; layers as filter group and mask; Bullet's default margins and algorithms; the
 //   dynamic poses read back after each step.
 //
+// Each scene's Step is kept out of line, so that instructions can be counted for the steps alone
+// where wall time is too noisy: valgrind --tool=callgrind --toggle-collect='*Scene::Step*'.
 // HeapPerLooseBall/engine: heap growth of turning the 450 balls loose (their bodies in the physics
 //   world included) divided by 450. Counter: bytes_per_ball.
 #include <benchmark/benchmark.h>
@@ -121,7 +123,7 @@ struct EngineScene {
         ball.SetLayer(0);
         rb->AddForce(TheBalls()[static_cast<size_t>(i)].push, engine::ForceMode::VelocityChange);
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         for (int k = 0; k < kPerStep && loose < kBalls; ++k) {
             Loosen(loose++);
         }
@@ -206,7 +208,7 @@ struct BulletScene {
         world.addRigidBody(body.get(), kDefaultGroup, kAll);
         loose.push_back(std::move(body));
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         for (int k = 0; k < kPerStep && next < kBalls; ++k) {
             Loosen(next++);
         }
@@ -278,7 +280,7 @@ struct ExpertScene {
         rb->setLinearVelocity(Bt(b.push));
         loose.push_back(rb);
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         for (int k = 0; k < kPerStep && next < kBalls; ++k) {
             Loosen(next++);
         }

@@ -15,6 +15,8 @@
 //   bullet_naive: raw Bullet the plain way: one kinematic collision object per ball, posed from
 //                 its node's world matrix each step, Bullet's default margins and algorithms;
 //   bullet_naive_axis_sweep: the same on Bullet's sweep-and-prune broadphase.
+// Each scene's Step is kept out of line, so that instructions can be counted for the steps alone
+// where wall time is too noisy: valgrind --tool=callgrind --toggle-collect='*Scene::Step*'.
 // PhysicsWorldStep/engine: the physics world alone, without scene objects (one SetPose per joint).
 // BoxCast/*: the shot's cast through the standing crowd, every hit, against the expert and the
 // plain raw scenes.
@@ -137,7 +139,7 @@ struct EngineScene {
             world.AddShape(body, sphere);
         }
     }
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         for (size_t i = 0; i < groups.size(); ++i) {
             Vec3 pos;
             Quat rot;
@@ -238,7 +240,7 @@ struct BulletScene {
                                    btTransform(btQuaternion::getIdentity(), Bt(s.joints[j].ballLocal[b])));
         }
     }
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         Pose(s, t);
         world->stepSimulation(kDt, 0, kDt);
     }
@@ -320,7 +322,7 @@ struct EngineNodeScene {
     engine::PhysicsSystem* physics;
     explicit EngineNodeScene(const Scene& s)
         : scene(s), nodes(s, true), physics(nodes.world->GetSystem<engine::PhysicsSystem>()) {}
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         nodes.Animate(s, t);
         physics->OnPhysicsStep(kDt);
     }
@@ -331,7 +333,7 @@ struct BulletNodeScene {
     NodeScene nodes;
     BulletScene bullet;
     BulletNodeScene(const Scene& s, bool sweepAndPrune) : nodes(s, false), bullet(s, sweepAndPrune) {}
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         nodes.Animate(s, t);
         size_t k = 0;
         for (const auto& joint : nodes.balls) {
@@ -399,7 +401,7 @@ struct ExpertNodeScene {
         btMatrix3x3 basis(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
         return btTransform(basis, btVector3(m[3][0], m[3][1], m[3][2]));
     }
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         nodes.Animate(s, t);
         for (size_t i = 0; i < joints.size(); ++i) {
             joints[i]->setWorldTransform(JointWorld(i));
