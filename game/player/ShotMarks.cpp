@@ -18,6 +18,14 @@ ENGINE_REGISTER_COMPONENT(GunRecoil);
 void ShotMarks::Show(ShotView shot) {
     if (muzzle) {
         shot.muzzle = muzzle.position();
+        // The drawn gun's parts beside the muzzle kick back together.
+        if (const engine::Transform model = muzzle.parent()) {
+            for (engine::Transform part : model.children()) {
+                if (GunRecoil* recoil = part.gameObject().GetComponent<GunRecoil>()) {
+                    recoil->Kick();
+                }
+            }
+        }
     }
     GameEffects::MuzzleFlash(shot.muzzle, shot.direction, shot.colour);
     if (shot.how == ShotView::End::Blocked) {

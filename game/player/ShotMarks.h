@@ -25,7 +25,8 @@ class ShotMarks : public engine::Component {
 public:
     /// A thin cylinder (the engine's, along its local z) stretched along the shot.
     engine::GameObject tracer;
-    /// The drawn gun's muzzle: flash and tracer start there (else at the weapon's muzzle).
+    /// The drawn gun's muzzle: flash and tracer start there (else at the weapon's muzzle), and the
+    /// parts beside it that carry a GunRecoil kick back.
     engine::Transform muzzle;
     /// Seconds the tracer shows.
     float tracerLength = 0.1f;

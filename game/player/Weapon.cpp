@@ -137,11 +137,6 @@ void Weapon::OpenFire() {
     Mgr::LevelPlay::Instance().CountShot();
     engine::Events::Emit("shot", ShotEvent(hits, CurrentColor));
     ShowShotMark(*player, Center.position(), direction, hits);
-    for (engine::Transform part : player->transform().children()) {
-        if (GunRecoil* recoil = part.gameObject().GetComponent<GunRecoil>()) {
-            recoil->Kick();
-        }
-    }
     int taken = 0;
     for (const engine::RaycastHit& hit : hits) {
         BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;

@@ -19,6 +19,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+
 using namespace engine;
 using testing_support::GameSession;
 
@@ -78,6 +80,40 @@ TEST_F(ShotFeedbackE2ETest, TheTracerRunsFromTheMuzzleToWhereTheShotStoppedAndFa
         game.Frames(7);
         EXPECT_FALSE(tracer.activeSelf()) << "gone after a tenth of a second";
     }
+}
+
+TEST_F(ShotFeedbackE2ETest, AShotFlashesAtTheMuzzleForThreeFramesAndKicksOnlyTheDrawnGun) {
+    const Transform model = game.Player()->transform().parent().Find("GunModel");
+    ASSERT_TRUE(model);
+    const Transform muzzle = model.Find("Muzzle");
+    const Transform drum = model.Find("Drum");
+    auto* weapon = game.Player()->GetWeapon<Vantrok::GameLogic::Weapon>();
+    ASSERT_NE(weapon, nullptr);
+    const Vec3 centre = weapon->CenterNode().position();
+    const Vec3 drumRest = drum.localPosition();
+    auto* particles = ParticleSystem::Current();
+    ASSERT_NE(particles, nullptr);
+    particles->Clear();
+    const Vec2 at(700, 420);
+    Input::Feed({InputEvent::Kind::PointerMove, at, {}});
+    Input::Feed({InputEvent::Kind::PointerDown, at, {}});
+    float kick = 0.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        game.Frames(1);
+        std::vector<ParticleInstance> drawn;
+        particles->AppendTo(drawn);
+        int flash = 0;
+        for (const ParticleInstance& p : drawn) {
+            flash += glm::length(p.position - muzzle.position()) < 0.05f && p.size > 0.04f;
+        }
+        EXPECT_EQ(flash, 1) << "the flash's core at the muzzle, frame " << frame;
+        kick = std::max(kick, drumRest.z - drum.localPosition().z);
+        EXPECT_LT(glm::length(weapon->CenterNode().position() - centre), 1e-4f) << "the cast's origin stays";
+    }
+    EXPECT_GT(kick, 0.01f) << "the drawn gun kicks back";
+    Input::Feed({InputEvent::Kind::PointerUp, at, {}});
+    game.Frames(20);
+    EXPECT_NEAR(drum.localPosition().z, drumRest.z, 1e-4f) << "and springs back";
 }
 
 TEST_F(ShotFeedbackE2ETest, AShotStoppedByABallOfAnotherColourShowsARingOfThatColourAndNoSphere) {
