@@ -21,7 +21,7 @@ struct WindowSettings {
     bool highDpi = true;
     bool vsync = true;
     bool hidden = false; ///< for tools that only read pixels back
-    int samples = 4;     ///< multisample anti-aliasing asked for (0: none); a plain window when refused
+    int samples = 0;     ///< multisampling asked of the window (0: none; the renderer samples on its own)
 };
 
 class Window {

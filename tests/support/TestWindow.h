@@ -15,7 +15,8 @@ struct TestWindow {
     explicit operator bool() const { return window != nullptr && renderer != nullptr; }
 };
 
-TestWindow OpenTestWindow(int width = 1280, int height = 720);
+/// `samples`: the multisampling asked for (0: a plain window).
+TestWindow OpenTestWindow(int width = 1280, int height = 720, int samples = 0);
 
 /// True when DISPLAY names a display: the tests that start the game in a window skip otherwise.
 bool HaveDisplay();

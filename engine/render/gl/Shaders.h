@@ -241,16 +241,19 @@ void main() {
     float r = vSphere.w;
     float b = dot(rd, c);
     float h = b * b - dot(c, c) + r * r;
-    if (h < 0.0)
+    // How much of the pixel the ball covers, from how fast h changes across it: in a multisampled
+    // window this alpha becomes the share of samples covered, so the silhouette is smoothed too.
+    float cover = clamp(0.5 + h / max(fwidth(h), 1e-20), 0.0, 1.0);
+    if (cover <= 0.0)
         discard;
-    vec3 hit = rd * (b - sqrt(h));
+    vec3 hit = rd * (b - sqrt(max(h, 0.0)));
     // Normalised: far, tiny balls lose precision in the hit, and the highlight's power would blow
     // a normal longer than one up to white.
     vec3 n = normalize(hit - c);
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = (clip.z / clip.w) * 0.5 + 0.5;
     float dist = length(hit);
-    oColor = vec4(Fog(Shade(vColor.rgb, n, -hit / dist), dist), 1.0);
+    oColor = vec4(Fog(Shade(vColor.rgb, n, -hit / dist), dist), cover);
 }
 )";
 
@@ -359,6 +362,40 @@ void main() {
     if (c.a <= 0.01)
         discard;
     oColor = vec4(Fog(c.rgb, vDist), c.a * (1.0 - FogAmount(vDist)));
+}
+)";
+
+// --- edge smoothing for a window without multisampling: the scene's picture drawn over the window
+// once more, each pixel on a strong edge (its neighbours' brightness far apart) blended with them ---
+inline constexpr const char* kSmoothVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    // One triangle over the whole window.
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSmoothFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    vec3 n = texture(uScene, vUv + vec2(0.0, uTexel.y)).rgb;
+    vec3 s = texture(uScene, vUv - vec2(0.0, uTexel.y)).rgb;
+    vec3 e = texture(uScene, vUv + vec2(uTexel.x, 0.0)).rgb;
+    vec3 w = texture(uScene, vUv - vec2(uTexel.x, 0.0)).rgb;
+    float lc = Luma(c), ln = Luma(n), ls = Luma(s), le = Luma(e), lw = Luma(w);
+    float lo = min(lc, min(min(ln, ls), min(le, lw)));
+    float hi = max(lc, max(max(ln, ls), max(le, lw)));
+    float edge = smoothstep(max(0.04, hi * 0.1), max(0.12, hi * 0.3), hi - lo);
+    oColor = vec4(mix(c, (n + s + e + w + c) * 0.2, 0.75 * edge), 1.0);
 }
 )";
 
