@@ -174,8 +174,10 @@ def rig():
 
 
 def ui_root():
-    # The HUD comes first, so that every panel (cloned after it) draws over it.
-    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")],
+    # The HUD comes first, so that every panel (cloned after it) draws over it. The panels are laid
+    # out for 1280x720; the canvas scales them to the window by its shorter side.
+    return node("UIRoot", tag="UIRoot", layer=5,
+                components=[comp("Canvas", referenceResolution=[1280, 720]), comp("RectTransform")],
                 children=[{"prefab": "Prefabs/UI/Hud", "name": "Hud"}])
 
 

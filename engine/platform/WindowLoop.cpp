@@ -39,19 +39,21 @@ void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, flo
     t.font = font;
     out.push_back(std::move(t));
 }
-/// A short line at the top of the screen on a dark band, readable over the sky.
+/// A short line in the lower right corner on a dark band, readable over the sky: a place of its
+/// own, clear of the game's top line and its colour buttons (lower left), at the UI's scale.
 void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 screen) {
-    const float scale = std::max(0.5f, screen.y / 720.0f);
-    const float size = 40.0f * scale;
-    const float baseline = screen.y - 80.0f * scale;
+    const float unit = std::min(screen.x, screen.y);
+    const float size = 0.04f * unit;
+    const float margin = 0.025f * unit;
     const auto font = Font::Default();
     const float width = font ? font->MeasureText(text, size) : 0.0f;
     UiRect band;
-    band.min = {screen.x * 0.5f - 0.5f * width - size * 0.6f, baseline - size * 0.45f};
     band.size = {width + size * 1.2f, size * 1.5f};
+    band.min = {screen.x - margin - band.size.x, margin};
     band.color = {0.0f, 0.0f, 0.0f, 0.5f};
     out.push_back(band);
-    AppendCentredText(out, text, size, {screen.x * 0.5f, baseline}, {1.0f, 1.0f, 1.0f, 1.0f});
+    AppendCentredText(out, text, size, {band.min.x + 0.5f * band.size.x, band.min.y + size * 0.45f},
+                      {1.0f, 1.0f, 1.0f, 1.0f});
 }
 } // namespace
 

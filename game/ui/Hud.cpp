@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -114,8 +115,11 @@ void Hud::Read() {
 }
 
 void Hud::Layout() {
-    const engine::Vec2 screen = engine::Input::screenSize();
-    const float unit = std::min(screen.x, screen.y);
+    // The canvas scales what is placed here: sizes are in its units, and `screen` is the window in
+    // those units. The HUD is in proportion to the shorter side (the user's UI size on top).
+    const float scale = engine::ui::CanvasScale(transform());
+    const engine::Vec2 screen = engine::Input::screenSize() / scale;
+    const float unit = std::min(screen.x, screen.y) * engine::ui::Canvas::UserScale();
     const float pad = 0.025f * unit;
     const engine::Transform top = transform().Find("Top");
     Show(top, shown_.inPlay);
@@ -156,9 +160,9 @@ void Hud::Layout() {
     Show(reticle, shown_.reticle);
     if (shown_.reticle) {
         const float side = 0.05f * unit;
-        const engine::Vec2 p = engine::Input::mousePosition();
+        const engine::Vec2 p = engine::Input::mousePosition() / scale;
         Place(reticle, {0, 0}, {0.5f, 0.5f}, p, {side, side});
-        const float bar = side * 0.34f, thick = std::max(2.0f, side * 0.07f);
+        const float bar = side * 0.34f, thick = std::max(2.0f / scale, side * 0.07f);
         Place(reticle.Find("N"), {0.5f, 1}, {0.5f, 1}, {0, 0}, {thick, bar});
         Place(reticle.Find("S"), {0.5f, 0}, {0.5f, 0}, {0, 0}, {thick, bar});
         Place(reticle.Find("E"), {1, 0.5f}, {1, 0.5f}, {0, 0}, {bar, thick});
@@ -184,8 +188,10 @@ void Hud::Layout() {
     const engine::Transform frame = transform().Find("Frame");
     Show(frame, lit.has_value() && shown_.inPlay);
     if (lit && shown_.inPlay) {
-        const float edge = std::max(2.0f, lit->width() * 0.08f);
-        Place(frame, {0, 0}, {0, 0}, lit->min - engine::Vec2(edge), lit->size() + engine::Vec2(2 * edge));
+        const float edge = std::max(2.0f / scale, lit->width() / scale * 0.08f);
+        // The button's rectangle is in pixels; the frame is placed in the canvas's units.
+        Place(frame, {0, 0}, {0, 0}, lit->min / scale - engine::Vec2(edge),
+              lit->size() / scale + engine::Vec2(2 * edge));
     }
 }
 
