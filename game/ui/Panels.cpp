@@ -60,6 +60,7 @@ void BindClick(engine::ui::Button* button, P* panel, void (P::*method)(engine::G
 // ---------------- main panel ----------------
 
 void MainPanel::OnStartPanel() {
+    engine::Audio::SetMusic(GameSounds::music_start);
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     const int index = levels.currentLevelIndex;
     // The panel's own label, when it has one: "Level N".
@@ -81,6 +82,8 @@ void MainPanel::OnStartPanel() {
 }
 
 void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {
+    engine::Audio::Play(GameSounds::start);
+    engine::Audio::SetMusic(GameSounds::music_play);
     Mgr::UIMgr::Instance().Close(PanelType::PanelMain);
     engine::Tweens::SetCapacity(2000, 50);
     Mgr::LevelsMgr::Instance().OnStart();
