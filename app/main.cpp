@@ -160,7 +160,10 @@ int main(int argc, char** argv) {
     auto* frameOpt = app.add_option("--frames", numbers.frames, "Stop after this many frames");
     secOpt->excludes(frameOpt);
     app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
-    app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
+    auto* sizeOpt = app.add_option(
+        "--size", size, "Screen size WxH in pixels (window default: 16:9, about 85 % of the display)");
+    bool fullscreen = false;
+    app.add_flag("--fullscreen", fullscreen, "Window: open fullscreen (F11 or Alt+Return switch it)");
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
@@ -309,6 +312,9 @@ int main(int argc, char** argv) {
     if (headless) {
         engine::Log::SetConsole(true);
     }
+    // A played window without a size fits the display; pictures and replays keep theirs.
+    options.fitDisplay = !headless && sizeOpt->count() == 0 && screenshot.empty() && replayFile.empty();
+    options.fullscreen = !headless && fullscreen;
 
     if (levels > 0 && !autoplay) {
         std::cerr << "prismgun: --levels needs --autoplay\n";

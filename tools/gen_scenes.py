@@ -169,7 +169,9 @@ def rig():
         ])
     return node(
         "CameraRig", pos=[0, 1, -10], tag="MainCamera",
-        components=[comp("Camera", fieldOfView=55.0, nearClipPlane=0.1)],
+        # A tall window keeps the width of view of a square one (the lane stays in view), its
+        # picture a little higher: a little less sky.
+        components=[comp("Camera", fieldOfView=55.0, nearClipPlane=0.1, fitAspect=1.0, narrowShift=0.15)],
         children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
 
 

@@ -82,6 +82,8 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     WindowSettings ws;
     ws.width = static_cast<int>(options.size.x);
     ws.height = static_cast<int>(options.size.y);
+    ws.fitDisplay = options.fitDisplay;
+    ws.fullscreen = options.fullscreen;
     loop->shotMode_ = !options.screenshot.empty();
     ws.vsync = !loop->shotMode_;
     if (options.replay != nullptr && options.trace != nullptr)
@@ -151,6 +153,9 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
         break;
     case WindowControls::Action::ToggleMute:
         ToggleMute();
+        break;
+    case WindowControls::Action::ToggleFullscreen:
+        window_->SetFullscreen(!window_->Fullscreen());
         break;
     }
 }

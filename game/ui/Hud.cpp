@@ -7,6 +7,7 @@
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/ColorButtons.h"
+#include "game/ui/Panels.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/input/Input.h"
@@ -35,6 +36,19 @@ bool HasEnemies(engine::Transform stage) {
         }
     }
     return false;
+}
+
+/// The enemies below a stage (in its groups too) that are not dead.
+int AliveBelow(engine::Transform node) {
+    int n = 0;
+    for (engine::Transform c : node.children()) {
+        if (const Enemey* e = c.gameObject().GetComponent<Enemey>()) {
+            n += e->enemystate != EnemyState::Death ? 1 : 0;
+        } else {
+            n += AliveBelow(c);
+        }
+    }
+    return n;
 }
 
 void Place(engine::Transform node, engine::Vec2 anchor, engine::Vec2 pivot, engine::Vec2 pos,
@@ -102,15 +116,39 @@ void Hud::Read() {
         }
         shown_.stage = std::min(current, shown_.stages - 1);
     }
+    int registered = 0;
     if (Mgr::EnemyMgr::HasInstance()) {
         for (const auto& ref : Mgr::EnemyMgr::Instance().enemies) {
             if (Enemey* e = ref.Get(); e != nullptr && e->enemystate != EnemyState::Death) {
-                ++shown_.enemiesLeft;
+                ++registered;
             }
         }
     }
     // The stage's last enemy has left the registry; the next stage has not registered its own.
-    shown_.banner = shown_.enemiesLeft == 0;
+    shown_.banner = registered == 0;
+    shown_.enemiesLeft = registered;
+    if (Mgr::LevelStageMgr::HasInstance()) {
+        const Mgr::LevelStageMgr& stages = Mgr::LevelStageMgr::Instance();
+        const auto& list = stages.levelStages;
+        const int current = stages.CurrentStageIndex();
+        if (!shown_.banner) {
+            // Those of the stage still to come out of their groups count as left too.
+            if (current >= 0 && static_cast<size_t>(current) < list.size() &&
+                list[current].Get() != nullptr) {
+                shown_.enemiesLeft = std::max(registered, AliveBelow(list[current].Get()->transform()));
+            }
+        } else {
+            // On the way: the first stage from here with enemies standing is the one ahead.
+            for (size_t i = static_cast<size_t>(std::max(current, 0)); i < list.size(); ++i) {
+                auto* st = list[i].Get();
+                const int alive = st != nullptr ? AliveBelow(st->transform()) : 0;
+                if (alive > 0) {
+                    shown_.nextStageEnemies = alive;
+                    break;
+                }
+            }
+        }
+    }
     shown_.reticle = engine::Input::GetMouseButton(0) && !engine::ui::EventSystem::IsPointerOverUI();
 }
 
@@ -131,7 +169,11 @@ void Hud::Layout() {
         SetText(level, shown_.level, line * 0.8f);
         const engine::Transform left = top.Find("EnemiesText");
         Place(left, {1, 0.5f}, {1, 0.5f}, {-pad, 0}, {screen.x * 0.4f, line});
-        SetText(left, "Enemies left: " + std::to_string(shown_.enemiesLeft), line * 0.7f);
+        const int next = shown_.nextStageEnemies;
+        SetText(left,
+                next >= 0 ? "Next stage: " + std::to_string(next) + (next == 1 ? " enemy" : " enemies")
+                          : "Enemies left: " + std::to_string(shown_.enemiesLeft),
+                line * 0.7f);
         const engine::Transform pips = top.Find("Pips");
         Place(pips, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {line * 3, line});
         const float pip = line * 0.42f;
@@ -174,9 +216,13 @@ void Hud::Layout() {
     if (auto* panel = Mgr::UIMgr::HasInstance()
                           ? Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor)
                           : nullptr) {
+        // The colour chosen lights at once; until one is chosen, the gun's own.
         std::optional<ColorEeum> current;
+        if (const auto* colours = dynamic_cast<const PanelChangeWeaponColor*>(panel)) {
+            current = colours->chosenColor;
+        }
         Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
-        if (Player* player = gm != nullptr ? gm->player.Get() : nullptr; player != nullptr) {
+        if (Player* player = gm != nullptr ? gm->player.Get() : nullptr; player != nullptr && !current) {
             if (IWeapon* w = player->CurrentWeapon()) {
                 current = w->GetCurrentColor();
             }

@@ -93,6 +93,7 @@ void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {
 // ---------------- colour panel ----------------
 
 void PanelChangeWeaponColor::OnStartPanel() {
+    chosenColor.reset();
     if (engine::Transform group = transform().Find("ButtonGroup")) {
         for (engine::Transform b : group.children()) {
             b.gameObject().SetActive(false);
@@ -140,21 +141,25 @@ void PanelChangeWeaponColor::ShowButton(ColorEeum c) {
 }
 
 void PanelChangeWeaponColor::OnClickRed(engine::GameObject) {
+    chosenColor = ColorEeum::Red;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Red);
     }
 }
 void PanelChangeWeaponColor::OnClickGreen(engine::GameObject) {
+    chosenColor = ColorEeum::Green;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Green);
     }
 }
 void PanelChangeWeaponColor::OnClickBlue(engine::GameObject) {
+    chosenColor = ColorEeum::Blue;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Blue);
     }
 }
 void PanelChangeWeaponColor::OnClickPink(engine::GameObject) {
+    chosenColor = ColorEeum::Pink;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Pink);
     }

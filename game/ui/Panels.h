@@ -5,6 +5,8 @@
 
 #include "engine/ui/Button.h"
 
+#include <optional>
+
 namespace Vantrok::GameLogic::UI {
 
 /// Waits for the tap that starts the level; shows the level's start colour on the gun meanwhile.
@@ -34,6 +36,9 @@ public:
     void ShowButton(ColorEeum colorEeum);
     /// The button of a colour (for the keys 1 to 4), or null.
     engine::ui::Button* ButtonFor(ColorEeum colorEeum) const;
+    /// The colour last chosen on this panel since it opened (the HUD lights its button at once,
+    /// while the drum is still turning); empty until the player chooses.
+    std::optional<ColorEeum> chosenColor;
 };
 
 class WinPanel : public PanelBase {
