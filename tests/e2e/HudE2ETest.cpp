@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct LevelCase {
     const char* key;                  // a key that turns the gun to another shown colour
     std::string keyColor;
 };
+
+// Shown in the test's name and its failures as "level N", not as a dump of the struct's bytes.
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "level " << c.index + 1;
+}
 
 const LevelCase kLevels[] = {
     {0, {}, "Red", nullptr, ""},
