@@ -345,8 +345,11 @@ def colour_panel():
 def end_panel(name, cls, title, title_color, button_name, button_label, button_color):
     return node(name, layer=5, components=[stretch(), comp("Image", color=[0.02, 0.03, 0.06, 0.55]), comp(cls)],
                 children=[
-                    band(0.45, 0.92),
-                    line("Title", title, 84, 0.8, title_color, TITLE_STYLE),
+                    band(0.45, 0.96),
+                    line("Title", title, 84, 0.855, title_color, TITLE_STYLE),
+                    # How the level went, up to three lines; the panel fills it in when it opens.
+                    text("Stats", "", 22, (0, 0.725), (1, 0.725), (0, 0), (-40, 84), (0.92, 0.95, 1.0, 1),
+                         **WORDS_STYLE),
                     button(button_name, button_label, button_color, (0.5, 0.61), (0, 0), (320, 80), 36),
                     line("Hint", "Space or Return", 22, 0.49, (0.85, 0.9, 1.0, 1)),
                 ])

@@ -8,6 +8,7 @@
 #include "game/player/Player.h"
 #include "game/ui/ColorButtons.h"
 #include "game/ui/Panels.h"
+#include "game/ui/PlayProgress.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/input/Input.h"
@@ -28,28 +29,6 @@ ENGINE_REGISTER_COMPONENT(Hud);
 namespace {
 
 constexpr int kMaxPips = 4;
-
-bool HasEnemies(engine::Transform stage) {
-    for (engine::Transform c : stage.children()) {
-        if (c.gameObject().GetComponent<Enemey>() != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// The enemies below a stage (in its groups too) that are not dead.
-int AliveBelow(engine::Transform node) {
-    int n = 0;
-    for (engine::Transform c : node.children()) {
-        if (const Enemey* e = c.gameObject().GetComponent<Enemey>()) {
-            n += e->enemystate != EnemyState::Death ? 1 : 0;
-        } else {
-            n += AliveBelow(c);
-        }
-    }
-    return n;
-}
 
 void Place(engine::Transform node, engine::Vec2 anchor, engine::Vec2 pivot, engine::Vec2 pos,
            engine::Vec2 size) {
@@ -103,52 +82,12 @@ void Hud::Read() {
         return;
     }
     shown_.level = "Level " + std::to_string(Mgr::LevelsMgr::Instance().currentLevelIndex + 1);
-    if (Mgr::LevelStageMgr::HasInstance()) {
-        const Mgr::LevelStageMgr& stages = Mgr::LevelStageMgr::Instance();
-        // The stages passed were enemy stages (their dead are gone by now); of the rest, those
-        // with enemies (the finishing stage has none).
-        const int current = stages.CurrentStageIndex();
-        for (size_t i = 0; i < stages.levelStages.size(); ++i) {
-            auto* s = stages.levelStages[i].Get();
-            if (s != nullptr && (static_cast<int>(i) < current || HasEnemies(s->transform()))) {
-                ++shown_.stages;
-            }
-        }
-        shown_.stage = std::min(current, shown_.stages - 1);
-    }
-    int registered = 0;
-    if (Mgr::EnemyMgr::HasInstance()) {
-        for (const auto& ref : Mgr::EnemyMgr::Instance().enemies) {
-            if (Enemey* e = ref.Get(); e != nullptr && e->enemystate != EnemyState::Death) {
-                ++registered;
-            }
-        }
-    }
-    // The stage's last enemy has left the registry; the next stage has not registered its own.
-    shown_.banner = registered == 0;
-    shown_.enemiesLeft = registered;
-    if (Mgr::LevelStageMgr::HasInstance()) {
-        const Mgr::LevelStageMgr& stages = Mgr::LevelStageMgr::Instance();
-        const auto& list = stages.levelStages;
-        const int current = stages.CurrentStageIndex();
-        if (!shown_.banner) {
-            // Those of the stage still to come out of their groups count as left too.
-            if (current >= 0 && static_cast<size_t>(current) < list.size() &&
-                list[current].Get() != nullptr) {
-                shown_.enemiesLeft = std::max(registered, AliveBelow(list[current].Get()->transform()));
-            }
-        } else {
-            // On the way: the first stage from here with enemies standing is the one ahead.
-            for (size_t i = static_cast<size_t>(std::max(current, 0)); i < list.size(); ++i) {
-                auto* st = list[i].Get();
-                const int alive = st != nullptr ? AliveBelow(st->transform()) : 0;
-                if (alive > 0) {
-                    shown_.nextStageEnemies = alive;
-                    break;
-                }
-            }
-        }
-    }
+    const PlayProgress progress = ReadPlayProgress();
+    shown_.stages = progress.stages;
+    shown_.stage = progress.stage;
+    shown_.enemiesLeft = progress.enemiesLeft;
+    shown_.banner = progress.betweenStages;
+    shown_.nextStageEnemies = progress.betweenStages ? progress.nextStageEnemies : -1;
     shown_.reticle = engine::Input::GetMouseButton(0) && !engine::ui::EventSystem::IsPointerOverUI();
 }
 
