@@ -57,6 +57,32 @@ void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 scree
 }
 } // namespace
 
+void AppendPauseLines(std::vector<UiCommand>& out, Vec2 screen) {
+    // In proportion to the shorter side (as the UI is), and the hint in two lines when one would
+    // not fit the width.
+    const float scale = std::max(0.5f, std::min(screen.x, screen.y) / 720.0f);
+    const float hintSize = 28.0f * scale;
+    const auto font = Font::Default();
+    const std::string hint = "Escape: quit    any other key or a click: play on";
+    const bool split = font && font->MeasureText(hint, hintSize) > screen.x * 0.94f;
+    UiRect band; // darker still behind the lines, so they read over any UI below
+    band.min = {0.0f, screen.y * 0.5f - (split ? 140.0f : 110.0f) * scale};
+    band.size = {screen.x, (split ? 250.0f : 220.0f) * scale};
+    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
+    out.push_back(band);
+    AppendCentredText(out, "Paused", 96.0f * scale, {screen.x * 0.5f, screen.y * 0.5f},
+                      {1.0f, 1.0f, 1.0f, 1.0f});
+    const glm::vec4 grey{0.92f, 0.92f, 0.92f, 1.0f};
+    if (!split) {
+        AppendCentredText(out, hint, hintSize, {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, grey);
+        return;
+    }
+    AppendCentredText(out, "Escape: quit", hintSize, {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale},
+                      grey);
+    AppendCentredText(out, "any other key or a click: play on", hintSize,
+                      {screen.x * 0.5f, screen.y * 0.5f - 110.0f * scale}, grey);
+}
+
 void SetWindowOverlayFactory(WindowOverlayFactory factory) {
     g_overlayFactory = factory;
 }
@@ -182,16 +208,7 @@ void WindowLoop::DrawPaused(bool veiled) {
     veil.size = screen;
     veil.color = {0.0f, 0.0f, 0.0f, 0.45f};
     list.ui.push_back(veil);
-    const float scale = std::max(0.5f, screen.y / 720.0f);
-    UiRect band; // darker still behind the lines, so they read over any UI below
-    band.min = {0.0f, screen.y * 0.5f - 110.0f * scale};
-    band.size = {screen.x, 220.0f * scale};
-    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
-    list.ui.push_back(band);
-    AppendCentredText(list.ui, "Paused", 96.0f * scale, {screen.x * 0.5f, screen.y * 0.5f},
-                      {1.0f, 1.0f, 1.0f, 1.0f});
-    AppendCentredText(list.ui, "Escape: quit    any other key or a click: play on", 28.0f * scale,
-                      {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, {0.92f, 0.92f, 0.92f, 1.0f});
+    AppendPauseLines(list.ui, screen);
     renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
 }
 
