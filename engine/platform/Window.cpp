@@ -116,8 +116,13 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     if (s.highDpi)
         flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (s.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    glm::ivec2 size(s.width, s.height);
+    if (SDL_Rect usable{}; s.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        size = FitWindowToDisplay({usable.w, usable.h});
     w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(s.width, 1), std::max(s.height, 1), flags);
+                                        std::max(size.x, 1), std::max(size.y, 1), flags);
     if (!w->impl_->window) {
         Log::Error(fmt::format("window: cannot create a {}x{} OpenGL window: {}", s.width, s.height,
                                SDL_GetError()));
@@ -285,6 +290,26 @@ bool Window::PumpEvents(const EventSink& sink) {
 
 void Window::SwapBuffers() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+glm::ivec2 FitWindowToDisplay(glm::ivec2 usable) {
+    constexpr float kShare = 0.85f;
+    const float w = std::max(static_cast<float>(usable.x) * kShare, 0.0f);
+    const float h = std::max(static_cast<float>(usable.y) * kShare, 0.0f);
+    // The widest 16:9 box in that share of the area.
+    float width = std::min(w, h * 16.0f / 9.0f);
+    width = std::max(width, 320.0f);
+    const auto even = [](float v) { return static_cast<int>(v / 2.0f) * 2; };
+    return {even(width), even(width * 9.0f / 16.0f)};
+}
+
+void Window::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError()));
+}
+
+bool Window::Fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 glm::ivec2 Window::DrawableSize() const {
