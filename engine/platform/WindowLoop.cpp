@@ -270,6 +270,7 @@ bool WindowLoop::Step() {
     }
     shotRequested_ = false;
     window_->SwapBuffers();
+#ifndef __EMSCRIPTEN__ // in the browser the page's animation frames set the pace (BrowserLoop)
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();
         const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),
@@ -279,6 +280,7 @@ bool WindowLoop::Step() {
         if (sleep > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
     }
+#endif
     return !done;
 }
 
