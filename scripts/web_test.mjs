@@ -78,11 +78,12 @@ try {
   {
     const expected = readFileSync(expectedFile, "utf8").split("\n").filter((l) => /^level \d+:/.test(l));
     const started = Date.now();
-    const { page, lines } = await open("?headless&autoplay&levels=5");
+    const { page, lines } = await open("?headless&autoplay&levels=5&frame-stats");
     await waitFor("the headless run to end", () => lines.some((l) => l.startsWith("run over")), 240000);
     const got = lines.filter((l) => /^level \d+:/.test(l));
     console.log(`headless browser run: ${((Date.now() - started) / 1000).toFixed(1)} s wall for ${got.length} levels`);
     for (const l of got) console.log("  " + l);
+    for (const l of lines.filter((l) => l.startsWith("frame times"))) console.log("headless " + l);
     const same = expected.length === 5 && got.length === expected.length && got.every((l, i) => l === expected[i]);
     if (!same) {
       console.log("desktop:");
