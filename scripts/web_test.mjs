@@ -129,6 +129,10 @@ try {
     ).catch(() => null);
     console.log(`touch at (${cssX.toFixed(0)}, ${cssY.toFixed(0)}) css px: ${shot ? JSON.stringify(shot) : "no shot"}`);
     check(shot !== null && shot.taken > 0 && shot.first_hit === "ball", "a touch on a ball of the gun's colour takes it");
+    // One touch, one shot: the browser's mouse events made up from the touch must not fire again.
+    await sleep(1500);
+    const shots = lines.slice(before).filter((l) => l.startsWith("{") && JSON.parse(l).name === "shot").length;
+    check(shots === 1, `one touch fires once (${shots} shots)`);
     await page.close();
   }
 

@@ -10,8 +10,11 @@
 
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/WindowLoop.h"
+#include "engine/render/Particles.h"
 #include "engine/services/Log.h"
+#include "engine/time/FrameRate.h"
 
 namespace engine {
 
@@ -41,6 +44,7 @@ void SayEnd(int code) {
 // --- in a window (the page's canvas) ---
 std::unique_ptr<WindowLoop> g_loop;
 bool g_drewFirst = false;
+bool g_idle = false;
 
 // The last frames' times, for the page's figures: from one animation frame to the next, and
 // the game's own work in each.
@@ -72,7 +76,21 @@ void WindowTick() {
         g_drewFirst = true;
         SayFirstFrame();
     }
-    if (!more) {
+    if (more) {
+        // Screens that wait for the player draw at the idle rate, as in the desktop window; play
+        // at every animation frame.
+        const ParticleSystem* particles = ParticleSystem::Current();
+        const bool idle = DrawsAsIdle(g_loop->paused(), FrameRate::idleScreen(),
+                                      particles != nullptr && particles->liveCount() > 0);
+        if (idle != g_idle) {
+            g_idle = idle;
+            if (idle)
+                emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT,
+                                                static_cast<int>(1000.0 / FrameRate::kIdleScreenRate));
+            else
+                emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        }
+    } else {
         emscripten_cancel_main_loop();
         const int code = g_loop->exitCode();
         g_loop.reset();
