@@ -2,7 +2,8 @@
 // driven by puppeteer-core over its DevTools protocol, the page served from 127.0.0.1.
 //   node scripts/web_test.mjs BUILD_WEB_DIR EXPECTED_LEVEL_LINES_FILE
 // (a) ?headless&autoplay&levels=5 prints the same level lines as the desktop's headless run;
-// (b) a touch on a ball of the gun's colour takes it (a "shot" event with balls taken);
+// (b) a touch on a ball of the gun's colour takes it (a "shot" event with balls taken), once; a
+//     mouse click does too;
 // (c) the first frame is drawn within 5 s of the page opening.
 // Prints the figures it measured; exits 1 when a check fails.
 import { spawn } from "node:child_process";
@@ -63,6 +64,15 @@ async function open(query) {
   await page.goto(base + query, { waitUntil: "load" });
   return { page, lines };
 }
+// The data of the first "shot" event on the console from line `from` on, or null.
+function shotAfter(lines, from) {
+  for (const l of lines.slice(from)) {
+    if (!l.startsWith("{")) continue;
+    const r = JSON.parse(l);
+    if (r.type === "event" && r.name === "shot") return r.data;
+  }
+  return null;
+}
 async function waitFor(what, test, ms) {
   const until = Date.now() + ms;
   while (Date.now() < until) {
@@ -115,24 +125,27 @@ try {
     const cssY = box.top + ((h - 1 - y + 0.5) * box.height) / h;
     const before = lines.length;
     await page.touchscreen.tap(cssX, cssY);
-    const shot = await waitFor(
-      "a shot event",
-      () => {
-        for (const l of lines.slice(before)) {
-          if (!l.startsWith("{")) continue;
-          const r = JSON.parse(l);
-          if (r.type === "event" && r.name === "shot") return r.data;
-        }
-        return null;
-      },
-      5000,
-    ).catch(() => null);
+    const shot = await waitFor("a shot event", () => shotAfter(lines, before), 5000).catch(() => null);
     console.log(`touch at (${cssX.toFixed(0)}, ${cssY.toFixed(0)}) css px: ${shot ? JSON.stringify(shot) : "no shot"}`);
     check(shot !== null && shot.taken > 0 && shot.first_hit === "ball", "a touch on a ball of the gun's colour takes it");
     // One touch, one shot: the browser's mouse events made up from the touch must not fire again.
     await sleep(1500);
     const shots = lines.slice(before).filter((l) => l.startsWith("{") && JSON.parse(l).name === "shot").length;
     check(shots === 1, `one touch fires once (${shots} shots)`);
+
+    // The mouse: a click on a ball of the gun's colour takes it too.
+    const again = await waitFor(
+      "another ball of the gun's colour in view",
+      () => page.evaluate(() => (Module._prismgun_find_target() ? Module.prismgunTarget : null)),
+      30000,
+    );
+    const mx = box.left + ((again[0] + 0.5) * box.width) / again[2];
+    const my = box.top + ((again[3] - 1 - again[1] + 0.5) * box.height) / again[3];
+    const beforeClick = lines.length;
+    await page.mouse.click(mx, my, { delay: 50 });
+    const clicked = await waitFor("a shot after the click", () => shotAfter(lines, beforeClick), 5000).catch(() => null);
+    console.log(`click at (${mx.toFixed(0)}, ${my.toFixed(0)}) css px: ${clicked ? JSON.stringify(clicked) : "no shot"}`);
+    check(clicked !== null && clicked.taken > 0, "a click on a ball of the gun's colour takes it");
     await page.close();
   }
 
