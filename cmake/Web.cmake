@@ -16,7 +16,7 @@ foreach(dir nlohmann glm spdlog fmt CLI stb)
 endforeach()
 # The C++ library of Debian's emscripten (LLVM 14's) has coroutines under std::experimental only.
 set(compat ${CMAKE_BINARY_DIR}/compat)
-file(WRITE ${compat}/coroutine "#pragma once\n#include <experimental/coroutine>\nnamespace std {\n\
+file(CONFIGURE OUTPUT ${compat}/coroutine @ONLY CONTENT "#pragma once\n#include <experimental/coroutine>\nnamespace std {\n\
 using std::experimental::coroutine_handle;\nusing std::experimental::coroutine_traits;\n\
 using std::experimental::noop_coroutine;\nusing std::experimental::suspend_always;\n\
 using std::experimental::suspend_never;\n}\n")
@@ -30,7 +30,7 @@ set(PRISMGUN_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 set(web_compile -fexceptions -Wno-deprecated-experimental-coroutine "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/web-compat/float_charconv.h")
 # SDL2's sound asks for these two of emscripten's JavaScript helpers (names that start with '$',
 # written in a file so no shell reads them).
-file(WRITE ${CMAKE_BINARY_DIR}/js_library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/js_library_funcs.json @ONLY CONTENT "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set(web_link -fexceptions -sDISABLE_EXCEPTION_CATCHING=0 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB -sENVIRONMENT=web,node -sEXIT_RUNTIME=0
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js_library_funcs.json "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
