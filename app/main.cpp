@@ -5,7 +5,11 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
-#include "engine/inspector/Inspector.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/BrowserLoop.h"
+#else
+#include "engine/inspector/Inspector.h" // a desktop tool
+#endif
 #include "engine/object/World.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
@@ -297,10 +301,14 @@ int main(int argc, char** argv) {
         options.trace = trace.get();
     }
 
+#ifdef __EMSCRIPTEN__
+    const bool haveDisplay = true; // the page's canvas
+#else
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool haveDisplay =
         (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+#endif
     engine::WindowRunner windowRunner = engine::GetWindowRunner();
     if (!headless && (!haveDisplay || windowRunner == nullptr)) {
         if (!screenshot.empty()) {
@@ -353,9 +361,15 @@ int main(int argc, char** argv) {
         }
     }
 
+#ifdef __EMSCRIPTEN__
+    if (inspector) {
+        std::cerr << "prismgun: the inspector is a desktop tool; the browser game has none\n";
+    }
+#else
     if (!headless) {
         engine::inspector::Install(inspector); // before the boot, so its log view has the boot's lines
     }
+#endif
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
@@ -390,7 +404,11 @@ int main(int argc, char** argv) {
             // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }
+#ifdef __EMSCRIPTEN__
+        return engine::RunHeadlessInBrowser(world, options);
+#else
         return engine::RunHeadless(world, options);
+#endif
     }
     options.screenshot = screenshot;
     return windowRunner(world, options);

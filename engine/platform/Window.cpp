@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/render/gl/GlApi.h"
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <spdlog/fmt/fmt.h>
 
 #include <string_view>
@@ -79,7 +79,12 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         const char* v = std::getenv(name);
         return v != nullptr && *v != '\0';
     };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+#ifdef __EMSCRIPTEN__
+    const bool browser = true; // the page's canvas is the display
+#else
+    const bool browser = false;
+#endif
+    if (!browser && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         Log::Error("window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         return nullptr;
     }
@@ -101,10 +106,17 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window());
+#ifdef __EMSCRIPTEN__
+    // WebGL 2.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -134,11 +146,13 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33) {
         Log::Error(fmt::format("window: OpenGL 3.3 is needed, got {}.{}", epoxy_gl_version() / 10,
                                epoxy_gl_version() % 10));
         return nullptr;
     }
+#endif
     w->SetVsync(s.vsync);
     // Controllers already plugged in arrive as SDL_CONTROLLERDEVICEADDED events on the first pump.
     return w;

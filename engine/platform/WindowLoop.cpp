@@ -323,6 +323,7 @@ bool WindowLoop::Step() {
         window_->SwapBuffers();
     if (options_.frameStats)
         frameTimes_.push_back(ClockSeconds() - began);
+#ifndef __EMSCRIPTEN__ // in the browser the page's animation frames set the pace (BrowserLoop)
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();
         const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),
@@ -332,6 +333,7 @@ bool WindowLoop::Step() {
         if (sleep > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
     }
+#endif
     return !done;
 }
 

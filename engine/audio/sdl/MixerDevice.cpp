@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +23,16 @@ int ChannelVolume(int count) {
     return static_cast<int>(std::lround(MIX_MAX_VOLUME * MergedGain(count) / kMergedGainCap));
 }
 
+#ifndef __EMSCRIPTEN__
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 /// ALSA prints lines of its own on stderr when it finds no sound card; the game says so once, in
 /// its own words. SDL loads ALSA by name too, so the handler set here is the one it meets.
 void QuietAlsa() {
+#ifdef __EMSCRIPTEN__
+    return; // the browser's sound has no ALSA
+#else
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
     if (alsa == nullptr)
         alsa = dlopen("libasound.so.2", RTLD_NOW);
@@ -35,7 +42,8 @@ void QuietAlsa() {
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         set(&Quiet);
-    // The library stays loaded: the handler is set inside it.
+        // The library stays loaded: the handler is set inside it.
+#endif
 }
 } // namespace
 
