@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <glm/trigonometric.hpp>
 
 namespace Vantrok::GameLogic {
 
@@ -37,14 +37,20 @@ void GunMount::Place() {
     const engine::Vec2 size = engine::Input::screenSize();
     const float aspect = size.y > 0.0f ? size.x / size.y : kWide;
     const engine::Vec2 at = aspect >= 1.0f ? screen : portraitScreen;
-    const float tanY = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
-    const float tanX = tanY * aspect;
-    const engine::Vec2 ndc = at * 2.0f - engine::Vec2(1.0f);
+    // Along the camera's own ray through that point (whatever its projection does in a tall
+    // window), `depth` ahead of the eye.
     const engine::Transform eye = camera->transform();
-    const engine::Vec3 local(ndc.x * tanX * depth, ndc.y * tanY * depth, depth);
+    const engine::Ray ray = camera->ScreenPointToRay(at * size);
+    const engine::Vec3 dir = glm::normalize(ray.direction);
+    const engine::Vec3 forward = eye.TransformDirection(engine::Vec3(0.0f, 0.0f, 1.0f));
+    const float along = glm::dot(dir, forward);
+    if (!(along > 1e-3f)) {
+        return;
+    }
+    const engine::Vec3 point = eye.position() + dir * (depth / along);
     // A share of the aim's turn, as the eye sees it.
     const engine::Quat turn = aim ? glm::inverse(eye.rotation()) * aim.rotation() : engine::IdentityQuat();
-    transform().SetPosition(eye.TransformPoint(local));
+    transform().SetPosition(point);
     transform().SetRotation(eye.rotation() * engine::Slerp(engine::IdentityQuat(), turn, follow) * rotation_);
     transform().SetLocalScale(scale_ * std::clamp(aspect / kWide, minScale, 1.0f));
 }

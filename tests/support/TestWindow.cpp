@@ -4,14 +4,13 @@
 
 namespace testing_support {
 
-TestWindow OpenTestWindow(int width, int height, int samples) {
+TestWindow OpenTestWindow(int width, int height) {
     engine::WindowSettings ws;
     ws.width = width;
     ws.height = height;
     ws.vsync = false;
     ws.resizable = false;
     ws.highDpi = false;
-    ws.samples = samples;
     TestWindow t;
     t.window = engine::Window::Create(ws);
     if (t.window) {

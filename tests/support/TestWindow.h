@@ -15,8 +15,7 @@ struct TestWindow {
     explicit operator bool() const { return window != nullptr && renderer != nullptr; }
 };
 
-/// `samples`: the multisampling asked for (0: a plain window).
-TestWindow OpenTestWindow(int width = 1280, int height = 720, int samples = 0);
+TestWindow OpenTestWindow(int width = 1280, int height = 720);
 
 /// True when DISPLAY names a display: the tests that start the game in a window skip otherwise.
 bool HaveDisplay();
