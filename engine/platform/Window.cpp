@@ -1,5 +1,6 @@
 #include "engine/platform/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/GamepadAim.h"
 #include "engine/services/Haptics.h"
 #include "engine/services/Log.h"
 
@@ -27,6 +29,16 @@ struct Window::Impl {
     std::vector<ControllerPtr> controllers;
     SDL_FingerID primaryFinger = 0;
     bool fingerDown = false;
+    GamepadReticle reticle;
+    glm::vec2 stick{0.0f}; // the left stick of the controller moved last, y up
+    TriggerLatch trigger;
+    Uint64 lastPump = 0;
+
+    glm::vec2 Drawable() const {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        return {static_cast<float>(dw), static_cast<float>(dh)};
+    }
 
     glm::vec2 ToScreen(float x, float y) const {
         // SDL gives window points from the top-left; we want drawable pixels from the bottom-left.
@@ -36,11 +48,6 @@ struct Window::Impl {
         const float sx = w > 0 ? static_cast<float>(dw) / w : 1.0f;
         const float sy = h > 0 ? static_cast<float>(dh) / h : 1.0f;
         return {x * sx, static_cast<float>(dh) - 1.0f - y * sy};
-    }
-    glm::vec2 Centre() const {
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(window, &dw, &dh);
-        return {dw * 0.5f, dh * 0.5f};
     }
     void InstallRumble() {
         if (controllers.empty()) {
@@ -161,23 +168,35 @@ int Window::ControllerCount() const {
 
 std::string Window::ControllerButtonKey(int b) {
     switch (b) {
-    case SDL_CONTROLLER_BUTTON_B:
-        return "1";
-    case SDL_CONTROLLER_BUTTON_X:
-        return "2";
     case SDL_CONTROLLER_BUTTON_A:
-        return "3";
-    case SDL_CONTROLLER_BUTTON_Y:
-        return "4";
+        return "Pointer";
+    case SDL_CONTROLLER_BUTTON_B:
+        return "PadB";
     case SDL_CONTROLLER_BUTTON_START:
-        return "Return";
+        return "PadStart";
     case SDL_CONTROLLER_BUTTON_BACK:
         return "Escape";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return "PadLB";
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-        return "Pointer";
+        return "PadRB";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return "PadLeft";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return "PadRight";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return "PadUp";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return "PadDown";
     default:
         return "";
     }
+}
+
+std::optional<glm::vec2> Window::Reticle() const {
+    if (impl_->controllers.empty() || !impl_->reticle.shown())
+        return std::nullopt;
+    return impl_->reticle.Position(impl_->Drawable());
 }
 
 bool Window::PumpEvents(const EventSink& sink) {
@@ -185,6 +204,13 @@ bool Window::PumpEvents(const EventSink& sink) {
     auto emit = [&](InputEvent::Kind kind, glm::vec2 pos, std::string key = {}) {
         if (sink)
             sink(InputEvent{kind, pos, std::move(key)});
+    };
+    // A press of the controller lands on the reticle.
+    auto padPointer = [&](bool down) {
+        d.reticle.Show();
+        const glm::vec2 at = d.reticle.Position(d.Drawable());
+        emit(InputEvent::Kind::PointerMove, at);
+        emit(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, at);
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -196,9 +222,11 @@ bool Window::PumpEvents(const EventSink& sink) {
             continue;
         switch (e.type) {
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID)
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                d.reticle.Hide(); // the mouse took over the aim
                 emit(InputEvent::Kind::PointerMove,
                      d.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -212,6 +240,7 @@ bool Window::PumpEvents(const EventSink& sink) {
         case SDL_FINGERUP: {
             // Only the primary touch (the first finger down while none is) acts as the pointer.
             if (e.type == SDL_FINGERDOWN && !d.fingerDown) {
+                d.reticle.Hide();
                 d.fingerDown = true;
                 d.primaryFinger = e.tfinger.fingerId;
             } else if (!d.fingerDown || e.tfinger.fingerId != d.primaryFinger) {
@@ -250,14 +279,38 @@ bool Window::PumpEvents(const EventSink& sink) {
                 return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
             });
             d.InstallRumble();
+            if (d.controllers.empty()) {
+                d.stick = glm::vec2(0.0f);
+                if (d.trigger.held() && d.trigger.Update(0.0f) == TriggerLatch::Edge::Released)
+                    padPointer(false); // a trigger held as the controller went must not stay held
+                d.reticle.Hide();
+            }
+            Log::Info("controller disconnected");
             break;
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f);
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                d.stick.x = v;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                d.stick.y = -v; // SDL's y points down
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+                const TriggerLatch::Edge edge = d.trigger.Update(v);
+                if (edge != TriggerLatch::Edge::None)
+                    padPointer(edge == TriggerLatch::Edge::Pressed);
+            }
+            break;
+        }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             const std::string key = ControllerButtonKey(e.cbutton.button);
             if (key == "Pointer") {
-                emit(InputEvent::Kind::PointerMove, d.Centre());
-                emit(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, d.Centre());
+                // A is also a key of its own, ahead of its press ("PadA": the panels' confirm).
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A && down)
+                    emit(InputEvent::Kind::KeyDown, {}, "PadA");
+                padPointer(down);
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A && !down)
+                    emit(InputEvent::Kind::KeyUp, {}, "PadA");
             } else if (!key.empty()) {
                 emit(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, key);
             }
@@ -267,6 +320,12 @@ bool Window::PumpEvents(const EventSink& sink) {
             break;
         }
     }
+    // The stick moves the reticle by the time since the last pump (at most a tenth of a second).
+    const Uint64 now = SDL_GetTicks64();
+    const float dt = d.lastPump == 0 ? 0.0f : std::min(static_cast<float>(now - d.lastPump) / 1000.0f, 0.1f);
+    d.lastPump = now;
+    if (!d.controllers.empty() && d.reticle.Advance(d.stick, dt, d.Drawable()))
+        emit(InputEvent::Kind::PointerMove, d.reticle.Position(d.Drawable()));
     return !quit_;
 }
 

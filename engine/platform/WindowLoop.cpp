@@ -53,6 +53,26 @@ void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 scree
     out.push_back(band);
     AppendCentredText(out, text, size, {screen.x * 0.5f, baseline}, {1.0f, 1.0f, 1.0f, 1.0f});
 }
+/// The controller's reticle: four bars round a gap, white on a dark edge, readable on sky and ground.
+void AppendReticle(std::vector<UiCommand>& out, Vec2 at, Vec2 screen) {
+    const float s = std::max(0.5f, std::min(screen.x, screen.y) / 720.0f);
+    const float gap = 7.0f * s, len = 14.0f * s, w = 3.0f * s, edge = 1.5f * s;
+    for (int pass = 0; pass < 2; ++pass) {
+        const float grow = pass == 0 ? edge : 0.0f;
+        const glm::vec4 color = pass == 0 ? glm::vec4(0.0f, 0.0f, 0.0f, 0.7f) : glm::vec4(1.0f);
+        const Vec2 bars[4][2] = {{{gap, -w * 0.5f}, {len, w}},
+                                 {{-gap - len, -w * 0.5f}, {len, w}},
+                                 {{-w * 0.5f, gap}, {w, len}},
+                                 {{-w * 0.5f, -gap - len}, {w, len}}};
+        for (const auto& bar : bars) {
+            UiRect r;
+            r.min = at + bar[0] - Vec2(grow);
+            r.size = bar[1] + Vec2(2.0f * grow);
+            r.color = color;
+            out.push_back(r);
+        }
+    }
+}
 } // namespace
 
 void SetWindowOverlayFactory(WindowOverlayFactory factory) {
@@ -112,6 +132,8 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
         WindowLoop* self = loop.get();
         loop->muteNoteDrawer_ = rs->AddUiDrawer(
             [self](std::vector<UiCommand>& out, Vec2 screen) {
+                if (const std::optional<glm::vec2> reticle = self->window_->Reticle())
+                    AppendReticle(out, *reticle, screen);
                 if (ClockSeconds() < self->muteNoteUntil_)
                     AppendNote(out, Audio::Muted() ? "Sound off" : "Sound on", screen);
             },
