@@ -7,6 +7,7 @@
 #include "engine/headless/Trace.h"
 #include "engine/inspector/Inspector.h"
 #include "engine/object/World.h"
+#include "engine/platform/SettingsApply.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     bool mute = false;
     bool checkLevels = false;
     bool inspector = false;
+    std::string settingsFile;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt = app.add_option("--seconds", numbers.seconds,
@@ -190,6 +192,10 @@ int main(int argc, char** argv) {
     app.add_option("--seed", numbers.seed, "With --autoplay: vary its reaction times and aim from this seed");
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
     app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
+    app.add_option("--settings", settingsFile,
+                   "Read and write the settings in this file (default in a window: "
+                   "$XDG_CONFIG_HOME/prismgun/settings.json, else ~/.config/prismgun/settings.json; "
+                   "headless runs use none unless given)");
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
     app.add_flag("--inspector", inspector,
@@ -302,6 +308,13 @@ int main(int argc, char** argv) {
     }
     if (headless) {
         engine::Log::SetConsole(true);
+    }
+    // The player's settings: window runs always, headless ones only when asked (a script's trace
+    // must not depend on the machine's settings).
+    if (!headless || !settingsFile.empty()) {
+        engine::StartSettings(settingsFile, mute ? std::optional<bool>(true) : std::nullopt,
+                              numbers.volume.empty() ? std::nullopt
+                                                     : std::optional<int>(static_cast<int>(other.volume)));
     }
 
     if (levels > 0 && !autoplay) {

@@ -22,6 +22,7 @@ struct AudioState {
     std::set<std::string, std::less<>> warnedIds;
     bool muted = false;
     int volume = 100;
+    int musicVolume = 100;
     double renderMilliseconds = 0.0;
 };
 
@@ -120,6 +121,14 @@ void Audio::SetVolume(int percent) {
 
 int Audio::Volume() {
     return State().volume;
+}
+
+void Audio::SetMusicVolume(int percent) {
+    State().musicVolume = std::clamp(percent, 0, 100);
+}
+
+int Audio::MusicVolume() {
+    return State().musicVolume;
 }
 
 bool Audio::Open() {

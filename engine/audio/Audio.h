@@ -32,6 +32,9 @@ public:
     /// 0..100 (clamped): the level of the whole mix.
     static void SetVolume(int percent);
     static int Volume();
+    /// 0..100 (clamped): the level music plays at, apart from the effects' level.
+    static void SetMusicVolume(int percent);
+    static int MusicVolume();
 
     /// Opens the default audio device and renders the sounds. False, after one warning line,
     /// when there is no usable device; Play then only traces.

@@ -153,6 +153,12 @@ void Window::SetVsync(bool on) {
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
+void Window::SetFullscreen(bool on) {
+    const bool now = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (now != on && SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError()));
+}
+
 int Window::RefreshRate() const {
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(impl_->window);
@@ -172,6 +178,8 @@ std::string Window::ControllerButtonKey(int b) {
         return "Pointer";
     case SDL_CONTROLLER_BUTTON_B:
         return "PadB";
+    case SDL_CONTROLLER_BUTTON_Y:
+        return "PadY";
     case SDL_CONTROLLER_BUTTON_START:
         return "PadStart";
     case SDL_CONTROLLER_BUTTON_BACK:

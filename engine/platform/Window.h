@@ -50,6 +50,8 @@ public:
     glm::ivec2 Size() const;
     bool QuitRequested() const { return quit_; }
     void SetVsync(bool on);
+    /// Fills the display (at its own resolution) or goes back to a window.
+    void SetFullscreen(bool on);
     /// The refresh rate of the window's display in Hz, 0 when the display does not say.
     int RefreshRate() const;
     /// Number of game controllers open now (their rumble carries the haptic pulse).
@@ -58,7 +60,7 @@ public:
     /// Maps a controller button to the key or pointer event it stands for ("" when unused): A
     /// presses at the reticle (reported as "Pointer"; the right trigger does the same) and is the
     /// key "PadA" too (down before its press, up after its release), B is
-    /// "PadB", Start "PadStart", Back "Escape", the shoulders "PadLB" and "PadRB", the d-pad
+    /// "PadB", Y "PadY", Start "PadStart", Back "Escape", the shoulders "PadLB" and "PadRB", the d-pad
     /// "PadLeft", "PadRight", "PadUp" and "PadDown".
     static std::string ControllerButtonKey(int sdlButton);
     /// Where the controller's reticle is, in drawable pixels from the bottom-left, while a

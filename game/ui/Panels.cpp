@@ -10,6 +10,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/resources/Settings.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
@@ -60,6 +61,7 @@ void BindClick(engine::ui::Button* button, P* panel, void (P::*method)(engine::G
 // ---------------- main panel ----------------
 
 void MainPanel::OnStartPanel() {
+    engine::Settings::OfferPanelButton(true);
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     const int index = levels.currentLevelIndex;
     // The panel's own label, when it has one: "Level N".
@@ -78,6 +80,10 @@ void MainPanel::OnStartPanel() {
     if (Player* player = ThePlayer()) {
         player->StartWeapon(*color);
     }
+}
+
+void MainPanel::OnEndPanel() {
+    engine::Settings::OfferPanelButton(false);
 }
 
 void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {

@@ -8,12 +8,17 @@
 namespace Vantrok::GameLogic::UI {
 
 /// Waits for the tap that starts the level; shows the level's start colour on the gun meanwhile.
+/// While it is up the window offers its settings button.
 class MainPanel : public PanelBase {
     ENGINE_COMPONENT(MainPanel)
 public:
     void OnStartPanel() override;
-    void OnEndPanel() override {}
+    void OnEndPanel() override;
     void OnPointerDown(engine::ui::PointerEventData& eventData) override;
+
+protected:
+    void OnDisable() override { OnEndPanel(); }
+    void OnDestroy() override { OnEndPanel(); }
 };
 
 /// One colour button per enemy colour of the level (none when it has fewer than two).

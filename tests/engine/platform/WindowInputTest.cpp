@@ -158,6 +158,7 @@ TEST_F(WindowInputTest, ControllerButtonsStandForKeysAndAPressesAtTheReticle) {
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "PadRB"},
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "PadLeft"},
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "PadDown"},
+        {SDL_CONTROLLER_BUTTON_Y, "PadY"},
         {SDL_CONTROLLER_BUTTON_X, ""},
     };
     for (const auto& [button, key] : table)
