@@ -93,6 +93,9 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     // Touch is read as touch; SDL's mouse events made up from touches would count every tap twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A controller keeps working while another window has the keyboard (a chat window, a second
+    // game window under the same X server): SDL would otherwise drop its events.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         Log::Error(fmt::format("window: cannot open the display: {}", SDL_GetError()));
         return nullptr;
