@@ -1,5 +1,7 @@
 #include "game/ui/Panels.h"
 
+#include "game/core/ColourAidLook.h"
+
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
@@ -13,6 +15,7 @@
 #include "engine/resources/Settings.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 namespace Vantrok::GameLogic::UI {
@@ -134,6 +137,31 @@ engine::ui::Button* PanelChangeWeaponColor::ButtonFor(ColorEeum c) const {
         return btnPink.Get();
     }
     return nullptr;
+}
+
+void PanelChangeWeaponColor::Update() {
+    const engine::ColourAid aid = engine::Settings::Current().colourAid;
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    if (static_cast<int>(aid) == shownAid_ || gm == nullptr) {
+        return;
+    }
+    shownAid_ = static_cast<int>(aid);
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<ColorEeum>(i);
+        engine::ui::Button* b = ButtonFor(c);
+        if (b == nullptr) {
+            continue;
+        }
+        if (auto* image = b->gameObject().GetComponent<engine::ui::Image>()) {
+            image->color = Helper::ColourAidLook::Shown(c, gm->ColorOf(c), aid);
+        }
+        if (auto* label =
+                Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(b->transform(), "Label")) {
+            const std::string digit = std::to_string(i + 1);
+            label->text =
+                aid == engine::ColourAid::Off ? digit : digit + " " + Helper::ColourAidLook::Glyph(c);
+        }
+    }
 }
 
 void PanelChangeWeaponColor::ShowButton(ColorEeum c) {

@@ -39,6 +39,13 @@ public:
     void ShowButton(ColorEeum colorEeum);
     /// The button of a colour (for the keys 1 to 4), or null.
     engine::ui::Button* ButtonFor(ColorEeum colorEeum) const;
+
+protected:
+    /// Keeps the buttons' look (the colour aid's palette and shapes) in step with the settings.
+    void Update() override;
+
+private:
+    int shownAid_ = -1;
 };
 
 class WinPanel : public PanelBase {
