@@ -16,8 +16,8 @@ namespace Helper::ColourAidLook {
 /// Red, Blue, Green, Pink in high contrast: apart by lightness (grey scale) and by hue for
 /// protanopia, deuteranopia and tritanopia.
 inline constexpr std::array<engine::Color, 4> kHighContrast = {
-    engine::Color(0.9f, 0.0f, 0.2f, 1.0f), engine::Color(0.3f, 0.1f, 0.6f, 1.0f),
-    engine::Color(0.8f, 1.0f, 0.0f, 1.0f), engine::Color(0.9f, 0.6f, 1.0f, 1.0f)};
+    engine::Color(0.6f, 0.15f, 0.15f, 1.0f), engine::Color(0.0f, 0.0f, 0.6f, 1.0f),
+    engine::Color(0.2f, 0.9f, 0.0f, 1.0f), engine::Color(1.0f, 0.7f, 0.9f, 1.0f)};
 
 /// Red a dot, Blue a bar, Green a ring, Pink a cross.
 engine::BallShape ShapeOf(ColorEeum color);

@@ -220,7 +220,11 @@ vec3 BallMark(vec4 color, vec3 offset, vec3 centre, float r) {
     vec3 light = mix(color.rgb, vec3(1.0), 0.85);
     // Dark marks on light colours, light marks on dark ones: always the stronger contrast.
     float luma = dot(color.rgb, vec3(0.2126, 0.7152, 0.0722));
-    return on ? (luma > 0.3 ? dark : light) : color.rgb;
+    // A ball only a few pixels across shows its colour plain: a mark there is only noise, and
+    // would pull the colours' greys towards each other.
+    float radiusPx = 1.0 / max(fwidth(q.x), 1e-4);
+    float strength = smoothstep(2.5, 4.0, radiusPx);
+    return on ? mix(color.rgb, luma > 0.3 ? dark : light, strength) : color.rgb;
 }
 in vec3 vViewPos;
 flat in vec4 vSphere;
