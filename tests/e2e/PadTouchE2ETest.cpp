@@ -5,6 +5,7 @@
 // window loop, as a player's input does. Skipped without a display.
 #include "engine/input/GamepadAim.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchAim.h"
 #include "engine/platform/WindowLoop.h"
 #include "engine/render/Camera.h"
 #include "game/enemies/Enemey.h"
@@ -231,6 +232,23 @@ TEST_F(PadTouchE2ETest, FingersAndAControllerPlayLevelOneToAWin) {
     ASSERT_TRUE(Steps(2));
     EXPECT_FALSE(ui.IsOpen(PanelType::PanelWin));
     EXPECT_TRUE(ui.IsOpen(PanelType::PanelMain));
+}
+
+TEST_F(PadTouchE2ETest, AFingerHeldDownAimsWhereItMoves) {
+    ASSERT_TRUE(Steps(5));
+    Tap(Screen() * 0.5f); // starts the level
+    auto* aim = game.Player()->gameObject().GetComponent<engine::TouchAim>();
+    ASSERT_NE(aim, nullptr);
+    const engine::Vec2 left(Screen().x * 0.3f, Screen().y * 0.5f), right(Screen().x * 0.7f, Screen().y * 0.5f);
+    Finger(SDL_FINGERDOWN, 31, left);
+    ASSERT_TRUE(Steps(3));
+    const engine::Vec3 atLeft = aim->point;
+    Finger(SDL_FINGERMOTION, 31, right);
+    ASSERT_TRUE(Steps(3));
+    const engine::Vec3 atRight = aim->point;
+    Finger(SDL_FINGERUP, 31, right);
+    ASSERT_TRUE(Steps(2));
+    EXPECT_GT(atRight.x, atLeft.x + 1.0f) << "the aim point follows the finger to the right";
 }
 
 } // namespace
