@@ -1,17 +1,14 @@
 #include "engine/resources/Settings.h"
 
 #include "engine/resources/JsonText.h"
+#include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <map>
+#include <memory>
 
 namespace engine {
 
@@ -278,57 +275,27 @@ Settings LoadSettings(const std::filesystem::path& file) {
 
 bool SaveSettings(const std::filesystem::path& file, const Settings& settings, std::string& error,
                   const std::function<void()>& beforeRename) {
-    namespace fs = std::filesystem;
     std::error_code ec;
     if (!file.parent_path().empty()) {
-        fs::create_directories(file.parent_path(), ec);
+        std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) {
             error = "its folder cannot be made: " + ec.message();
             return false;
         }
     }
-    fs::path temp = file;
-    temp += ".tmp-" + std::to_string(::getpid());
-    const std::string text = settings.ToJson().dump(2) + "\n";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
+    std::unique_ptr<StreamedFile> out = StreamedFile::Open(file, error);
+    if (!out) {
         return false;
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!ok || ::fsync(fd) != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        fs::remove(temp, ec);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        fs::remove(temp, ec);
+    if (!out->Append(settings.ToJson().dump(2) + "\n")) {
+        error = out->error();
         return false;
     }
     if (beforeRename) {
         beforeRename();
     }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        error = ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    error = out->Commit();
+    return error.empty();
 }
 
 } // namespace engine

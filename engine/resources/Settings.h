@@ -70,8 +70,9 @@ std::filesystem::path DefaultSettingsFile();
 Settings LoadSettings(const std::filesystem::path& file);
 
 /// Writes the settings whole: a temporary file beside `file`, flushed to disk, then renamed over
-/// it (its folder is made when missing). False, with `error`, when it cannot; the old file is
-/// then untouched. `beforeRename` runs between the two (for tests that stop a write half-way).
+/// it (its folder is made when missing; engine/services/FileWrite does the writing). False, with
+/// `error`, when it cannot; the old file is then untouched. `beforeRename` runs between the two
+/// (for tests that stop a write half-way).
 bool SaveSettings(const std::filesystem::path& file, const Settings& settings, std::string& error,
                   const std::function<void()>& beforeRename = {});
 
