@@ -286,12 +286,14 @@ TEST_F(ColourAidPictureTest, BallsCarryTheirShapesAndThePaletteStaysApartForEver
                                           << ", saturation " << saturation;
         }
     }
+    double smallest = 1e9;
     for (const Vision& v : kVisions) {
         for (const auto* set : {&plain, &shaded}) {
             for (int i = 0; i < 4; ++i) {
                 for (int j = i + 1; j < 4; ++j) {
                     const double de = DeltaE2000(Seen((*set)[static_cast<size_t>(i)], v),
                                                  Seen((*set)[static_cast<size_t>(j)], v));
+                    smallest = std::min(smallest, de);
                     EXPECT_GE(de, 20.0) << v.name << ": " << ColorName(static_cast<ColorEeum>(i))
                                         << " against " << ColorName(static_cast<ColorEeum>(j))
                                         << (set == &plain ? " (lit side)" : " (shaded side)");
@@ -299,6 +301,7 @@ TEST_F(ColourAidPictureTest, BallsCarryTheirShapesAndThePaletteStaysApartForEver
             }
         }
     }
+    RecordProperty("smallest_delta_e2000", std::to_string(smallest));
 }
 
 // The mean grey, per colour, of the middles of the level's balls on the screen (the usual
