@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
@@ -93,6 +94,7 @@ private:
     double frameMs_ = 0.0;          // smoothed wall-clock time between iterations
     double lastStepClock_ = -1.0;
     int exitCode_ = 0;
+    std::vector<double> frameTimes_; // with options.frameStats: each iteration's work, printed at the end
 };
 
 } // namespace engine
