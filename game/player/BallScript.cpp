@@ -60,6 +60,10 @@ void BallScript::SetLayer() {
 
 engine::Routine BallScript::Delay(float timer) {
     co_await engine::WaitForSeconds(timer);
+    if (!Mgr::LevelEpoch::InPlay(levelEpoch_)) {
+        engine::Destroy(gameObject());
+        co_return;
+    }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     Weapon* weapon = player != nullptr ? player->GetWeapon<Weapon>() : nullptr;
@@ -91,6 +95,10 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 }
 
 void BallScript::Arrived() {
+    if (!Mgr::LevelEpoch::InPlay(levelEpoch_)) {
+        engine::Destroy(gameObject());
+        return;
+    }
     GameEffects::BallEntersGun(transform().position(), colorEeum);
     engine::Destroy(gameObject());
     Mgr::LevelPlay::Instance().CountTaken();
