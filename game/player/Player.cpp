@@ -69,9 +69,9 @@ void Player::LateUpdate() {
     if (camera == nullptr) {
         return;
     }
-    const engine::Quat wanted = transform().localRotation();
-    const std::vector<engine::Vec3> corners = GunCorners(transform(), effect);
-    transform().SetLocalRotation(LimitGunTurn(*camera, transform(), wanted, corners));
+    // The player node keeps the aim's turn (its trigger and the collect points turn with it);
+    // only the drawn gun is held on screen.
+    gunFraming_.Apply(*camera, transform(), effect);
 }
 
 void Player::OnTriggerEnter(engine::Collider& other) {
