@@ -30,7 +30,7 @@ public:
     void ChangeBallState(float timer);
     /// The same without leaving the body's list.
     void DisAllBall(float timer);
-    /// Begins the flight to world position `gunPos`.
+    /// Begins the flight to world position `gunPos`: the rigid body goes, the solid sphere stays.
     void RmoveBallScript(const engine::Vec3& gunPos);
 
     bool IsMoving() const { return isMove; }
