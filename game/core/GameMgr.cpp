@@ -27,7 +27,7 @@ void GameMgr::Awake() {
     if (!instance_) {
         instance_ = engine::Ref<GameMgr>(this);
     } else {
-        engine::DontDestroyOnLoad(gameObject());
+        engine::KeepAcrossLoads(gameObject());
     }
     if (colors.size() != 4) {
         engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": the colour table holds " +
