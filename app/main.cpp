@@ -11,6 +11,7 @@
 #include "engine/inspector/Inspector.h" // a desktop tool
 #endif
 #include "engine/object/World.h"
+#include "engine/platform/SettingsApply.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     bool mute = false;
     bool checkLevels = false;
     bool inspector = false;
+    std::string settingsFile;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt = app.add_option("--seconds", numbers.seconds,
@@ -203,6 +205,10 @@ int main(int argc, char** argv) {
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
     app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
     app.add_option("--music", numbers.music, "Music level under the sounds, 0 to 100 (default 60)");
+    app.add_option("--settings", settingsFile,
+                   "Read and write the settings in this file (default in a window: "
+                   "$XDG_CONFIG_HOME/prismgun/settings.json, else ~/.config/prismgun/settings.json; "
+                   "headless runs use none unless given)");
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
     app.add_flag("--inspector", inspector,
@@ -324,6 +330,15 @@ int main(int argc, char** argv) {
     // A played window without a size fits the display; pictures and replays keep theirs.
     options.fitDisplay = !headless && sizeOpt->count() == 0 && screenshot.empty() && replayFile.empty();
     options.fullscreen = !headless && fullscreen;
+    // The player's settings: window runs always, headless ones only when asked (a script's trace
+    // must not depend on the machine's settings).
+    if (!headless || !settingsFile.empty()) {
+        engine::StartSettings(
+            settingsFile, mute ? std::optional<bool>(true) : std::nullopt,
+            numbers.volume.empty() ? std::nullopt : std::optional<int>(static_cast<int>(other.volume)),
+            numbers.music.empty() ? std::nullopt : std::optional<int>(static_cast<int>(other.music)),
+            options.fullscreen);
+    }
 
     if (levels > 0 && !autoplay) {
         std::cerr << "prismgun: --levels needs --autoplay\n";

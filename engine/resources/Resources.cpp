@@ -115,7 +115,11 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
             if (v.is_number_integer()) {
                 layer = v.get<int>();
             } else if (v.is_string()) {
-                layer = Resources::ResolveLayer(v.get<std::string>());
+                std::string note;
+                layer = Resources::ResolveLayer(v.get<std::string>(), &note);
+                if (!note.empty()) {
+                    Log::Warning(ctx.file + ": " + label + ": " + note);
+                }
             }
             if (layer < 0 || layer > 31) {
                 return SetError(ctx, label + ": \"layer\" must be 0..31 or a layer name");
@@ -599,8 +603,8 @@ void Resources::SetLayerResolver(LayerResolver resolver) {
     g_layerResolver = resolver;
 }
 
-int Resources::ResolveLayer(std::string_view name) {
-    return g_layerResolver != nullptr ? g_layerResolver(name) : -1;
+int Resources::ResolveLayer(std::string_view name, std::string* note) {
+    return g_layerResolver != nullptr ? g_layerResolver(name, note) : -1;
 }
 
 } // namespace engine

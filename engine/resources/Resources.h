@@ -37,9 +37,10 @@ public:
     static int SceneBuildIndex(std::string_view name);
 
     /// Maps layer names used in prefab files onto layer numbers (set by the physics layer table).
-    using LayerResolver = int (*)(std::string_view name);
+    /// A name the table accepts only as a former name gets its layer and a line for `note`.
+    using LayerResolver = int (*)(std::string_view name, std::string* note);
     static void SetLayerResolver(LayerResolver resolver);
-    static int ResolveLayer(std::string_view name);
+    static int ResolveLayer(std::string_view name, std::string* note = nullptr);
 
     /// Sees every stored file as it is read (its full path and its bytes), so a recorder can note
     /// which assets a session used. One observer at a time; an empty one removes it.

@@ -142,6 +142,8 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_EQ(rec(2)["tree"]["name"], "Logger");
     EXPECT_EQ(rec(2)["tree"]["components"][0]["fields"]["presses"], 1);
     EXPECT_FLOAT_EQ(rec(2)["tree"]["pos"][2].get<float>(), 1.0f) << "the key moved it";
+    EXPECT_EQ(rec(2)["tree"]["rot"], nlohmann::json::array({0.0f, 0.0f, 0.0f, 1.0f}))
+        << "world rotation x, y, z, w";
     // A target that finds nothing still gives its dump, and a warning naming it (a typo, mostly).
     EXPECT_EQ(rec(3)["type"], "log");
     EXPECT_EQ(rec(3)["level"], "warning");
