@@ -6,6 +6,7 @@
 #include "game/core/LevelConfigReader.h"
 #include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyBallBody.h"
 #include "game/levels/LevelBase.h"
 #include "game/levels/LevelStages.h"
 #include "game/levels/LevelsMgr.h"
@@ -23,9 +24,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -300,6 +303,18 @@ void CheckTemplate(engine::GameObject level, const Model::Level& entry, const Ri
             const int colour = static_cast<int>(enemy->colorEeum);
             const std::string name = PathIn(e, root);
             ++enemyCount;
+            for (const JointInfo& joint : enemy->jointInfos) {
+                if (joint.ballCount > EnemyBallBody::kMaxBallCount) {
+                    problems.push_back("enemy \"" + name + "\": ball count " +
+                                       std::to_string(joint.ballCount) + " is more than " +
+                                       std::to_string(EnemyBallBody::kMaxBallCount));
+                }
+                if (joint.ringCount > EnemyBallBody::kMaxRingCount) {
+                    problems.push_back("enemy \"" + name + "\": ring count " +
+                                       std::to_string(joint.ringCount) + " is more than " +
+                                       std::to_string(EnemyBallBody::kMaxRingCount));
+                }
+            }
             if (colour < 0 || colour >= static_cast<int>(kColorEeumNames.size())) {
                 problems.push_back("enemy \"" + name + "\" has no known colour (" + std::to_string(colour) +
                                    ")");
@@ -426,19 +441,31 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
     const Model::LevelsConfigReport config =
         Model::ReadLevelModel(engine::Resources::ReadText(Model::kLevelsConfigPath), model);
     report.general = config.problems;
+    const auto sayGeneral = [&] {
+        if (options.onLine) {
+            for (const std::string& g : report.general) {
+                options.onLine(g);
+            }
+        }
+    };
     if (!config.hasLevels) {
         if (report.general.empty()) {
             report.general.push_back(std::string(Model::kLevelsConfigPath) + ": no levels");
         }
+        sayGeneral();
         return report;
     }
     const std::optional<RigFacts> rig = ReadRig(report.general);
+    sayGeneral();
     if (!rig) {
         return report;
     }
 
     for (size_t i = 0; i < model.Levels.size(); ++i) {
         const Model::Level& entry = model.Levels[i];
+        if (options.onLevel) {
+            options.onLevel(i, model.Levels.size());
+        }
         LevelCheckLine line;
         line.level = entry.LevelName.empty() ? "Levels[" + std::to_string(i) + "]" : entry.LevelName;
         // The reader names the entry as "Levels[i]" (and its "LevelName"); its line stands above.
@@ -469,6 +496,9 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
         if (line.ok() && options.play) {
             PlayLevel(static_cast<int>(i), options, line);
         }
+        if (options.onLine) {
+            options.onLine(line.Text());
+        }
         report.levels.push_back(std::move(line));
     }
     return report;
@@ -476,14 +506,26 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
 
 int RunLevelCheck(std::ostream& out, const LevelCheckOptions& options) {
     engine::Log::SetConsole(false);
-    const LevelCheckReport report = CheckLevels(options);
-    for (const std::string& g : report.general) {
-        out << g << "\n";
-    }
-    for (const LevelCheckLine& l : report.levels) {
-        out << l.Text() << "\n";
-    }
-    out.flush();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastSaid = Clock::now();
+    LevelCheckOptions run = options;
+    run.onLine = [&](const std::string& line) {
+        out << line << std::endl;
+        lastSaid = Clock::now();
+        if (options.onLine) {
+            options.onLine(line);
+        }
+    };
+    run.onLevel = [&](std::size_t index, std::size_t count) {
+        if (Clock::now() - lastSaid >= std::chrono::seconds(5)) {
+            std::cerr << "prismgun: checking level " << index + 1 << " of " << count << "..." << std::endl;
+            lastSaid = Clock::now();
+        }
+        if (options.onLevel) {
+            options.onLevel(index, count);
+        }
+    };
+    const LevelCheckReport report = CheckLevels(run);
     return report.ok() ? 0 : 1;
 }
 

@@ -198,7 +198,7 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
          "",
          Whole(""),
          {"--headless", "--script", "/dev/zero"},
-         "/dev/zero: larger than 4194304 bytes",
+         "/dev/zero: is a device, not a file",
          2},
         {"--seconds nan",
          "",
@@ -217,7 +217,7 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
          "",
          Whole(""),
          {"--headless", "--seconds", "-1"},
-         "--seconds: \"-1\" is out of range (from 0.001 to 1000000)",
+         "--seconds: \"-1\" is out of range (from 0.001 to 3600)",
          2},
         {"--seconds abc",
          "",
@@ -268,9 +268,10 @@ TEST(HostileInputTest, TheSameScriptGivesTheSameTraceWhereverTheAssetsAre) {
     std::string traces[2];
     for (std::string& trace : traces) {
         AssetCopy assets;
-        const fs::path scriptFile = assets.root() / "script.json";
+        testing_support::TempDir out; // the game writes nothing into its asset folder
+        const fs::path scriptFile = out.root() / "script.json";
         WriteAll(scriptFile, R"([{"t": 9, "dump": "/"}, {"t": 9, "quit": true}])");
-        const fs::path traceFile = assets.root() / "trace.jsonl";
+        const fs::path traceFile = out.root() / "trace.jsonl";
         const RunResult r = RunGame(
             ShellQuoted(kGame) + " --headless --autoplay --assets " + ShellQuoted(assets.root().string()) +
             " --script " + ShellQuoted(scriptFile.string()) + " --trace " + ShellQuoted(traceFile.string()));

@@ -57,7 +57,7 @@ TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
         {R"([{"t": 0, "jump": true}])", "unknown action \"jump\""},
         {R"([{"t": 0, "quit": false}])", "\"quit\" must be true"},
         {R"([{"t": 0, "dump": 3}])", "\"dump\" must be a target"},
-        {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 1000000"},
+        {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 3600"},
         {R"([{"t": 0, "tap": [1e39, 2]}])", "\"tap\" must be [x, y], each a finite number"},
         {R"([1e400])", "not usable JSON"},
     };
