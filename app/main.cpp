@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,8 @@ int FinishOutputs(int code, engine::ReplayRecorder* recorder, const std::string&
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails and is reported, rather than the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Prism Gun: shoot the balls of your gun's colour off the enemies before they reach you."};
     bool headless = false;
     std::string assets = app::DefaultAssetFolder().string();

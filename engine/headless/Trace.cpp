@@ -74,8 +74,9 @@ std::string Trace::Finish() {
     return file_ ? file_->Commit() : std::string();
 }
 
-void Trace::SetLimits(std::size_t dumpBytes, std::size_t totalBytes) {
+void Trace::SetLimits(std::size_t dumpBytes, std::size_t dumpTotalBytes, std::size_t totalBytes) {
     maxDumpBytes_ = dumpBytes;
+    maxDumpTotalBytes_ = dumpTotalBytes;
     maxBytes_ = totalBytes > kLastLineRoom ? totalBytes : kLastLineRoom + 1;
 }
 
@@ -109,7 +110,7 @@ void Trace::WriteLine(std::string line) {
 }
 
 void Trace::Dump(std::string_view target) {
-    if (cut_) {
+    if (cut_ || dumpsCut_) {
         return;
     }
     json r = Stamp();
@@ -129,6 +130,13 @@ void Trace::Dump(std::string_view target) {
         r["cut"] = why;
         line = Text(r);
     }
+    if (dumpBytes_ + line.size() > maxDumpTotalBytes_) {
+        dumpsCut_ = true;
+        Log::Warning("dump \"" + std::string(target) + "\": the dumps of this trace reached their limit of " +
+                     std::to_string(maxDumpTotalBytes_) + " bytes; this and later dumps are not made");
+        return;
+    }
+    dumpBytes_ += line.size();
     WriteLine(std::move(line));
 }
 

@@ -7,8 +7,9 @@
 // game time.
 //
 // A trace is bounded: a dump larger than its limit is written with "tree": null and "cut" saying
-// how large it was; once the trace reaches its total limit one last warning line says so and
-// nothing more is recorded (later dumps are not even made).
+// how large it was; once the dumps together reach their limit a warning line says so and later
+// dumps are not made; once the trace reaches its total limit one last warning line says so and
+// nothing more is recorded.
 #include "engine/resources/Limits.h"
 
 #include <nlohmann/json.hpp>
@@ -46,8 +47,8 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     std::vector<nlohmann::json> Records() const;
 
-    /// Bytes of one dump line and of the whole trace (tests lower them).
-    void SetLimits(std::size_t dumpBytes, std::size_t totalBytes);
+    /// Bytes of one dump line, of all dump lines and of the whole trace (tests lower them).
+    void SetLimits(std::size_t dumpBytes, std::size_t dumpTotalBytes, std::size_t totalBytes);
     /// True once the total limit stopped the trace.
     bool cut() const { return cut_; }
 
@@ -59,7 +60,10 @@ private:
     std::unique_ptr<StreamedFile> file_;
     std::vector<std::string> lines_;
     std::size_t bytes_ = 0;
+    std::size_t dumpBytes_ = 0;
     std::size_t maxDumpBytes_ = limits::kMaxDumpBytes;
+    std::size_t maxDumpTotalBytes_ = limits::kMaxDumpTotalBytes;
+    bool dumpsCut_ = false;
     std::size_t maxBytes_ = limits::kMaxTraceBytes;
     int listener_ = 0;
     int eventListener_ = 0;

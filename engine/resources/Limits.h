@@ -25,7 +25,10 @@ inline constexpr std::size_t kMaxReplayBytes = 64u << 20;
 // ---- what the game writes ----
 /// One dump line of a trace (a dump of the whole game scene: about 1.3 MB); a larger one is cut.
 inline constexpr std::size_t kMaxDumpBytes = 8u << 20;
-/// A whole trace (150 levels of the autoplayer: about 40 MB); the trace stops there.
+/// All dump lines of one trace together (about 25 dumps of the whole game scene); later dumps are
+/// not made.
+inline constexpr std::size_t kMaxDumpTotalBytes = 32u << 20;
+/// A whole trace (150 levels of the autoplayer: about 30 MB); the trace stops there.
 inline constexpr std::size_t kMaxTraceBytes = 256u << 20;
 
 // ---- structure ----
