@@ -90,7 +90,7 @@ bool LooksLike(OutputKind kind, const std::string& bytes) {
     case OutputKind::Replay:
         return bytes.starts_with("{\"format\":");
     case OutputKind::Trace:
-        return bytes.starts_with("{\"frame\":");
+        return bytes.starts_with("{\"frame\":") || bytes.starts_with("{\"data\":"); // keys sorted
     case OutputKind::Report:
         return bytes.starts_with("<!DOCTYPE html>") &&
                bytes.find("<title>Prism Gun play report</title>") != std::string::npos;
@@ -111,9 +111,6 @@ std::string CheckOutputs(const std::vector<Output>& outputs, const std::vector<I
         }
         const std::string head = out.flag + " " + out.path + ": ";
         const fs::path where = Resolved(out.path);
-        if (std::string why = CheckExisting(out.path, out.kind); !why.empty()) {
-            return head + why;
-        }
         if (Inside(where, root)) {
             return head + "is inside the asset folder " + root.string() + "; the game writes nothing there";
         }
@@ -126,6 +123,9 @@ std::string CheckOutputs(const std::vector<Output>& outputs, const std::vector<I
             if (SameFile(where, otherPath)) {
                 return head + "is also the file of " + other->flag + "; give each its own file";
             }
+        }
+        if (std::string why = CheckExisting(out.path, out.kind); !why.empty()) {
+            return head + why;
         }
         if (std::string why = engine::ProbeWrite(out.path); !why.empty()) {
             return head + "cannot be written: " + why;

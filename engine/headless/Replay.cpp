@@ -413,7 +413,14 @@ std::string Replay::Mismatch() const {
         // The loader's own rules: a path under the root, a regular file, no link out, a size limit.
         const std::optional<fs::path> file = Resources::FindFile(a.path, "");
         if (!file) {
-            return "recorded with other assets: " + a.path + " is missing here";
+            const fs::path here = Resources::Root() / a.path;
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(here, ec))) {
+                return "recorded with other assets: " + a.path + " is missing here";
+            }
+            const std::string why = CheckReadableFile(here);
+            return "recorded with other assets: " + a.path + " " +
+                   (why.empty() ? std::string("leads out of the asset folder") : why);
         }
         std::string why;
         const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, why);
