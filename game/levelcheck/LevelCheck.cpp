@@ -107,9 +107,18 @@ public:
     }
 
     /// Waits for the start panel, then puts level `index` in play in place of the start level.
-    bool ReadyLevel(int index) {
-        if (!booted_ || !RunUntil([] { return PanelOpen(PanelType::PanelMain); }, 10.0)) {
-            return false;
+    /// Empty when it is in play, else why not.
+    std::string ReadyLevel(int index) {
+        if (!booted_) {
+            return "the game does not boot";
+        }
+        const auto why = [](const char* otherwise) {
+            const std::string& start =
+                Mgr::LevelsMgr::HasInstance() ? Mgr::LevelsMgr::Instance().startProblem() : std::string();
+            return start.empty() ? std::string(otherwise) : "it cannot be put in play: " + start;
+        };
+        if (!RunUntil([] { return PanelOpen(PanelType::PanelMain); }, 10.0)) {
+            return why("the level cannot be put in play: the start panel does not open");
         }
         Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
         if (levels.currentLevelIndex != index) {
@@ -117,7 +126,7 @@ public:
             levels.RestartLevel();
             world_.Frame(kFrame);
         }
-        return levels.currentLevelGo.IsAlive();
+        return levels.currentLevelGo.IsAlive() ? std::string() : why("the level cannot be put in play");
     }
 
 private:
@@ -134,16 +143,26 @@ struct RigFacts {
 };
 
 std::optional<RigFacts> ReadRig(std::vector<std::string>& general) {
+    LogCollector bootLog; // an error while booting is the reason for what is missing below
     Session s;
     if (!s.booted() || !s.RunUntil([] { return Mgr::GameMgr::Instance().Get() != nullptr; }, 5.0)) {
-        general.push_back("the game scene cannot be loaded (Scenes/BuildList)");
+        general.push_back(bootLog.lines.empty()
+                              ? "the game scene cannot be loaded (Scenes/BuildList)"
+                              : "the game scene cannot be loaded (" + bootLog.lines.front() + ")");
         return std::nullopt;
     }
     s.world().Frame(kFrame);
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    const auto firstError = [&bootLog]() -> std::string {
+        return bootLog.lines.empty() ? std::string() : " (" + bootLog.lines.front() + ")";
+    };
+    if (gm == nullptr && !bootLog.lines.empty()) {
+        general.push_back("the game scene cannot be loaded" + firstError());
+        return std::nullopt;
+    }
     if (player == nullptr || !player->MainCamera) {
-        general.push_back("the game scene has no player with a camera rig");
+        general.push_back("the game scene has no player with a camera rig" + firstError());
         return std::nullopt;
     }
     RigFacts f;
@@ -367,8 +386,8 @@ void PlayLevel(int index, const LevelCheckOptions& options, LevelCheckLine& line
     std::optional<double> wonIn;
     {
         Session s;
-        if (!s.ReadyLevel(index)) {
-            line.problems.push_back("the level cannot be put in play");
+        if (const std::string why = s.ReadyLevel(index); !why.empty()) {
+            line.problems.push_back(why);
             return;
         }
         engine::GameObject bot = s.world().CreateObject("AutoPlayer");
@@ -387,8 +406,8 @@ void PlayLevel(int index, const LevelCheckOptions& options, LevelCheckLine& line
     std::optional<double> lostAt;
     {
         Session s;
-        if (!s.ReadyLevel(index)) {
-            line.problems.push_back("the level cannot be put in play");
+        if (const std::string why = s.ReadyLevel(index); !why.empty()) {
+            line.problems.push_back(why);
             return;
         }
         const engine::Vec2 centre = kScreen * 0.5f;
@@ -438,8 +457,10 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
     LevelCheckReport report;
     LogCollector configLog;
     Model::LevelModel model;
-    const Model::LevelsConfigReport config =
-        Model::ReadLevelModel(engine::Resources::ReadText(Model::kLevelsConfigPath), model);
+    std::string missing;
+    const std::optional<std::string> configText =
+        engine::Resources::ReadText(Model::kLevelsConfigPath, missing);
+    const Model::LevelsConfigReport config = Model::ReadLevelModel(configText, model, missing);
     report.general = config.problems;
     const auto sayGeneral = [&] {
         if (options.onLine) {
@@ -485,10 +506,12 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
                                         : engine::Resources::LoadTemplate(
                                               std::string(Model::kLevelTemplateFolder) + entry.LevelName);
             if (!tmpl) {
-                line.problems.push_back(loadLog.lines.empty()
-                                            ? "no template at \"" + std::string(Model::kLevelTemplateFolder) +
-                                                  entry.LevelName + "\""
-                                            : loadLog.lines.front());
+                const std::string path = std::string(Model::kLevelTemplateFolder) + entry.LevelName;
+                const std::string why = engine::Resources::WhyNotFound(path, ".prefab.json");
+                line.problems.push_back(!loadLog.lines.empty() ? loadLog.lines.front()
+                                        : why.empty() || why == "no such file"
+                                            ? "no template at \"" + path + "\""
+                                            : "the template \"" + path + ".prefab.json\" " + why);
             } else {
                 CheckTemplate(tmpl, entry, *rig, line);
             }
