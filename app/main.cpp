@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
         "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)");
     bool frameStats = false;
     app.add_flag("--frame-stats", frameStats,
-                 "Headless: print the median, 99th percentile and maximum frame time at the end");
+                 "Print the median, 99th percentile and maximum frame time at the end (window: each frame's "
+                 "work, its sleep left out)");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     auto* levelsOpt =
         app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");

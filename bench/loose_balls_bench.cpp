@@ -7,11 +7,16 @@
 //   one holder node (the enemy's body, layer "EnemyBody"); each step nine of them do what a
 //   ball's script does when it comes off: leave the holder, gain a continuous Rigidbody and the
 //   Default layer, get a push. Frames of the World, one physics step each.
-// LooseBalls/bullet: the same written the plain way on raw Bullet: one kinematic collision object
-//   per ball of the body; each step nine of them are taken out and replaced by a btRigidBody (sphere
-//   shape, CCD as the game sets it); a static ground box and one static box per hopper wall;
-//   layers as filter group and mask; the dynamic poses read back after each step.
+// LooseBalls/bullet: the same on raw Bullet as a Bullet expert writes it (see ExpertScene): the
+//   body's balls as one compound, each step nine children leave it and come back as rigid bodies.
+// LooseBalls/bullet_naive: the same written the plain way on raw Bullet: one kinematic collision
+//   object per ball of the body; each step nine of them are taken out and replaced by a
+//   btRigidBody (sphere shape, CCD as the game sets it); a static ground box and one static box per
+//   hopper wall; layers as filter group and mask; Bullet's default margins and algorithms; the
+//   dynamic poses read back after each step.
 //
+// Each scene's Step is kept out of line, so that instructions can be counted for the steps alone
+// where wall time is too noisy: valgrind --tool=callgrind --toggle-collect='*Scene::Step*'.
 // HeapPerLooseBall/engine: heap growth of turning the 450 balls loose (their bodies in the physics
 //   world included) divided by 450. Counter: bytes_per_ball.
 #include <benchmark/benchmark.h>
@@ -24,6 +29,8 @@
 
 #include "engine/object/World.h"
 #include "engine/physics/Physics.h"
+
+#include "bench/RawBullet.h"
 
 namespace {
 
@@ -116,7 +123,7 @@ struct EngineScene {
         ball.SetLayer(0);
         rb->AddForce(TheBalls()[static_cast<size_t>(i)].push, engine::ForceMode::VelocityChange);
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         for (int k = 0; k < kPerStep && loose < kBalls; ++k) {
             Loosen(loose++);
         }
@@ -130,6 +137,7 @@ btVector3 Bt(const Vec3& v) {
 }
 
 struct BulletScene {
+    bench::RawBulletGlobals globals{bench::kBulletDefaultLeafMargin, bench::kBulletDefaultContactThreshold};
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -200,7 +208,7 @@ struct BulletScene {
         world.addRigidBody(body.get(), kDefaultGroup, kAll);
         loose.push_back(std::move(body));
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         for (int k = 0; k < kPerStep && next < kBalls; ++k) {
             Loosen(next++);
         }
@@ -208,6 +216,78 @@ struct BulletScene {
         poses.clear();
         for (const auto& body : loose) {
             poses.push_back(body->getWorldTransform());
+        }
+        benchmark::DoNotOptimize(poses.data());
+    }
+};
+
+// A fair competitor knows the body's balls never move against each other: they are one rigid
+// cluster, so one static body with a compound of the 450 balls (one broadphase leaf, never paired
+// with the ground or the hopper, which are static too). A ball coming off is a child leaving the
+// compound (Bullet moves the last child into its place) and a new rigid body in its place, with
+// CCD and push as the game sets them. The broadphase padding and contact threshold are sized for
+// 2 cm balls, the closed-form sphere-box algorithm is registered for the balls on the ground and
+// the hopper's walls, the same layers as filter group and mask, the dynamic poses read back after
+// each step.
+struct ExpertScene {
+    bench::ExpertBullet bullet;
+    btSphereShape* ball = nullptr;
+    btCompoundShape* body = nullptr;
+    std::vector<int> childOf;     // ball -> child index in `body`, -1 once loose
+    std::vector<int> ballOfChild; // child index -> ball
+    std::vector<btRigidBody*> loose;
+    std::vector<btTransform> poses;
+    int next = 0;
+
+    static constexpr int kDefaultGroup = 1;
+    static constexpr int kAll = -1;
+    static constexpr int kEnemyBodyGroup = 1 << kEnemyBody;
+
+    ExpertScene() {
+        auto at = [](const Vec3& p) { return btTransform(btQuaternion::getIdentity(), Bt(p)); };
+        bullet.Static(bullet.MakeShape<btBoxShape>(Bt(0.5f * kGroundSize)), at(kGroundCenter), kDefaultGroup,
+                      kAll);
+        for (const Wall& w : kHopperWalls) {
+            bullet.Static(bullet.MakeShape<btBoxShape>(Bt(0.5f * w.size)), at(kHopper + w.offset),
+                          kDefaultGroup, kAll);
+        }
+        // Moved leaves (the loose balls) paired once a step by one pass of the moving tree.
+        bullet.broadphase.m_deferedcollide = true;
+        ball = bullet.MakeShape<btSphereShape>(kRadius);
+        body = bullet.MakeShape<btCompoundShape>(true, kBalls);
+        for (const Ball& b : TheBalls()) {
+            childOf.push_back(body->getNumChildShapes());
+            ballOfChild.push_back(static_cast<int>(ballOfChild.size()));
+            body->addChildShape(at(b.position), ball);
+        }
+        bullet.Static(body, btTransform::getIdentity(), kEnemyBodyGroup, kAll & ~kEnemyBodyGroup);
+        loose.reserve(kBalls);
+        poses.reserve(kBalls);
+    }
+    void Loosen(int i) {
+        const Ball& b = TheBalls()[static_cast<size_t>(i)];
+        const int child = childOf[static_cast<size_t>(i)];
+        const int last = body->getNumChildShapes() - 1;
+        body->removeChildShapeByIndex(child);
+        if (child != last) {
+            const int moved = ballOfChild[static_cast<size_t>(last)];
+            ballOfChild[static_cast<size_t>(child)] = moved;
+            childOf[static_cast<size_t>(moved)] = child;
+        }
+        ballOfChild.pop_back();
+        childOf[static_cast<size_t>(i)] = -1;
+        btRigidBody* rb = bullet.Ball(ball, Bt(b.position), kDefaultGroup, kAll);
+        rb->setLinearVelocity(Bt(b.push));
+        loose.push_back(rb);
+    }
+    [[gnu::noinline]] void Step() {
+        for (int k = 0; k < kPerStep && next < kBalls; ++k) {
+            Loosen(next++);
+        }
+        bullet.world.stepSimulation(kDt, 0, kDt);
+        poses.clear();
+        for (const btRigidBody* rb : loose) {
+            poses.push_back(rb->getWorldTransform());
         }
         benchmark::DoNotOptimize(poses.data());
     }
@@ -235,6 +315,9 @@ void LooseBallsEngine(benchmark::State& state) {
     RunSteps<EngineScene>(state);
 }
 void LooseBallsBullet(benchmark::State& state) {
+    RunSteps<ExpertScene>(state);
+}
+void LooseBallsBulletNaive(benchmark::State& state) {
     RunSteps<BulletScene>(state);
 }
 
@@ -260,6 +343,10 @@ void HeapPerLooseBall(benchmark::State& state) {
 
 BENCHMARK(LooseBallsEngine)->Name("LooseBalls/engine")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(LooseBallsBullet)->Name("LooseBalls/bullet")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(LooseBallsBulletNaive)
+    ->Name("LooseBalls/bullet_naive")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(HeapPerLooseBall)->Name("HeapPerLooseBall/engine")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

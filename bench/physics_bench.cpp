@@ -1,15 +1,25 @@
 // The game's heaviest physics frame: five enemies of ~460 small kinematic balls hung on ~18
 // animated joints each, one box cast through them, and 450 loose dynamic balls with continuous
-// collision detection falling on a ground. Each case is timed against the same work written
-// directly on Bullet the plain way (one collision object per ball, layers as filter group/mask).
+// collision detection. Each case is timed against the same work written directly on Bullet.
 //
 // PhysicsStep/*: one iteration = kSteps physics steps from a fresh scene (scene building is not
-// timed). Both variants use the same scene objects, whose joint nodes move every step:
-//   engine: collider and rigid body components, the World's physics system step (push moved
-//           nodes, step, write dynamic poses back, triggers);
-//   bullet: one raw collision object per ball, posed from its node's world matrix each step,
-//           loose bodies' poses written back to their nodes.
+// timed); the loose balls fall on the ground beside the enemies. HeavyScene/*: the same, but the
+// loose balls are the burst of a shot falling from above onto the walking enemies, so every step
+// has ball-on-enemy contacts. Every variant uses the same scene objects, whose joint nodes move
+// every step:
+//   engine:       collider and rigid body components, the World's physics system step (push
+//                 moved nodes, step, write dynamic poses back, triggers);
+//   bullet:       raw Bullet as a Bullet expert writes it (see ExpertNodeScene): one kinematic
+//                 compound per joint, posed from the joint's node each step, the loose balls'
+//                 poses written back to their nodes;
+//   bullet_naive: raw Bullet the plain way: one kinematic collision object per ball, posed from
+//                 its node's world matrix each step, Bullet's default margins and algorithms;
+//   bullet_naive_axis_sweep: the same on Bullet's sweep-and-prune broadphase.
+// Each scene's Step is kept out of line, so that instructions can be counted for the steps alone
+// where wall time is too noisy: valgrind --tool=callgrind --toggle-collect='*Scene::Step*'.
 // PhysicsWorldStep/engine: the physics world alone, without scene objects (one SetPose per joint).
+// BoxCast/*: the shot's cast through the standing crowd, every hit, against the expert and the
+// plain raw scenes.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -22,6 +32,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+
+#include "bench/RawBullet.h"
 
 namespace {
 
@@ -49,10 +61,13 @@ struct Scene {
     std::vector<Vec3> loose;
 };
 
-Scene MakeScene() {
+// `scale` times the shipped level: kEnemies enemies and kLoose loose balls a row, rows 3 m apart.
+// `heavy`: the loose balls start in a cloud above each enemy's path instead of beside them.
+Scene MakeScene(int scale, bool heavy) {
     Scene s;
-    for (int e = 0; e < kEnemies; ++e) {
-        s.enemyRoots.push_back(Vec3(-4.0f + 2.0f * e, 0.0f, 6.0f + (e % 2)));
+    for (int e = 0; e < kEnemies * scale; ++e) {
+        const float row = 3.0f * static_cast<float>(e / kEnemies);
+        s.enemyRoots.push_back(Vec3(-4.0f + 2.0f * (e % kEnemies), 0.0f, 6.0f + (e % 2) + row));
         for (int j = 0; j < kJoints; ++j) {
             Joint joint;
             joint.enemy = e;
@@ -65,9 +80,17 @@ Scene MakeScene() {
             s.joints.push_back(std::move(joint));
         }
     }
-    for (int i = 0; i < kLoose; ++i) {
-        int x = i % 10, z = (i / 10) % 9, y = i / 90;
-        s.loose.push_back(Vec3(-6.0f + 0.11f * x, 0.6f + 0.11f * y, 3.0f + 0.11f * z));
+    for (int i = 0; i < kLoose * scale; ++i) {
+        const float row = 3.0f * static_cast<float>(i / kLoose);
+        if (heavy) {
+            // 90 balls over each enemy (5 x 6 x 3, 9 cm apart), where its head will be 0.2 s on.
+            const int bx = i % 5, bz = (i / 5) % 6, by = (i / 30) % 3;
+            const Vec3 root = s.enemyRoots[static_cast<size_t>(i / 90)];
+            s.loose.push_back(root + Vec3(-0.18f + 0.09f * bx, 2.0f + 0.09f * by, -0.325f + 0.09f * bz));
+        } else {
+            int x = i % 10, z = (i / 10) % 9, y = (i % kLoose) / 90;
+            s.loose.push_back(Vec3(-6.0f + 0.11f * x, 0.6f + 0.11f * y, 3.0f + 0.11f * z + row));
+        }
     }
     return s;
 }
@@ -116,7 +139,7 @@ struct EngineScene {
             world.AddShape(body, sphere);
         }
     }
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         for (size_t i = 0; i < groups.size(); ++i) {
             Vec3 pos;
             Quat rot;
@@ -135,7 +158,10 @@ btQuaternion Bt(const Quat& q) {
     return btQuaternion(q.x, q.y, q.z, q.w);
 }
 
+// Written the plain way: Bullet's defaults everywhere (its process-wide margins restored to them
+// while the scene lives), one kinematic collision object per ball, GJK for balls on boxes.
 struct BulletScene {
+    bench::RawBulletGlobals globals{bench::kBulletDefaultLeafMargin, bench::kBulletDefaultContactThreshold};
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     std::unique_ptr<btBroadphaseInterface> broadphase;
@@ -214,7 +240,7 @@ struct BulletScene {
                                    btTransform(btQuaternion::getIdentity(), Bt(s.joints[j].ballLocal[b])));
         }
     }
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         Pose(s, t);
         world->stepSimulation(kDt, 0, kDt);
     }
@@ -296,7 +322,7 @@ struct EngineNodeScene {
     engine::PhysicsSystem* physics;
     explicit EngineNodeScene(const Scene& s)
         : scene(s), nodes(s, true), physics(nodes.world->GetSystem<engine::PhysicsSystem>()) {}
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         nodes.Animate(s, t);
         physics->OnPhysicsStep(kDt);
     }
@@ -307,7 +333,7 @@ struct BulletNodeScene {
     NodeScene nodes;
     BulletScene bullet;
     BulletNodeScene(const Scene& s, bool sweepAndPrune) : nodes(s, false), bullet(s, sweepAndPrune) {}
-    void Step(const Scene& s, float t) {
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
         nodes.Animate(s, t);
         size_t k = 0;
         for (const auto& joint : nodes.balls) {
@@ -334,55 +360,134 @@ struct BulletNodeScene {
     }
 };
 
+// Raw Bullet as an expert writes the same scene. A fair competitor knows that the balls of one
+// joint never move against each other, so each joint is one kinematic body with a compound of its
+// balls (a rigid cluster: one broadphase leaf and one pose a step instead of 26), posed from the
+// joint's node; it sizes the broadphase padding and contact threshold for 4 cm balls, registers
+// the closed-form sphere-box algorithm for the balls on the ground, gives the bodies the game's
+// friction and damping, keeps the enemies' balls out of pairs with each other by filter group and
+// mask (the same layers as the engine), and reads the loose balls back into their nodes. Each
+// compound keeps Bullet's tree over its balls, and the broadphase pairs moved leaves once a step
+// (both measured faster here than without).
+struct ExpertNodeScene {
+    NodeScene nodes;
+    bench::ExpertBullet bullet;
+    std::vector<btRigidBody*> joints; // one per joint node
+    std::vector<btRigidBody*> loose;  // one per loose node
+
+    explicit ExpertNodeScene(const Scene& s) : nodes(s, false) {
+        // Moved leaves paired once a step by one pass of the moving tree, rather than a search of
+        // both trees per leaf as it moves (every joint moves every step).
+        bullet.broadphase.m_deferedcollide = true;
+        const int all = -1;
+        const int enemyBody = 1 << kEnemyBody;
+        auto* ground = bullet.MakeShape<btBoxShape>(btVector3(20.0f, 0.5f, 20.0f));
+        bullet.Static(ground, btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)), 1, all);
+        auto* ball = bullet.MakeShape<btSphereShape>(kBallRadius);
+        for (size_t i = 0; i < s.joints.size(); ++i) {
+            auto* compound =
+                bullet.MakeShape<btCompoundShape>(true, static_cast<int>(s.joints[i].ballLocal.size()));
+            for (const Vec3& local : s.joints[i].ballLocal) {
+                compound->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(local)), ball);
+            }
+            joints.push_back(bullet.Kinematic(compound, JointWorld(i), enemyBody, all & ~enemyBody));
+        }
+        for (const Vec3& p : s.loose) {
+            loose.push_back(bullet.Ball(ball, Bt(p), 1, all));
+        }
+    }
+    btTransform JointWorld(size_t i) const {
+        const engine::Mat4& m = nodes.joints[i].localToWorldMatrix();
+        btMatrix3x3 basis(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]);
+        return btTransform(basis, btVector3(m[3][0], m[3][1], m[3][2]));
+    }
+    [[gnu::noinline]] void Step(const Scene& s, float t) {
+        nodes.Animate(s, t);
+        for (size_t i = 0; i < joints.size(); ++i) {
+            joints[i]->setWorldTransform(JointWorld(i));
+        }
+        bullet.world.stepSimulation(kDt, 0, kDt);
+        for (size_t i = 0; i < loose.size(); ++i) {
+            if (!loose[i]->isActive()) {
+                continue;
+            }
+            const btTransform& tr = loose[i]->getWorldTransform();
+            btQuaternion q = tr.getRotation();
+            nodes.loose[i].SetPosition(Vec3(tr.getOrigin().x(), tr.getOrigin().y(), tr.getOrigin().z()));
+            nodes.loose[i].SetRotation(Quat(q.w(), q.x(), q.y(), q.z()));
+        }
+    }
+};
+
+const Scene& SceneOf(int scale, bool heavy) {
+    static std::vector<std::unique_ptr<Scene>> made(64);
+    std::unique_ptr<Scene>& slot = made[static_cast<size_t>(scale * 2 + (heavy ? 1 : 0))];
+    if (!slot) {
+        slot = std::make_unique<Scene>(MakeScene(scale, heavy));
+    }
+    return *slot;
+}
 const Scene& TheScene() {
-    static const Scene scene = MakeScene();
-    return scene;
+    return SceneOf(1, false);
 }
 
-template <class World>
-void RunSteps(benchmark::State& state, World& (*make)(std::unique_ptr<World>&)) {
-    const Scene& s = TheScene();
-    std::unique_ptr<World> holder;
+// One iteration: kSteps steps of a fresh `World` (built untimed) on the scene. Counters: seconds
+// a step and, per ball, seconds a step.
+template <class World, class... Args>
+void RunSteps(benchmark::State& state, const Scene& s, Args... args) {
+    std::unique_ptr<World> world;
     for (auto _ : state) {
         state.PauseTiming();
-        World& w = make(holder);
+        world.reset();
+        world = std::make_unique<World>(s, args...);
         state.ResumeTiming();
         for (int i = 1; i <= kSteps; ++i) {
-            w.Step(s, i * kDt);
+            world->Step(s, i * kDt);
         }
-        state.PauseTiming();
-        holder.reset();
-        state.ResumeTiming();
     }
+    world.reset();
     // Seconds per physics step ("4.8m" = 4.8 ms).
     state.counters["s_per_step"] =
         benchmark::Counter(static_cast<double>(kSteps),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    size_t balls = s.loose.size();
+    for (const Joint& j : s.joints) {
+        balls += j.ballLocal.size();
+    }
+    state.counters["s_per_ball_step"] =
+        benchmark::Counter(static_cast<double>(kSteps) * static_cast<double>(balls),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void PhysicsStepEngine(benchmark::State& state) {
-    RunSteps<EngineNodeScene>(state, [](std::unique_ptr<EngineNodeScene>& h) -> EngineNodeScene& {
-        h = std::make_unique<EngineNodeScene>(TheScene());
-        return *h;
-    });
+    RunSteps<EngineNodeScene>(state, TheScene());
 }
 void PhysicsStepBullet(benchmark::State& state) {
-    RunSteps<BulletNodeScene>(state, [](std::unique_ptr<BulletNodeScene>& h) -> BulletNodeScene& {
-        h = std::make_unique<BulletNodeScene>(TheScene(), false);
-        return *h;
-    });
+    RunSteps<ExpertNodeScene>(state, TheScene());
 }
-void PhysicsStepBulletSweepAndPrune(benchmark::State& state) {
-    RunSteps<BulletNodeScene>(state, [](std::unique_ptr<BulletNodeScene>& h) -> BulletNodeScene& {
-        h = std::make_unique<BulletNodeScene>(TheScene(), true);
-        return *h;
-    });
+void PhysicsStepBulletNaive(benchmark::State& state) {
+    RunSteps<BulletNodeScene>(state, TheScene(), false);
+}
+void PhysicsStepBulletNaiveSweepAndPrune(benchmark::State& state) {
+    RunSteps<BulletNodeScene>(state, TheScene(), true);
 }
 void PhysicsWorldStepEngine(benchmark::State& state) {
-    RunSteps<EngineScene>(state, [](std::unique_ptr<EngineScene>& h) -> EngineScene& {
-        h = std::make_unique<EngineScene>(TheScene());
-        return *h;
-    });
+    RunSteps<EngineScene>(state, TheScene());
+}
+void HeavySceneEngine(benchmark::State& state) {
+    RunSteps<EngineNodeScene>(state, SceneOf(1, true));
+}
+void HeavySceneBullet(benchmark::State& state) {
+    RunSteps<ExpertNodeScene>(state, SceneOf(1, true));
+}
+void HeavySceneBulletNaive(benchmark::State& state) {
+    RunSteps<BulletNodeScene>(state, SceneOf(1, true), false);
+}
+void ScaleEngine(benchmark::State& state) {
+    RunSteps<EngineNodeScene>(state, SceneOf(static_cast<int>(state.range(0)), false));
+}
+void ScaleBullet(benchmark::State& state) {
+    RunSteps<ExpertNodeScene>(state, SceneOf(static_cast<int>(state.range(0)), false));
 }
 
 // The cast of a shot: from the camera rig through the crowd of enemies, every hit.
@@ -404,8 +509,9 @@ void BoxCastEngine(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 
-void BoxCastBullet(benchmark::State& state) {
-    BulletNodeScene scene(TheScene(), false);
+template <class RawScene, class... Args>
+void BoxCastRaw(benchmark::State& state, btCollisionWorld& (*worldOf)(RawScene&), Args... args) {
+    RawScene scene(TheScene(), args...);
     scene.Step(TheScene(), kDt);
     btBoxShape box(btVector3(0.1f, 0.1f, 0.1f));
     box.setMargin(0.001f); // sharp corners, as the engine casts
@@ -417,7 +523,7 @@ void BoxCastBullet(benchmark::State& state) {
         AllHits cb;
         cb.m_collisionFilterGroup = -1;
         cb.m_collisionFilterMask = 1 << kEnemyBody;
-        scene.bullet.world->convexSweepTest(&box, from, to, cb, 0.0f);
+        worldOf(scene).convexSweepTest(&box, from, to, cb, 0.0f);
         std::sort(cb.hits.begin(), cb.hits.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         hits = cb.hits.size();
@@ -426,19 +532,41 @@ void BoxCastBullet(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 
+void BoxCastBullet(benchmark::State& state) {
+    BoxCastRaw<ExpertNodeScene>(state,
+                                [](ExpertNodeScene& s) -> btCollisionWorld& { return s.bullet.world; });
+}
+void BoxCastBulletNaive(benchmark::State& state) {
+    BoxCastRaw<BulletNodeScene>(
+        state, [](BulletNodeScene& s) -> btCollisionWorld& { return *s.bullet.world; }, false);
+}
+
 } // namespace
 
 BENCHMARK(PhysicsStepEngine)->Name("PhysicsStep/engine")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PhysicsStepBullet)->Name("PhysicsStep/bullet")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(PhysicsStepBulletSweepAndPrune)
-    ->Name("PhysicsStep/bullet_axis_sweep")
+BENCHMARK(PhysicsStepBulletNaive)
+    ->Name("PhysicsStep/bullet_naive")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(PhysicsStepBulletNaiveSweepAndPrune)
+    ->Name("PhysicsStep/bullet_naive_axis_sweep")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(PhysicsWorldStepEngine)
     ->Name("PhysicsWorldStep/engine")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+BENCHMARK(HeavySceneEngine)->Name("HeavyScene/engine")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(HeavySceneBullet)->Name("HeavyScene/bullet")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(HeavySceneBulletNaive)
+    ->Name("HeavyScene/bullet_naive")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(ScaleEngine)->Name("Scale/engine")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScaleBullet)->Name("Scale/bullet")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxCastEngine)->Name("BoxCast/engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoxCastBullet)->Name("BoxCast/bullet")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoxCastBulletNaive)->Name("BoxCast/bullet_naive")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

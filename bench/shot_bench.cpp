@@ -11,7 +11,8 @@
 //   same loop: one collision object per collider of the scene (~2,300 kinematic balls, the
 //   ground, the rig, the enemies' boxes, loose bodies as rigid bodies), layers as filter group
 //   and mask, every kinematic object posed from its node's world matrix each step, the step, the
-//   dynamic poses read back. Counters: frame_ms, raw_step_ms and their ratio.
+//   dynamic poses read back (Bullet's default margins restored while it lives). Counters: frame_ms,
+//   raw_step_ms and their ratio; max_frame_ms and max_raw_step_ms, the heaviest of each.
 #include "game/core/GameMgr.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
@@ -162,6 +163,8 @@ BENCHMARK(ShotThroughCrowd)->Unit(benchmark::kMicrosecond);
 class RawMirror {
 public:
     explicit RawMirror(engine::World& world) {
+        gDbvtMargin = kBulletLeafMargin;
+        gContactBreakingThreshold = kBulletContactThreshold;
         dynamics_.setGravity(btVector3(0, -9.81f, 0));
         const engine::PhysicsLayers& layers = engine::LayerMask::Table();
         for (engine::Component* c : world.AllLiveComponents()) {
@@ -216,6 +219,8 @@ public:
         for (auto& o : objects_) {
             dynamics_.removeCollisionObject(o.get());
         }
+        gDbvtMargin = savedLeafMargin_;
+        gContactBreakingThreshold = savedContactThreshold_;
     }
     size_t kinematicCount() const { return kinematic_.size(); }
     size_t looseCount() const { return loose_.size(); }
@@ -233,6 +238,11 @@ public:
 
 private:
     static constexpr float kBallRadius = 0.04f;
+    // Bullet's defaults of its process-wide margins, which the engine's world changes.
+    static constexpr btScalar kBulletLeafMargin = 0.05f;
+    static constexpr btScalar kBulletContactThreshold = 0.02f;
+    btScalar savedLeafMargin_ = gDbvtMargin;
+    btScalar savedContactThreshold_ = gContactBreakingThreshold;
     struct Kinematic {
         engine::Transform node;
         Vec3 center;
@@ -286,6 +296,8 @@ void ShotSceneFrame(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double frameSeconds = 0.0;
     double stepSeconds = 0.0;
+    double maxFrame = 0.0;
+    double maxStep = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         world.Frame(kStep);
@@ -294,12 +306,16 @@ void ShotSceneFrame(benchmark::State& state) {
         const auto t2 = Clock::now();
         frameSeconds += std::chrono::duration<double>(t1 - t0).count();
         stepSeconds += std::chrono::duration<double>(t2 - t1).count();
+        maxFrame = std::max(maxFrame, std::chrono::duration<double>(t1 - t0).count());
+        maxStep = std::max(maxStep, std::chrono::duration<double>(t2 - t1).count());
         moved += glm::length(probe.position() - last);
         last = probe.position();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = frameSeconds / n * 1e3;
     state.counters["raw_step_ms"] = stepSeconds / n * 1e3;
+    state.counters["max_frame_ms"] = maxFrame * 1e3;
+    state.counters["max_raw_step_ms"] = maxStep * 1e3;
     state.counters["ratio"] = stepSeconds > 0.0 ? frameSeconds / stepSeconds : 0.0;
     state.counters["kinematic"] = static_cast<double>(raw.kinematicCount());
     state.counters["loose"] = static_cast<double>(raw.looseCount());

@@ -1,4 +1,5 @@
 #include "engine/headless/FrameStats.h"
+#include "engine/headless/FrameTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,14 @@ std::string FrameStats::Line() const {
                   "frame times over %zu frames: median %.3f ms, 99th percentile %.3f ms, max %.3f ms",
                   frames_.size(), Quantile(0.5) * 1e3, Quantile(0.99) * 1e3, Max() * 1e3);
     return buf;
+}
+
+std::string FrameTimesLine(const std::vector<double>& seconds) {
+    FrameStats stats;
+    for (double s : seconds) {
+        stats.Add(s);
+    }
+    return stats.Line();
 }
 
 } // namespace engine

@@ -28,7 +28,7 @@ struct RunOptions {
     const Replay* replay = nullptr;
     std::string screenshot;  // window mode: write this PNG at the end and exit
     int fps = -1;            // window: frame rate cap (-1: the display's refresh, or 60 Hz; 0: none)
-    bool frameStats = false; // headless: print the frame times' median, 99th percentile and max at the end
+    bool frameStats = false; // print the frame times' median, 99th percentile and max at the end
     /// Called after every frame; return false to stop.
     std::function<bool()> afterFrame;
 };

@@ -31,6 +31,7 @@ public:
     void BeforeFrame() override;
     void AfterFrame() override;
     void Draw() override;
+    bool Showing() const override { return open_; }
 
     bool open() const { return open_; }
     void SetOpen(bool open);

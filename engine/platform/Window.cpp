@@ -195,6 +195,19 @@ bool Window::PumpEvents(const EventSink& sink) {
         if (filter_ && filter_(&e))
             continue;
         switch (e.type) {
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                exposed_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
                 emit(InputEvent::Kind::PointerMove,

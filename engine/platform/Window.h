@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <glm/vec2.hpp>
 
@@ -44,6 +45,9 @@ public:
     bool PumpEvents(const EventSink& sink);
     /// Presents the back buffer.
     void SwapBuffers();
+    /// Whether the window's picture may have been lost (uncovered, shown again, resized) since
+    /// the last call, so the next frame must be drawn even if it shows the same.
+    bool TakeExposed() { return std::exchange(exposed_, false); }
     /// Size in GL pixels (larger than Size() on high-DPI displays).
     glm::ivec2 DrawableSize() const;
     glm::ivec2 Size() const;
@@ -64,6 +68,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool quit_ = false;
+    bool exposed_ = true;
     EventFilter filter_;
 };
 

@@ -1,11 +1,13 @@
 #include "engine/platform/WindowLoop.h"
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <spdlog/fmt/fmt.h>
 
 #include "engine/audio/Audio.h"
+#include "engine/headless/FrameTimes.h"
 #include "engine/headless/Replay.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
@@ -22,6 +24,8 @@ namespace engine {
 namespace {
 WindowOverlayFactory g_overlayFactory = nullptr;
 constexpr double kMuteNoteSeconds = 1.5;
+// The 3D scene's share of the window's width and height on a CPU rasterizer.
+constexpr float kSoftwareSceneScale = 0.5f;
 
 double ClockSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -67,6 +71,8 @@ WindowOverlayFactory GetWindowOverlayFactory() {
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
 WindowLoop::~WindowLoop() {
+    if (options_.frameStats)
+        std::cout << FrameTimesLine(frameTimes_) << std::endl;
     if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
         rs->RemoveUiDrawer(muteNoteDrawer_);
     Audio::Close();
@@ -93,6 +99,13 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     if (!loop->renderer_)
         return nullptr;
     RenderSystem::AttachRenderer(loop->renderer_.get());
+    // On a CPU rasterizer the 3D scene of a played window is drawn at a lower resolution (the UI
+    // stays sharp); pictures for --screenshot are drawn at full resolution everywhere.
+    if (!loop->shotMode_ && loop->renderer_->SoftwareRasterizer()) {
+        loop->renderer_->SetSceneScale(kSoftwareSceneScale);
+        Log::Info(fmt::format("software renderer: the scene is drawn at {:.0f}% of the window's resolution",
+                              loop->renderer_->GetSceneScale() * 100.0f));
+    }
     // Screenshot runs go as fast as they can; a played window keeps to the display's pace even
     // where the swap does not wait for it.
     loop->cap_ = loop->shotMode_ ? 0.0 : FrameRateCap(options.fps, loop->window_->RefreshRate());
@@ -169,7 +182,7 @@ void WindowLoop::DrawPaused(bool veiled) {
     RenderList list;
     rs->Gather(list, screen);
     if (!veiled) {
-        renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+        rs->Present(list, screen);
         return;
     }
     UiRect veil;
@@ -186,10 +199,11 @@ void WindowLoop::DrawPaused(bool veiled) {
                       {1.0f, 1.0f, 1.0f, 1.0f});
     AppendCentredText(list.ui, "Escape: quit    any other key or a click: play on", 28.0f * scale,
                       {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, {0.92f, 0.92f, 0.92f, 1.0f});
-    renderer_->Render(list, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+    rs->Present(list, screen);
 }
 
 bool WindowLoop::Step() {
+    const double began = ClockSeconds();
     const bool open = [this] {
         const Log::MachineLines machine; // controllers coming and going
         return window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
@@ -202,6 +216,18 @@ bool WindowLoop::Step() {
         Input::SetScreenSize(Vec2(window_->DrawableSize()));
     if (options_.recorder != nullptr)
         options_.recorder->Size(Input::screenSize());
+
+    // Frames that show the last picture again are neither drawn nor presented, unless the window
+    // lost its picture or one is to be saved. Pictures for --screenshot and frames under the
+    // overlay are always drawn.
+    RenderSystem* rs = world_.GetSystem<RenderSystem>();
+    const bool overlaid = overlay_ && overlay_->Showing();
+    if (rs) {
+        rs->SetSkipUnchanged(!shotMode_ && !overlaid);
+        if (window_->TakeExposed() || shotRequested_ || overlaid)
+            rs->InvalidateFrame();
+        rs->TakeDrawn();
+    }
 
     bool done = false;
     bool held = false; // the overlay holds the game this iteration
@@ -284,7 +310,10 @@ bool WindowLoop::Step() {
         }
     }
     shotRequested_ = false;
-    window_->SwapBuffers();
+    if (!rs || rs->TakeDrawn() || overlaid || shotMode_)
+        window_->SwapBuffers();
+    if (options_.frameStats)
+        frameTimes_.push_back(ClockSeconds() - began);
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();
         const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),

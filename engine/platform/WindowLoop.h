@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
@@ -75,6 +76,7 @@ private:
     double muteNoteUntil_ = -1.0; // wall clock
     int muteNoteDrawer_ = 0;
     int exitCode_ = 0;
+    std::vector<double> frameTimes_; // with options.frameStats: each iteration's work, printed at the end
 };
 
 } // namespace engine

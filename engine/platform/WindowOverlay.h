@@ -24,6 +24,8 @@ public:
     virtual void AfterFrame() {}
     /// Draws over the frame just drawn, before it is shown (and before a screenshot is taken).
     virtual void Draw() = 0;
+    /// Whether Draw() draws anything now; while it does, every frame is drawn and shown.
+    virtual bool Showing() const { return true; }
 };
 
 using WindowOverlayFactory = std::unique_ptr<WindowOverlay> (*)(Window& window, World& world);

@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Renderer.h"
+#include "engine/time/FrameRate.h"
 #include "engine/ui/UiDraw.h"
 
 namespace engine {
@@ -153,7 +154,19 @@ void RenderSystem::OnRender() {
         return; // headless: nothing to draw, nothing gathered
     const Vec2 screen = Input::screenSize();
     Gather(list_, screen);
-    g_renderer->Render(list_, glm::ivec2(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+    Present(list_, screen);
+}
+
+void RenderSystem::Present(const RenderList& list, Vec2 screenSize) {
+    if (!g_renderer)
+        return;
+    const glm::ivec2 size(static_cast<int>(screenSize.x), static_cast<int>(screenSize.y));
+    if (skipUnchanged_ && !gate_.NeedsDraw(list, size, FrameRate::idleScreen()))
+        return;
+    g_renderer->Render(list, size);
+    drawn_ = true;
+    if (skipUnchanged_)
+        gate_.Drawn(list, size);
 }
 
 } // namespace engine

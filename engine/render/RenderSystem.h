@@ -5,10 +5,12 @@
 // The UI widgets (engine/ui) are drawn over the scene; further overlays can be added as UI
 // drawers: callbacks that append screen-space commands, called only when a frame is drawn.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Math.h"
 #include "engine/object/WorldSystem.h"
+#include "engine/render/RedrawGate.h"
 #include "engine/render/RenderList.h"
 
 namespace engine {
@@ -39,6 +41,16 @@ public:
 
     void OnRender() override;
 
+    /// Frames that would show the same picture as the last one drawn are not drawn (see
+    /// RedrawGate); the window loop turns this on and presents only frames that were drawn.
+    void SetSkipUnchanged(bool skip) { skipUnchanged_ = skip; }
+    /// The next frame is drawn whatever it shows (the window was uncovered, a picture is taken).
+    void InvalidateFrame() { gate_.Invalidate(); }
+    /// Draws `list` at `screenSize` unless skipping and it shows the last picture drawn.
+    void Present(const RenderList& list, Vec2 screenSize);
+    /// Whether anything was drawn since the last call.
+    bool TakeDrawn() { return std::exchange(drawn_, false); }
+
     // Registration by the components themselves (enabled and active ones only).
     void Register(Camera* c);
     void Unregister(Camera* c);
@@ -58,6 +70,9 @@ private:
     std::vector<Drawer> drawers_;
     int nextToken_ = 1;
     RenderList list_;
+    RedrawGate gate_;
+    bool skipUnchanged_ = false;
+    bool drawn_ = false;
 };
 
 } // namespace engine

@@ -61,6 +61,15 @@ public:
     void SetBallMode(BallMode mode);
     BallMode GetBallMode() const;
 
+    /// Whether the context draws on the CPU (Mesa's llvmpipe or softpipe), where every pixel of
+    /// the full-screen sky, fog and ground costs CPU time.
+    bool SoftwareRasterizer() const;
+    /// Draws the 3D scene at `scale` (clamped to 0.25..1) of the framebuffer's width and height
+    /// and stretches it over the framebuffer; the UI is drawn over it at full resolution. 1 (the
+    /// default): the scene at full resolution.
+    void SetSceneScale(float scale);
+    float GetSceneScale() const;
+
 private:
     Renderer();
     struct Impl;

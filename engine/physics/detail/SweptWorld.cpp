@@ -113,6 +113,16 @@ bool SweptWorld::WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& pre
         return false;
     }
     body.predictIntegratedTransform(timeStep, predicted);
+    return WantsCcd(body, predicted, nullptr);
+}
+
+bool SweptWorld::WantsCcd(btRigidBody& body, btTransform& predicted, const btTransform* known) const {
+    if (known != nullptr) {
+        if (!body.isActive() || body.isStaticOrKinematicObject()) {
+            return false;
+        }
+        predicted = *known;
+    }
     const btScalar squareMotion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
     return getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() != 0 &&
            body.getCcdSquareMotionThreshold() < squareMotion && body.getCollisionShape()->isConvex();
@@ -277,13 +287,15 @@ SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, cons
     return best;
 }
 
-void SweptWorld::createPredictiveContacts(btScalar timeStep) {
+void SweptWorld::createPredictiveContacts(btScalar) {
     releasePredictiveContacts();
     btTransform predicted;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& body = *m_nonStaticRigidBodies[i];
         body.setHitFraction(1);
-        if (!WantsCcd(body, timeStep, predicted)) {
+        // The step's pose Bullet has just predicted for this body (the velocities have not changed
+        // since), rather than predicting it again.
+        if (!WantsCcd(body, predicted, &body.getInterpolationWorldTransform())) {
             continue;
         }
         const btVector3 from = body.getWorldTransform().getOrigin();

@@ -35,6 +35,9 @@ protected:
 
 private:
     bool WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const;
+    /// The same with the step's pose already predicted (`known`, copied to `predicted`); null:
+    /// `predicted` holds it already.
+    bool WantsCcd(btRigidBody& body, btTransform& predicted, const btTransform* known) const;
     bool Accepts(const btRigidBody& body, const btCollisionObject& other);
     void SweepShape(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
                     const btVector3& to, btScalar radius, const btCollisionObject& object, Hit& best) const;

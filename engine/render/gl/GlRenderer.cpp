@@ -140,6 +140,11 @@ struct Renderer::Impl {
     GLuint instanceVbo = 0;
     GLuint cornerVbo = 0, impostorVao = 0, shadowVao = 0, particleVao = 0;
     GLuint skyVbo = 0, skyVao = 0;
+    // The scene's own target when it is drawn at less than the framebuffer's resolution.
+    float sceneScale = 1.0f;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    glm::ivec2 sceneSize{0};
+    bool SceneTarget(glm::ivec2 size);
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
     GLuint uiVao = 0, uiVbo = 0;
     GLuint whiteTex = 0;
@@ -243,6 +248,9 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(1, &instanceVbo);
     glDeleteBuffers(1, &cornerVbo);
     glDeleteBuffers(1, &uiVbo);
+    glDeleteFramebuffers(1, &sceneFbo);
+    glDeleteTextures(1, &sceneColor);
+    glDeleteRenderbuffers(1, &sceneDepth);
     glDeleteBuffers(1, &skyVbo);
     glDeleteVertexArrays(1, &impostorVao);
     glDeleteVertexArrays(1, &shadowVao);
@@ -748,6 +756,34 @@ void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
     glEnable(GL_CULL_FACE);
 }
 
+// A colour texture and a depth buffer of `size`, made again when the size changes.
+bool Renderer::Impl::SceneTarget(glm::ivec2 size) {
+    if (sceneFbo != 0 && size == sceneSize)
+        return true;
+    if (sceneFbo == 0) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    sceneSize = size;
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        Log::Warning("renderer: no target for the scene at a lower resolution; drawing it at full size");
+        sceneScale = 1.0f;
+    }
+    return complete;
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
@@ -777,8 +813,11 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     if (size.x <= 0 || size.y <= 0)
         return;
     d.Purge();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
+    const glm::ivec2 scene =
+        d.sceneScale < 1.0f ? glm::max(glm::ivec2(glm::vec2(size) * d.sceneScale), glm::ivec2(1)) : size;
+    const bool scaled = scene != size && d.SceneTarget(scene);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : 0);
+    glViewport(0, 0, scaled ? scene.x : size.x, scaled ? scene.y : size.y);
     // Below the horizon, wherever no ground reaches, the world ends in the haze's colour.
     const glm::vec3 haze = list.environment.horizon;
     glClearColor(haze.x, haze.y, haze.z, 1.0f);
@@ -800,6 +839,13 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     d.DrawBalls(list, view, proj);
     d.DrawSky(list, proj * view);
     d.DrawParticles(list, view, proj);
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+    }
     d.DrawUi(list, size);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -836,6 +882,20 @@ bool Renderer::SaveScreenshot(const std::string& path) const {
         return false;
     }
     return SavePngFile(image, path);
+}
+
+bool Renderer::SoftwareRasterizer() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+}
+
+void Renderer::SetSceneScale(float scale) {
+    impl_->sceneScale = std::clamp(scale, 0.25f, 1.0f);
+}
+
+float Renderer::GetSceneScale() const {
+    return impl_->sceneScale;
 }
 
 void Renderer::SetBallMode(BallMode mode) {

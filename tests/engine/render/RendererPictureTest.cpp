@@ -177,6 +177,45 @@ TEST_F(RendererPictureTest, HeadBallShowsItsFaceOnTheFrontAndItsColourBehind) {
     EXPECT_TRUE(Reddish(img.AtScreen(rim.x, rim.y)));
 }
 
+// The scene drawn at a lower resolution is stretched over the whole frame: the same picture, its
+// edges softer; the UI over it stays sharp to the pixel.
+TEST_F(RendererPictureTest, ASceneAtHalfResolutionFillsTheFrameAndTheUiStaysSharp) {
+    MeshInstance ground;
+    ground.mesh = Mesh::BuiltIn(MeshKind::Plane);
+    ground.model = glm::scale(glm::mat4(1), glm::vec3(10));
+    ground.material.color = {0.1f, 0.6f, 0.1f, 1};
+    list.meshes.push_back(ground);
+    list.balls.push_back({{0, 1, 0}, 1.0f, {0.9f, 0.1f, 0.1f, 1}});
+    list.ui.push_back(UiRect{{31, 17}, {50, 30}, {1, 1, 1, 1}});
+    const Image full = Draw();
+    const RenderList scene = list;
+    list = RenderList{};
+    list.skyColor = {0, 0, 0, 1};
+    list.environment.horizon = glm::vec3(0);
+    Draw(); // both buffers black: a scene that never reached the frame shows
+    Draw();
+    list = scene;
+    renderer->SetSceneScale(0.5f);
+    const Image half = Draw();
+    renderer->SetSceneScale(1.0f);
+    ASSERT_EQ(half.width, full.width);
+    ASSERT_EQ(half.height, full.height);
+    const glm::ivec2 c = Px({0, 1, 0});
+    EXPECT_TRUE(Reddish(half.AtScreen(c.x, c.y))) << "the ball where it is at full resolution";
+    EXPECT_TRUE(Near(half.AtScreen(size.x - 3, size.y - 3), {51, 102, 204, 255})) << "sky to the far corner";
+    EXPECT_TRUE(Greenish(half.AtScreen(size.x - 3, 3))) << "ground to the far corner";
+    int differ = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            differ += !Near(half.AtScreen(x, y), full.AtScreen(x, y), 40);
+    EXPECT_LT(differ, size.x * size.y / 50) << "only edges differ";
+    // The rect's edges are hard: white on its first row and column, the scene on the next outside.
+    EXPECT_TRUE(Near(half.AtScreen(31, 17), {255, 255, 255, 255}, 1));
+    EXPECT_TRUE(Near(half.AtScreen(80, 46), {255, 255, 255, 255}, 1));
+    EXPECT_FALSE(Near(half.AtScreen(30, 17), {255, 255, 255, 255}, 30));
+    EXPECT_FALSE(Near(half.AtScreen(81, 46), {255, 255, 255, 255}, 30));
+}
+
 TEST_F(RendererPictureTest, TextAndRectsLandWhereTheScreenSaysFromTheBottomLeft) {
     auto font = Font::Default();
     ASSERT_TRUE(font);
