@@ -19,8 +19,9 @@ inline constexpr std::size_t kMaxSceneBytes = 8u << 20;
 inline constexpr std::size_t kMaxScriptBytes = 4u << 20;
 /// A PNG picture (largest shipped: 8 KB).
 inline constexpr std::size_t kMaxPngBytes = 16u << 20;
-/// A replay (--replay): an hour's session at 60 Hz with steady input is about 20 MB.
-inline constexpr std::size_t kMaxReplayBytes = 64u << 20;
+/// A replay (--replay): an hour's session at 60 Hz is about 11 MB. A replay is read whole before
+/// its first frame: 48 MB take 2.6 s and 1.3 GB here, so the limit stays well below that.
+inline constexpr std::size_t kMaxReplayBytes = 32u << 20;
 
 // ---- what the game writes ----
 /// One dump line of a trace (a dump of the whole game scene: about 1.3 MB); a larger one is cut.
@@ -28,7 +29,7 @@ inline constexpr std::size_t kMaxDumpBytes = 8u << 20;
 /// All dump lines of one trace together (about 25 dumps of the whole game scene); later dumps are
 /// not made.
 inline constexpr std::size_t kMaxDumpTotalBytes = 32u << 20;
-/// A whole trace (150 levels of the autoplayer: about 30 MB); the trace stops there.
+/// A whole trace (150 levels of the autoplayer: about 16 MB); the trace stops there.
 inline constexpr std::size_t kMaxTraceBytes = 256u << 20;
 
 // ---- structure ----
