@@ -6,7 +6,11 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
-#include "engine/inspector/Inspector.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/BrowserLoop.h"
+#else
+#include "engine/inspector/Inspector.h" // a desktop tool
+#endif
 #include "engine/object/World.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
@@ -43,7 +47,7 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
 
 // The number flags as given, as text; a flag that was given is checked even when it is empty.
 struct NumberFlags {
-    std::string seconds, frames, dt, levels, volume, runs, seed, fps;
+    std::string seconds, frames, dt, levels, volume, music, runs, seed, fps;
     std::vector<const CLI::Option*> options; // filled as the flags are declared
     bool Given(const std::string& name) const {
         for (const CLI::Option* o : options) {
@@ -59,6 +63,7 @@ struct NumberFlags {
 struct OtherNumbers {
     long long levels = -1;
     long long volume = 100;
+    long long music = 60;
     long long runs = 1;
     long long seed = -1;
 };
@@ -96,6 +101,9 @@ std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, 
     }
     if (problem.empty() && flags.Given("--volume")) {
         problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, out.volume);
+    }
+    if (problem.empty() && flags.Given("--music")) {
+        problem = app::ReadCountFlag("--music", flags.music, 0, 100, out.music);
     }
     if (problem.empty() && flags.Given("--runs")) {
         problem = app::ReadCountFlag("--runs", flags.runs, 1, limits::kMaxReportRuns, out.runs);
@@ -198,7 +206,10 @@ int main(int argc, char** argv) {
     secOpt->excludes(frameOpt);
     auto* dtOpt =
         app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
-    app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
+    auto* sizeOpt = app.add_option(
+        "--size", size, "Screen size WxH in pixels (window default: 16:9, about 85 % of the display)");
+    bool fullscreen = false;
+    app.add_flag("--fullscreen", fullscreen, "Window: open fullscreen (F11 or Alt+Return switch it)");
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
@@ -236,12 +247,14 @@ int main(int argc, char** argv) {
                                    "With --autoplay: vary its reaction times and aim from this seed");
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
     auto* volumeOpt = app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
+    auto* musicOpt =
+        app.add_option("--music", numbers.music, "Music level under the sounds, 0 to 100 (default 60)");
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
     app.add_flag("--inspector", inspector,
                  "Window mode: start with the inspector open (F1 opens and closes it)");
 
-    numbers.options = {secOpt, frameOpt, dtOpt, fpsOpt, levelsOpt, runsOpt, seedOpt, volumeOpt};
+    numbers.options = {secOpt, frameOpt, dtOpt, fpsOpt, levelsOpt, runsOpt, seedOpt, volumeOpt, musicOpt};
 
     try {
         app.parse(argc, argv);
@@ -264,6 +277,7 @@ int main(int argc, char** argv) {
     const long long seed = other.seed;
     engine::Audio::SetMuted(mute);
     engine::Audio::SetVolume(static_cast<int>(other.volume));
+    engine::Audio::SetMusicVolume(static_cast<int>(other.music));
     options.frameStats = frameStats;
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
@@ -320,10 +334,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#ifdef __EMSCRIPTEN__
+    const bool haveDisplay = true; // the page's canvas
+#else
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool haveDisplay =
         (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+#endif
     engine::WindowRunner windowRunner = engine::GetWindowRunner();
     if (!headless && (!haveDisplay || windowRunner == nullptr)) {
         if (!screenshot.empty()) {
@@ -336,6 +354,9 @@ int main(int argc, char** argv) {
     if (headless) {
         engine::Log::SetConsole(true);
     }
+    // A played window without a size fits the display; pictures and replays keep theirs.
+    options.fitDisplay = !headless && sizeOpt->count() == 0 && screenshot.empty() && replayFile.empty();
+    options.fullscreen = !headless && fullscreen;
 
     if (levels > 0 && !autoplay) {
         std::cerr << "prismgun: --levels needs --autoplay\n";
@@ -419,9 +440,15 @@ int main(int argc, char** argv) {
         options.trace = trace.get();
     }
 
+#ifdef __EMSCRIPTEN__
+    if (inspector) {
+        std::cerr << "prismgun: the inspector is a desktop tool; the browser game has none\n";
+    }
+#else
     if (!headless) {
         engine::inspector::Install(inspector); // before the boot, so its log view has the boot's lines
     }
+#endif
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
@@ -461,8 +488,12 @@ int main(int argc, char** argv) {
             // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }
+#ifdef __EMSCRIPTEN__
+        return engine::RunHeadlessInBrowser(world, options);
+#else
         const int code = engine::RunHeadless(world, options);
         return FinishOutputs(code, recorder.get(), recordFile, trace.get(), traceFile);
+#endif
     }
     options.screenshot = screenshot;
     const int code = windowRunner(world, options);
