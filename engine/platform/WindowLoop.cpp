@@ -17,6 +17,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/services/Log.h"
 #include "engine/time/FrameRate.h"
+#include "engine/time/FrameSteps.h"
 
 namespace engine {
 
@@ -416,13 +417,17 @@ bool WindowLoop::Step() {
         lastClock_ = -1.0;
     } else {
         const double now = ClockSeconds();
-        // Real time, but never a jump of more than 0.1 s (a stall must not teleport the game).
-        float dt = lastClock_ < 0.0 ? options_.dt : static_cast<float>(std::min(now - lastClock_, 0.1));
+        // Real time: a slow frame runs as several game frames (see engine/time/FrameSteps.h).
+        FrameSteps steps = SplitElapsed(lastClock_ < 0.0 ? 0.0 : now - lastClock_, options_.dt);
         lastClock_ = now;
         if (shotMode_ || player_)
-            dt = options_.dt; // frames of fixed length: the same picture every run
-        if (overlay_)
+            steps = FrameSteps{1, options_.dt}; // frames of fixed length: the same picture every run
+        float dt = steps.dt;
+        if (overlay_) {
             dt = overlay_->FrameDelta(dt);
+            if (dt != steps.dt)
+                steps.count = 1; // the overlay holds, steps or slows the game: one frame of its length
+        }
         held = dt <= 0.0f;
         const std::optional<float> replayed = replay_ && !held ? replay_->Next() : std::nullopt;
         if (held) {
@@ -432,24 +437,34 @@ bool WindowLoop::Step() {
         } else {
             if (replayed) {
                 dt = *replayed;
+                steps.count = 1;
                 // Shown at the pace it was played: a frame no sooner than its length after the last.
                 const double wait = replayClock_ + dt - ClockSeconds();
                 if (replayClock_ >= 0.0 && wait > 0.0)
                     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.1)));
                 replayClock_ = ClockSeconds();
             }
-            if (player_)
-                player_->BeforeFrame(world_.time() + dt);
-            if (overlay_)
-                overlay_->BeforeFrame();
-            if (options_.recorder != nullptr)
-                options_.recorder->Frame(world_.frameCount() + 1, dt);
-            world_.Frame(dt); // draws at its render step
-            if (overlay_)
-                overlay_->AfterFrame();
-            ++frames_;
-            done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
-                   (options_.frames >= 0 && frames_ >= options_.frames);
+            for (int i = 0; i < steps.count && !done; ++i) {
+                const bool last = i + 1 == steps.count;
+                if (!last)
+                    RenderSystem::AttachRenderer(nullptr); // catching up: only the last frame is drawn
+                if (player_)
+                    player_->BeforeFrame(world_.time() + dt);
+                if (overlay_)
+                    overlay_->BeforeFrame();
+                if (options_.recorder != nullptr)
+                    options_.recorder->Frame(world_.frameCount() + 1, dt);
+                world_.Frame(dt); // draws at its render step
+                if (!last)
+                    RenderSystem::AttachRenderer(renderer_.get());
+                if (overlay_)
+                    overlay_->AfterFrame();
+                ++frames_;
+                done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
+                       (options_.frames >= 0 && frames_ >= options_.frames);
+                if (!done && !last && options_.afterFrame && !options_.afterFrame())
+                    done = true;
+            }
         }
     }
     if (overlay_)

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 
@@ -36,17 +37,21 @@ Resources::ReadObserver g_readObserver;
 class TemplateCache : public WorldSystem {
 public:
     std::unordered_map<std::string, ObjectId> templates;
+    std::unordered_set<std::string> loading; // the files being built now, outermost first
 };
 ENGINE_REGISTER_SYSTEM(TemplateCache, 1000);
 
 // The text of a resource file, or nothing and a line naming the file (relative to the root) and
 // the problem.
-std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string& label,
-                                            std::size_t maxBytes) {
+std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string& label, std::size_t maxBytes,
+                                            std::string* problem = nullptr) {
     std::string error;
     std::optional<std::string> text = ReadFileCapped(p, maxBytes, error);
     if (!text) {
         Log::Error(label + ": " + error);
+        if (problem != nullptr) {
+            *problem = error;
+        }
     }
     if (text && g_readObserver) {
         g_readObserver(p, *text);
@@ -286,9 +291,17 @@ GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
                               std::to_string(limits::kMaxPrefabNesting) + " (a cycle?)");
             return {};
         }
-        GameObject tmpl = LoadTemplateAt(p.get<std::string>(), ctx.depth + 1);
+        const std::string instance = p.get<std::string>();
+        if (w.GetSystem<TemplateCache>()->loading.contains(instance)) {
+            SetError(ctx, NodeLabel(node) + ": prefab \"" + instance +
+                              "\" is an instance inside itself (a cycle of prefabs)");
+            return {};
+        }
+        GameObject tmpl = LoadTemplateAt(instance, ctx.depth + 1);
         if (!tmpl) {
-            SetError(ctx, NodeLabel(node) + ": prefab \"" + p.get<std::string>() + "\" cannot be loaded");
+            const std::string why = Resources::WhyNotFound(instance, ".prefab.json");
+            SetError(ctx, NodeLabel(node) + ": prefab \"" + instance + "\" cannot be loaded" +
+                              (why.empty() ? std::string() : " (" + why + ")"));
             return {};
         }
         go = w.Instantiate(tmpl, parent.id(), false, ctx.scene);
@@ -366,6 +379,12 @@ GameObject LoadTemplateAt(std::string_view path, int depth) {
     }
     // Mark as missing while loading so that a cycle ends here.
     cache->templates[key] = ObjectId{};
+    cache->loading.insert(key);
+    struct Loaded {
+        TemplateCache& cache;
+        const std::string& key;
+        ~Loaded() { cache.loading.erase(key); }
+    } loaded{*cache, key};
     std::optional<fs::path> file = Resources::FindFile(path, ".prefab.json");
     if (!file) {
         return {};
@@ -568,12 +587,42 @@ void Resources::SetReadObserver(ReadObserver observer) {
     g_readObserver = std::move(observer);
 }
 
+std::string Resources::WhyNotFound(std::string_view path, std::string_view extension) {
+    if (std::string bad = CheckPath(path); !bad.empty()) {
+        return bad;
+    }
+    if (FindFile(path, extension)) {
+        return {};
+    }
+    std::error_code ec;
+    const fs::path file = Root() / fs::path(std::string(path) + std::string(extension));
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+        return "no such file";
+    }
+    if (std::string why = CheckReadableFile(file); !why.empty()) {
+        return why; // a device, a pipe, a folder, or a link to nothing
+    }
+    return "links out of the asset folder";
+}
+
 std::optional<std::string> Resources::ReadText(std::string_view path) {
+    std::string problem;
+    return ReadText(path, problem);
+}
+
+std::optional<std::string> Resources::ReadText(std::string_view path, std::string& problem) {
     for (const char* ext : {".json", ".txt"}) {
         if (std::optional<fs::path> f = FindFile(path, ext)) {
-            return ReadResourceFile(*f, std::string(path) + ext, limits::kMaxTextBytes);
+            return ReadResourceFile(*f, std::string(path) + ext, limits::kMaxTextBytes, &problem);
         }
     }
+    for (const char* ext : {".json", ".txt"}) {
+        if (const std::string why = WhyNotFound(path, ext); why != "no such file") {
+            problem = why;
+            return std::nullopt;
+        }
+    }
+    problem = "no such text resource";
     return std::nullopt;
 }
 

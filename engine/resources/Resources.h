@@ -27,8 +27,16 @@ public:
     /// exists (and is a regular file inside the root).
     static std::optional<std::filesystem::path> FindFile(std::string_view path, std::string_view extension);
 
+    /// Why FindFile(path, extension) finds nothing: "no such file", "links out of the asset
+    /// folder", "is a folder, not a file", "is a device, not a file", "is a pipe, not a file", or
+    /// what is wrong with the path. Empty when it finds the file.
+    static std::string WhyNotFound(std::string_view path, std::string_view extension);
+
     /// The whole text of "<path>.json" or "<path>.txt", or nothing.
     static std::optional<std::string> ReadText(std::string_view path);
+    /// The same; when there is nothing, `problem` says why ("larger than N bytes", "links out of
+    /// the asset folder", "is a pipe, not a file", "no such text resource").
+    static std::optional<std::string> ReadText(std::string_view path, std::string& problem);
     /// The template stored at `path` (loaded once per World, also when missing), or a null handle.
     /// A malformed file is reported in one log line and loads as missing.
     static GameObject LoadTemplate(std::string_view path);

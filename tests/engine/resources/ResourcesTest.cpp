@@ -163,7 +163,8 @@ TEST_F(WorldTest, MalformedPrefabIsOneLineAndLoadsAsMissing) {
          "unknown value \"Green\""},
         {"BadRef", R"({"components": [{"type": "Holder", "fields": {"joints": [{"node": "Nope"}]}}]})",
          "no node at path"},
-        {"Cycle", R"({"prefab": "Prefabs/Cycle"})", "cannot be loaded"},
+        {"Cycle", R"({"prefab": "Prefabs/Cycle"})",
+         "prefab \"Prefabs/Cycle\" is an instance inside itself (a cycle of prefabs)"},
         {"BadPos", R"({"position": [1, 2]})", "position"},
     };
     for (const auto& c : cases) {
