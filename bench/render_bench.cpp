@@ -2,16 +2,20 @@
 // of balls, with a ground and a few UI widgets as in play, three ways: sphere impostors with every
 // effect of the game's look on (sky, fog, patterned ground, highlights, the balls' blob shadows and
 // a thousand particles in flight), the plain instanced 80-triangle mesh (no shadows, no particles,
-// flat ground) it is measured against, and plain impostors. Counters: draw calls, balls, shadows,
-// particles.
+// flat ground) it is measured against, plain impostors, and the game's full play frame (its world,
+// props, bodies, gun, magazine and a shot's effects, gathered from the booted game, crowd balls on
+// top). Counters: draw calls, balls, shadows, particles, mesh instances.
 // Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/render_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/headless/Runner.h"
+#include "engine/input/Input.h"
 #include "engine/object/World.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Allocator.h"
@@ -19,6 +23,7 @@
 #include "engine/render/Particles.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
 
 namespace {
 
@@ -95,18 +100,65 @@ engine::RenderList Crowd(int balls) {
     return list;
 }
 
+/// The game's own frame, as the window draws it: the shipped game booted headless, level 1 started
+/// and a shot just fired, gathered from the scene: the world (ground and path, props, hills), the
+/// enemies' bodies, the gun and its magazine, the shot's tracer, flash and sparks, the HUD. Built
+/// once; the crowd's balls and effects come on top, up to the benchmark's count of balls.
+const engine::RenderList& GameFrame() {
+    static const engine::RenderList frame = [] {
+        engine::Resources::SetRoot(PRISMGUN_DEFAULT_ASSETS);
+        engine::RenderList list;
+        engine::World world;
+        if (!engine::Boot(world))
+            return list;
+        const auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                world.Frame(1.0f / 60.0f);
+        };
+        const auto tap = [&](engine::Vec2 at) {
+            engine::Input::Feed({engine::InputEvent::Kind::PointerMove, at, {}});
+            engine::Input::Feed({engine::InputEvent::Kind::PointerDown, at, {}});
+            frames(1);
+            engine::Input::Feed({engine::InputEvent::Kind::PointerUp, at, {}});
+            frames(1);
+        };
+        engine::Input::SetScreenSize({1280, 720});
+        frames(2);
+        tap({640, 360}); // starts the level
+        frames(60);
+        tap({640, 330}); // a shot at the first enemy
+        engine::RenderSystem::Current()->Gather(list, {1280, 720});
+        return list;
+    }();
+    return frame;
+}
+
+engine::RenderList PlayFrame(int balls) {
+    engine::RenderList list = GameFrame();
+    engine::RenderList crowd = Crowd(std::max(0, balls - static_cast<int>(list.balls.size())));
+    list.balls.insert(list.balls.end(), crowd.balls.begin(), crowd.balls.end());
+    list.particles.insert(list.particles.end(), crowd.particles.begin(), crowd.particles.end());
+    return list;
+}
+
 void BM_Frame(benchmark::State& state) {
     Gl* gl = Context();
     if (!gl->window || !gl->renderer) {
         state.SkipWithError("no display or no OpenGL 3.3 (run under xvfb-run)");
         return;
     }
-    // 0: impostors with every effect; 1: the plain instanced mesh; 2: plain impostors.
+    // 0: impostors with every effect; 1: the plain instanced mesh; 2: plain impostors; 3: the
+    // game's full play frame.
     const int kind = static_cast<int>(state.range(1));
     const auto mode = kind == 1 ? engine::BallMode::InstancedMesh : engine::BallMode::Impostor;
     gl->renderer->SetBallMode(mode);
-    engine::RenderList list = Crowd(static_cast<int>(state.range(0)));
-    if (kind != 0) {
+    engine::RenderList list =
+        kind == 3 ? PlayFrame(static_cast<int>(state.range(0))) : Crowd(static_cast<int>(state.range(0)));
+    if (kind == 3 && list.meshes.empty()) {
+        state.SkipWithError("the game did not boot");
+        return;
+    }
+    if (kind == 1 || kind == 2) {
         list.particles.clear();
         list.environment.ballShadows = false;
         list.environment.groundPattern = 0.0f;
@@ -129,9 +181,11 @@ void BM_Frame(benchmark::State& state) {
     state.counters["balls"] = gl->renderer->Stats().balls;
     state.counters["shadows"] = gl->renderer->Stats().shadows;
     state.counters["particles"] = gl->renderer->Stats().particles;
+    state.counters["meshes"] = gl->renderer->Stats().meshInstances;
     state.SetLabel(kind == 0   ? "impostor, every effect"
                    : kind == 1 ? "instanced mesh, plain"
-                               : "impostor, plain");
+                   : kind == 2 ? "impostor, plain"
+                               : "full play frame");
 }
 
 BENCHMARK(BM_Frame)
@@ -139,9 +193,11 @@ BENCHMARK(BM_Frame)
     ->Args({2300, 0})
     ->Args({2300, 1})
     ->Args({2300, 2})
+    ->Args({2300, 3})
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({10000, 2})
+    ->Args({10000, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

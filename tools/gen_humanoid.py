@@ -17,7 +17,7 @@ import re
 import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
-BALL_R = 0.022  # radius of an enemy ball (its template's collider)
+BALL_R = 0.03  # radius of an enemy ball (its template's collider and drawn size)
 
 # ---- skeleton (model frame: +Z forward, the model's left side on -X) ----------------------------
 # Legs: the thigh's eight rings (0.05 apart) end just above the knee, the shin's end just above the

@@ -50,10 +50,11 @@ def mesh(kind, color, name=None):
 # line of sight passes through the point the player taps, wherever it is in the view, and turning
 # the player node (hold-to-aim, a turn to an enemy) never moves it.
 #
-# The gun hangs below and right of the eye. The barrels revolve about the "Gun" node's local z
-# axis; turning it by a colour's angle (0, 90, 180, 270 degrees) brings that barrel to the top,
-# where it fires. In firing position every barrel lies at GUN + (0, R, 0) with no rotation.
-GUN = (0.06, -0.14, 0.66)  # the revolving axis, in the player node's frame
+# The barrels that fire hang below and right of the eye. They revolve about the "Gun" node's local
+# z axis; turning it by a colour's angle (0, 90, 180, 270 degrees) brings that barrel to the top,
+# where it fires. In firing position every barrel lies at GUN + (0, R, 0) with no rotation. What the
+# player sees of the gun is drawn apart from them (GunModel, below), placed in the view.
+GUN = (0.06, -0.14, 0.66)  # the revolving axis of the barrels that fire, in the player node's frame
 R = 0.032  # the barrels' distance from the axis
 DIRS = {"Red": (0, 1), "Blue": (1, 0), "Green": (0, -1), "Pink": (-1, 0)}
 BARREL_SPIN = {"Red": 0, "Blue": -90, "Green": 180, "Pink": 90}
@@ -62,13 +63,20 @@ WEAPON_SCALE = 30.0  # the box cast's half extents are the weapon node's scale /
 # stage (34 m and more): an enemy killed before its stage starts would be registered dead.
 CAST_DISTANCE = 25.0
 FIRING = (GUN[0], GUN[1] + R, GUN[2])  # where the barrel in firing position sits
-HOPPER = (-0.145, -0.125, 0.08)  # centre of the gun-ball hopper's floor, metres from the firing barrel
-# Its walls: the gun's 80 balls of 3 cm, heaped loosely, fill 1.9 litres; a smaller hopper spills
-# half of them over its rim as they come in.
-HOPPER_INNER = 0.14
-HOPPER_WALL = 0.13
 METAL = [0.2, 0.21, 0.25, 1.0]
-STEEL = [0.42, 0.44, 0.5, 1.0]
+STEEL = [0.46, 0.48, 0.54, 1.0]
+DARK = [0.12, 0.12, 0.15, 1.0]
+
+# The drawn gun ("GunModel", placed in the view by GunMount): a revolving drum of four barrels
+# around the firing axis (its origin at the drum's rear, +z into the scene), the one on top in
+# firing position, a receiver and grip behind it, and the magazine on top: a cage of posts round
+# the gun balls, which heap up in it.
+BARREL_LENGTH = 0.38
+MUZZLE = (0.0, 0.04, BARREL_LENGTH + 0.02)  # the mouth of the barrel on top, in the model's frame
+MAGAZINE = (0.0, 0.058, 0.0)  # centre of the magazine's floor, in the model's frame
+MAGAZINE_INNER = 0.066
+MAGAZINE_WALL = 0.075
+MODEL_R = 0.04  # the drawn barrels' distance from the drum's axis
 
 
 def barrel(color):
@@ -83,67 +91,98 @@ def barrel(color):
         scale=[WEAPON_SCALE] * 3,
         components=[comp("Weapon", layerMask=ENEMY_BODY_MASK, distance=CAST_DISTANCE)],
         children=[
-            # The muzzle ring of the barrel in firing position, tinted with the gun's colour.
+            # The barrel's tinted mesh; the drawn gun shows the barrels, so this one is not drawn.
             node("qiang.004", pos=local((0, 0, 0.19)), scale=local((0.032, 0.032, 0.03)),
-                 components=[mesh("Cylinder", RGBA[color], "Muzzle" + color)]),
+                 components=[dict(mesh("Cylinder", RGBA[color], "Muzzle" + color), enabled=False)]),
             node("Center", pos=local((-FIRING[0], -FIRING[1], -FIRING[2]))),
             node("Front", pos=local((0, 0, 0.21))),
-            node("CollectPoint", pos=local((HOPPER[0], HOPPER[1] + HOPPER_WALL + 0.01, HOPPER[2]))),
-            # Gun balls are clones under this node: its scale undoes the weapon's, so they keep
-            # their own size; they fall into the hopper beside the gun.
-            node("CollectBallPoint", pos=local((HOPPER[0], HOPPER[1] + 0.02, HOPPER[2])),
-                 scale=[s] * 3),
-            hopper(s),
+            magazine(s),
         ])
 
 
-def hopper(s):
-    walls = []
-    inner = HOPPER_INNER
-    h = HOPPER_WALL
-    t = 0.01
-    # Each wall's collider reaches DEPTH outward from its inner face: a heap of balls crashing in
-    # presses the outer ones deep into the walls, and through a wall thinner than a ball they go.
-    depth = 0.04
-    for name, pos, size, out, shown in [
-            ("Bottom", [0, -t / 2, 0], [inner + 2 * t, t, inner + 2 * t], (0, -1, 0), True),
-            # The wall towards the camera is glass: the heap shows through it.
-            ("Back", [0, h / 2, -inner / 2 - t / 2], [inner + 2 * t, h, t], (0, 0, -1), False),
-            ("Front", [0, h / 2, inner / 2 + t / 2], [inner + 2 * t, h, t], (0, 0, 1), True),
-            ("Left", [-inner / 2 - t / 2, h / 2, 0], [t, h, inner], (-1, 0, 0), True),
-            ("Right", [inner / 2 + t / 2, h / 2, 0], [t, h, inner], (1, 0, 0), False)]:
+def magazine(s):
+    """The gun balls' magazine as the physics sees it, below each barrel (its weapon keeps its balls
+    there) but pinned to the drawn gun's magazine spot every frame, so it never tips when the
+    barrels revolve: walls whose colliders reach outward (a heap of balls crashing in stays in), the
+    point taken balls fly to over its top, and the gun balls' parent on its floor. What the eye sees
+    of it is the cage of the drawn gun (cage())."""
+    inner, h, t = MAGAZINE_INNER, MAGAZINE_WALL, 0.006
+    depth = 0.03
+    kids = []
+    for name, pos, size, out in [
+            ("Bottom", [0, -t / 2, 0], [inner + 2 * t, t, inner + 2 * t], (0, -1, 0)),
+            ("Back", [0, h / 2, -inner / 2 - t / 2], [inner + 2 * t, h, t], (0, 0, -1)),
+            ("Front", [0, h / 2, inner / 2 + t / 2], [inner + 2 * t, h, t], (0, 0, 1)),
+            ("Left", [-inner / 2 - t / 2, h / 2, 0], [t, h, inner], (-1, 0, 0)),
+            ("Right", [inner / 2 + t / 2, h / 2, 0], [t, h, inner], (1, 0, 0))]:
         deep = [depth if o else v for v, o in zip(size, out)]
         centre = [o * (depth - t) / 2 for o in out]
-        comps = [comp("BoxCollider", size=deep, center=centre)]
-        if shown:
-            walls.append(node(name, pos=pos, components=comps, children=[
-                node("Mesh", scale=size, components=[mesh("Box", [0.22, 0.24, 0.3, 1.0], "Hopper")])]))
-        else:
-            walls.append(node(name, pos=pos, components=comps))
-    return node("Hopper", pos=[HOPPER[0] * s, HOPPER[1] * s, HOPPER[2] * s], scale=[s] * 3, children=walls)
+        kids.append(node(name, pos=pos, components=[comp("BoxCollider", size=deep, center=centre)]))
+    kids.append(node("CollectPoint", pos=[0, h + 0.03, 0]))
+    kids.append(node("CollectBallPoint", pos=[0, 0.009, 0]))
+    return node("Hopper", scale=[s] * 3,
+                components=[comp("PinTo", target="CameraRig/Body/GunModel/MagazineSpot")], children=kids)
+
+
+def cage():
+    """The magazine as the eye sees it: a floor, four posts and a rim, the gun balls showing between."""
+    inner, h, t = MAGAZINE_INNER, MAGAZINE_WALL, 0.006
+    kids = [node("Floor", pos=[0, -t / 2, 0], scale=[inner + 2 * t, t, inner + 2 * t],
+                 components=[mesh("Box", METAL, "Metal")])]
+    c = inner / 2 + t / 2
+    for i, (x, z) in enumerate([(-c, -c), (c, -c), (-c, c), (c, c)]):
+        kids.append(node("Post%d" % (i + 1), pos=[x, h / 2, z], scale=[t, h, t],
+                         components=[mesh("Box", STEEL, "Steel")]))
+    for name, pos, size in [("RimBack", [0, h, -c], [inner + 2 * t, t, t]), ("RimFront", [0, h, c], [inner + 2 * t, t, t]),
+                            ("RimLeft", [-c, h, 0], [t, t, inner]), ("RimRight", [c, h, 0], [t, t, inner])]:
+        kids.append(node(name, pos=pos, scale=size, components=[mesh("Box", STEEL, "Steel")]))
+    return node("Cage", children=kids)
 
 
 def drum():
-    """The revolving part that the player sees: four barrels in their colours around a spindle.
-    It copies the "Gun" node's turn every frame, so it turns with the colour change, while the
-    colour set-up switches the weapons themselves on and off."""
-    parts = [node("Spindle", pos=[0, 0, 0.015], scale=[0.014, 0.014, 0.23], components=[mesh("Cylinder", STEEL, "Steel")]),
-             node("RearPlate", pos=[0, 0, -0.06], scale=[0.092, 0.092, 0.012], components=[mesh("Cylinder", METAL, "Metal")]),
-             node("FrontPlate", pos=[0, 0, 0.11], scale=[0.088, 0.088, 0.012], components=[mesh("Cylinder", METAL, "Metal")])]
+    """The revolving part: four barrels in their colours around a spindle, between a rear and a
+    front plate. It copies the "Gun" node's turn every frame, so it revolves with the colour
+    change, while the colour set-up switches the weapons themselves on and off."""
+    L = BARREL_LENGTH
+    parts = [node("Spindle", pos=[0, 0, L / 2], scale=[0.016, 0.016, L + 0.02], components=[mesh("Cylinder", STEEL, "Steel")]),
+             node("RearPlate", pos=[0, 0, 0.015], scale=[0.112, 0.112, 0.03], components=[mesh("Cylinder", METAL, "Metal")]),
+             node("MidPlate", pos=[0, 0, L * 0.55], scale=[0.1, 0.1, 0.012], components=[mesh("Cylinder", METAL, "Metal")]),
+             node("FrontPlate", pos=[0, 0, L - 0.02], scale=[0.1, 0.1, 0.012], components=[mesh("Cylinder", METAL, "Metal")])]
     for c in COLORS:
         dx, dy = DIRS[c]
-        parts.append(node("Barrel" + c, pos=[dx * R, dy * R, 0.05], scale=[0.025, 0.025, 0.3],
+        parts.append(node("Barrel" + c, pos=[dx * MODEL_R, dy * MODEL_R, L / 2 + 0.01], scale=[0.024, 0.024, L],
                           components=[mesh("Cylinder", RGBA[c], "Barrel" + c)]))
-    return node("Drum", pos=list(GUN), components=[comp("GunDrum", gun="CameraRig/Body/Player/Gun")], children=parts)
+    return node("Drum", components=[comp("GunDrum", gun="CameraRig/Body/Player/Gun"), comp("GunRecoil")],
+                children=parts)
 
 
 def hub():
-    """The part of the gun that does not revolve: the cap the drum turns on and its bracket."""
-    return node("Hub", pos=list(GUN), children=[
-        node("Cap", pos=[0, 0, -0.115], scale=[0.036, 0.036, 0.05], components=[mesh("Cylinder", STEEL, "Steel")]),
-        # Between two barrels (45 degrees off), so that it hides none of them.
-        node("Bracket", pos=[0.03, -0.03, -0.1], rot=[0, 0, 45], scale=[0.014, 0.05, 0.04],
-             components=[mesh("Box", METAL, "Metal")]),
+    """The part of the gun that does not revolve: the receiver the drum turns on, the grip below
+    it and the sight on top of the firing barrel. It kicks back with the drum on each shot
+    (GunRecoil; the barrels that cast the shot never move)."""
+    return node("Hub", components=[comp("GunRecoil")], children=[
+        node("Receiver", pos=[0, 0, -0.05], scale=[0.084, 0.084, 0.08], components=[mesh("Cylinder", DARK, "Dark")]),
+        node("Cap", pos=[0, 0, -0.1], scale=[0.05, 0.05, 0.03], components=[mesh("Cylinder", STEEL, "Steel")]),
+        node("Grip", pos=[0.0, -0.062, -0.07], rot=[-18, 0, 0], scale=[0.026, 0.06, 0.034],
+             components=[mesh("Box", DARK, "Dark")]),
+        node("Guard", pos=[0.0, -0.05, -0.03], scale=[0.012, 0.012, 0.07], components=[mesh("Box", METAL, "Metal")]),
+        node("Sight", pos=[0.0, MODEL_R + 0.02, BARREL_LENGTH - 0.03], scale=[0.006, 0.014, 0.02],
+             components=[mesh("Box", DARK, "Dark")]),
+    ])
+
+
+def gun_model():
+    return node("GunModel", components=[comp("GunMount", aim="CameraRig/Body/Player", screen=[0.86, 0.34],
+                                             portraitScreen=[0.84, 0.33], depth=0.62, follow=0.08, minScale=0.55)],
+                children=[
+        drum(),
+        hub(),
+        node("MagazineSpot", pos=list(MAGAZINE), children=[cage()]),
+        node("Muzzle", pos=list(MUZZLE)),
+        # Shown while the pointer is held: a short flash at the firing barrel's mouth.
+        node("AimEffect", active=False, pos=list(MUZZLE), components=[comp("MuzzleFlash")],
+             children=[node("Flash", scale=[0.05, 0.05, 0.05],
+                            components=[mesh("Sphere", [1.0, 0.95, 0.6, 1.0], "Muzzle")])]),
     ])
 
 
@@ -151,28 +190,100 @@ def rig():
     gun = node("Gun", pos=list(GUN), children=[barrel(c) for c in COLORS])
     player = node(
         "Player", components=[
-            comp("Player", weaponRotateSpeed=0.2, effect="CameraRig/Body/Player/AimEffect"),
+            comp("Player", weaponRotateSpeed=0.2, effect="CameraRig/Body/GunModel/AimEffect"),
             comp("TouchAim", damping=100.0, point=[0, 1, 0]),
             comp("BoxCollider", isTrigger=True, size=[3.0, 3.0, 1.0], center=[0, -0.3, 0.6]),
             comp("TapToFire"),
-            comp("ShotMarks", hitMark="ShotMarks/HitMark", missPuff="ShotMarks/MissPuff"),
+            comp("ShotMarks", tracer="ShotMarks/Tracer", muzzle="CameraRig/Body/GunModel/Muzzle"),
         ],
-        children=[
-            gun,
-            drum(),
-            hub(),
-            # The muzzle flash, at the mouth of the barrel in firing position.
-            node("AimEffect", active=False, pos=[FIRING[0], FIRING[1], FIRING[2] + 0.22],
-                 components=[comp("MuzzleFlash")],
-                 children=[node("Flash", scale=[0.05, 0.05, 0.05],
-                                components=[mesh("Sphere", [1.0, 0.95, 0.6, 1.0], "Muzzle")])]),
-        ])
+        children=[gun])
     return node(
         "CameraRig", pos=[0, 1, -10], tag="MainCamera",
         # A tall window keeps the width of view of a square one (the lane stays in view), its
         # picture a little higher: a little less sky.
         components=[comp("Camera", fieldOfView=55.0, nearClipPlane=0.1, fitAspect=1.0, narrowShift=0.15)],
-        children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
+        # The drawn gun beside the player node: it keeps its place in the view while the aim turns
+        # the player node (and the barrels that fire).
+        children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player, gun_model()])])
+
+
+# ---------------- the world around the levels ----------------
+
+GRASS = [0.42, 0.53, 0.27, 1.0]  # olive: well apart from the green balls
+PATH = [0.66, 0.57, 0.43, 1.0]
+PATH_HALF_WIDTH = 1.7
+ROCK = [0.52, 0.5, 0.47, 1.0]
+WOOD = [0.45, 0.31, 0.19, 1.0]
+CRATE = [0.62, 0.45, 0.26, 1.0]
+LEAVES = [0.2, 0.42, 0.2, 1.0]
+HILLS = [0.3, 0.44, 0.36, 1.0]
+
+
+class Rand:
+    """A small fixed random sequence, so the scenery is the same on every run of this script."""
+
+    def __init__(self, seed):
+        self.x = seed
+
+    def __call__(self, lo=0.0, hi=1.0):
+        self.x = (self.x * 1103515245 + 12345) % (1 << 31)
+        return lo + (hi - lo) * self.x / float(1 << 31)
+
+
+def scenery():
+    """The arena: a path from stage to stage, low props on both sides (nothing within 5 m of the
+    path's middle, where enemies walk; trees further out), and hills along the horizon. Drawn only:
+    nothing here has a collider, so no shot and no ball ever meets it."""
+    rnd = Rand(2024)
+    props = []
+    # Posts along both sides of the path, every 4 m from the start to the last stage.
+    for i, z in enumerate(range(-14, 62, 4)):
+        for side in (-1, 1):
+            props.append(node("Post", pos=[side * 5.2, 0.45, z + rnd(-0.3, 0.3)], rot=[90, 0, 0],
+                              scale=[0.12, 0.12, 0.9], components=[mesh("Cylinder", WOOD, "Wood")]))
+    # Crates in small heaps beside each stage.
+    for z in (STAGE_Z[0] - 4, STAGE_Z[1] - 4, STAGE_Z[2] - 4, STAGE_Z[2] + 14):
+        for side in (-1, 1):
+            for k in range(2):
+                size = rnd(0.55, 0.85)
+                props.append(node("Crate", pos=[side * rnd(6.2, 8.0), size / 2, z + rnd(-2.5, 2.5)],
+                                  rot=[0, rnd(0, 90), 0], scale=[size] * 3,
+                                  components=[mesh("Box", CRATE, "Crate")]))
+    # Rocks scattered on both sides: boulders half sunk into the ground. Round and evenly sized,
+    # they are drawn as the balls are (one quad each), the cheapest thing the renderer draws.
+    for _ in range(44):
+        side = -1 if rnd() < 0.5 else 1
+        w = rnd(0.6, 1.6)
+        props.append(node("Rock", pos=[side * rnd(6.0, 26.0), -0.18 * w, rnd(-30.0, 120.0)], scale=[w] * 3,
+                          components=[mesh("Sphere", ROCK, "Rock")]))
+    # Trees further out: a trunk and a crown.
+    for _ in range(34):
+        side = -1 if rnd() < 0.5 else 1
+        h = rnd(2.6, 4.2)
+        x, z = side * rnd(10.0, 34.0), rnd(-30.0, 130.0)
+        crown = rnd(1.5, 2.3)
+        props.append(node("Tree", pos=[x, 0, z], children=[
+            node("Trunk", pos=[0, h * 0.3, 0], rot=[90, 0, 0], scale=[0.3, 0.3, h * 0.6],
+                 components=[mesh("Cylinder", WOOD, "Wood")]),
+            node("Crown", pos=[0, h * 0.72, 0], scale=[crown] * 3,
+                 components=[mesh("Sphere", LEAVES, "Leaves")]),
+        ]))
+    # Hills along the horizon, ahead and on both sides, half sunk into the ground.
+    hills = []
+    for k in range(11):
+        a = math.radians(-80 + 16 * k + rnd(-5, 5))
+        d = rnd(150.0, 210.0)
+        w = rnd(60.0, 110.0)
+        hills.append(node("Hill", pos=[math.sin(a) * d, -rnd(2.0, 6.0), 40 + math.cos(a) * d],
+                          rot=[0, math.degrees(a), 0], scale=[w, rnd(16.0, 32.0), w * 0.5],
+                          components=[mesh("Sphere", HILLS, "Hills")]))
+    return node("Scenery", components=[
+        comp("Scenery", pathX=0.0, pathHalfWidth=PATH_HALF_WIDTH, pathColor=PATH, fogStart=40.0, fogEnd=320.0),
+    ], children=[
+        node("GroundMesh", pos=[0, 0, 60], scale=[700, 1, 700], components=[mesh("Plane", GRASS, "Ground")]),
+        node("Props", children=props),
+        node("Hills", children=hills),
+    ])
 
 
 def ui_root():
@@ -187,14 +298,14 @@ def main_scene():
     objects = [
         rig(),
         node("Directional Light", rot=[50, 30, 0], components=[comp("Light")]),
+        # What loose balls land on; the ground the eye sees is the scenery's, wider.
         node("Ground", scale=[80, 1, 200], pos=[0, 0, 40],
-             components=[mesh("Plane", [0.36, 0.55, 0.30, 1.0], "Ground"),
-                         comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
+             components=[comp("BoxCollider", size=[1, 0.2, 1], center=[0, -0.1, 0])]),
+        scenery(),
         node("Levels"),
-        # The marks a shot leaves: a flash at the first ball taken, a grey puff where a miss stopped.
+        # The shot's tracer, stretched from the muzzle to where the shot stopped.
         node("ShotMarks", children=[
-            node("HitMark", active=False, scale=[0.3] * 3, components=[mesh("Sphere", [1.0, 1.0, 0.85, 1.0], "HitMark")]),
-            node("MissPuff", active=False, scale=[0.35] * 3, components=[mesh("Sphere", [0.7, 0.7, 0.72, 1.0], "MissPuff")]),
+            node("Tracer", active=False, components=[mesh("Cylinder", [1.0, 1.0, 1.0, 1.0], "Tracer")]),
         ]),
         ui_root(),
         node("Game", components=[comp("GameStart"), comp("GameKeys")]),

@@ -308,7 +308,10 @@ void AnimatorSystem::OnAnimate(float dt) {
     // By index: an animator's evaluation never enables others, but a removal may shrink the list.
     for (size_t i = 0; i < animators_.size(); ++i) {
         auto* a = static_cast<Animator*>(w->ResolveComponent(animators_[i]));
-        if (a != nullptr && a->isActiveAndEnabled()) {
+        // Not before the animator's first active frame: the other components of a skeleton
+        // cloned mid-frame (after the frame's starts) have not seen it yet, and what they build on
+        // the joints at their start (an enemy's balls) is laid out on the rest pose.
+        if (a != nullptr && a->isActiveAndEnabled() && ComponentAccess::Started(*a)) {
             a->Evaluate(dt);
         }
     }

@@ -11,6 +11,8 @@
 //   3. samples the clip(s), cross-fading linearly over the transition's duration, and writes the
 //      animated joints' local rotations (and positions, for joints with position curves).
 // A state entered in a frame starts at time 0; the first evaluation after enabling does not advance.
+// The first evaluation comes in the animator's first active frame (its start), never in the frame
+// it is cloned in: until then the joints keep their rest pose for the components that start with it.
 //
 // Prefab fields: "controller" (resource path of the controller, e.g. "Anim/Humanoid/Humanoid"),
 // "speed" (play-rate multiplier, default 1).

@@ -61,7 +61,8 @@ bool Same(const Environment& a, const Environment& b) {
     return a.horizon == b.horizon && a.fogStart == b.fogStart && a.fogEnd == b.fogEnd &&
            a.groundAmbient == b.groundAmbient && a.groundHeight == b.groundHeight &&
            a.groundPattern == b.groundPattern && a.ballSpecular == b.ballSpecular &&
-           a.ballShadows == b.ballShadows;
+           a.ballShadows == b.ballShadows && a.pathX == b.pathX && a.pathHalfWidth == b.pathHalfWidth &&
+           a.pathColor == b.pathColor;
 }
 
 } // namespace

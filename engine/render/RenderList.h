@@ -44,8 +44,8 @@ struct DirectionalLight {
 
 /// The world around the scene: a sky that fades from `skyColor` overhead to `horizon`, distance
 /// fog of the horizon's colour, ambient light from the sky above and the ground below, and the
-/// ground plane (y = groundHeight, facing up), which shows a faint tile pattern and takes blob
-/// shadows.
+/// ground plane (y = groundHeight, facing up), which shows patches of light and shade (and a path,
+/// when there is one) and takes blob shadows.
 struct Environment {
     glm::vec3 horizon{0.80f, 0.87f, 0.93f};
     float fogStart = 30.0f; ///< metres from the eye
@@ -53,8 +53,12 @@ struct Environment {
     glm::vec3 groundAmbient{0.26f, 0.25f, 0.22f}; ///< ambient from below (the sky's is the light's)
     float groundHeight = 0.0f;
     float groundPattern = 1.0f; ///< 0: a flat ground
-    float ballSpecular = 0.3f;  ///< highlight strength on balls
-    bool ballShadows = true;    ///< contact and body shadows under the balls
+    /// A path across the ground along world z, centred on x = pathX (half width 0: none).
+    float pathX = 0.0f;
+    float pathHalfWidth = 0.0f;
+    glm::vec3 pathColor{0.62f, 0.54f, 0.42f};
+    float ballSpecular = 0.3f; ///< highlight strength on balls
+    bool ballShadows = true;   ///< contact and body shadows under the balls
 };
 
 /// A soft dark disc on the ground: the contact shadow of something standing or lying there.

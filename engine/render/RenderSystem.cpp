@@ -12,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Scenery.h"
 #include "engine/time/FrameRate.h"
 #include "engine/ui/UiDraw.h"
 
@@ -75,6 +76,13 @@ void RenderSystem::Unregister(Light* l) {
     RemoveId(lights_, l->id());
 }
 
+void RenderSystem::Register(Scenery* s) {
+    sceneries_.push_back(s->id());
+}
+void RenderSystem::Unregister(Scenery* s) {
+    RemoveId(sceneries_, s->id());
+}
+
 void RenderSystem::Register(MeshRenderer* r) {
     if (r->registryIndex_ >= 0)
         return;
@@ -108,6 +116,12 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
     // The horizon is the sky's colour washed pale; the fog takes it too.
     out.environment = Environment{};
     out.environment.horizon = glm::mix(Vec3(out.skyColor), Vec3(1.0f), 0.5f);
+    for (ComponentId id : sceneries_) {
+        if (auto* s = static_cast<Scenery*>(Ref<Scenery>::FromId(id).Get()); s && s->isActiveAndEnabled()) {
+            s->ApplyTo(out.environment);
+            break;
+        }
+    }
     for (ComponentId id : lights_) {
         if (auto* l = static_cast<Light*>(Ref<Light>::FromId(id).Get()); l && l->isActiveAndEnabled()) {
             out.light = l->AsDirectional();

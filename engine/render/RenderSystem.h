@@ -19,6 +19,7 @@ class Camera;
 class Light;
 class MeshRenderer;
 class Renderer;
+class Scenery;
 
 class RenderSystem : public WorldSystem {
 public:
@@ -56,12 +57,14 @@ public:
     void Unregister(Camera* c);
     void Register(Light* l);
     void Unregister(Light* l);
+    void Register(Scenery* s);
+    void Unregister(Scenery* s);
     void Register(MeshRenderer* r);
     void Unregister(MeshRenderer* r);
     const std::vector<ComponentId>& cameras() const { return cameras_; }
 
 private:
-    std::vector<ComponentId> cameras_, lights_;
+    std::vector<ComponentId> cameras_, lights_, sceneries_;
     std::vector<ComponentId> renderers_;
     struct Drawer {
         int token, order;

@@ -26,6 +26,9 @@ struct RendererSettings {
     /// Rings and segments of the ball mesh in InstancedMesh mode (8 x 6: 80 triangles).
     int ballMeshSegments = 8;
     int ballMeshRings = 6;
+    /// Draw the scene 4x multisampled when the context offers it (else, or when false, its edges
+    /// are smoothed by a post-process).
+    bool multisample = true;
 };
 
 /// Counters of the last frame.

@@ -185,6 +185,24 @@ std::vector<SoundDef> Make() {
                     .perFrame = 1,
                     .voices = 2});
 
+    // A shot stopped by a ball of another colour: a short dull knock, low and muffled.
+    list.push_back({.id = blocked,
+                    .recipe = {.tones = {Tone{.wave = Wave::Sine,
+                                              .startHz = 190.0f,
+                                              .endHz = 120.0f,
+                                              .attack = 0.002f,
+                                              .decay = 0.09f,
+                                              .gain = 1.0f},
+                                         Tone{.wave = Wave::Noise,
+                                              .attack = 0.001f,
+                                              .decay = 0.04f,
+                                              .gain = 0.5f,
+                                              .lowpassHz = 700.0f,
+                                              .seed = 17}},
+                               .peak = 0.35f},
+                    .perFrame = 1,
+                    .voices = 2});
+
     // The barrels turning: a short mechanical whirr and the latch.
     list.push_back({.id = turn,
                     .recipe = {.tones = {Tone{.wave = Wave::Square,

@@ -15,6 +15,8 @@ inline constexpr const char* collect = "collect";
 inline constexpr const char* disperse = "disperse";
 inline constexpr const char* prone = "prone";
 inline constexpr const char* fall_apart = "fall_apart";
+/// A shot stopped by a ball of another colour.
+inline constexpr const char* blocked = "blocked";
 inline constexpr const char* turn = "turn";
 inline constexpr const char* click = "click";
 inline constexpr const char* stage_clear = "stage_clear";

@@ -12,6 +12,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "engine/object/World.h"
+#include "engine/render/Particles.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
@@ -108,6 +109,11 @@ void LevelsMgr::CloneLevel() {
     const engine::Transform parent = LevelsParentGo.transform();
     for (engine::Transform child : parent.children()) {
         engine::Destroy(child.gameObject());
+    }
+    // The new level starts on a clear sky: what the last one threw up (the win's confetti) goes
+    // with it. Particles are drawn only; nothing in the game reads them.
+    if (engine::ParticleSystem* particles = engine::ParticleSystem::Current()) {
+        particles->Clear();
     }
     // From here on, what was scheduled for the level left behind does nothing.
     LevelEpoch::Next();

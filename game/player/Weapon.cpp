@@ -38,17 +38,17 @@ constexpr const char* kBarrelMesh = "qiang.004";
 const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
 const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
 
-// Where the n-th gun ball appears below "CollectBallPoint" (metres; the point's scale undoes the
+// Where the n-th gun ball appears below "CollectBallPoint" (metres; the magazine's scale undoes the
 // weapon's): a shot's balls all arrive in one frame, and made on one spot they would burst apart
-// out of the hopper. They come in layers of 4 x 4, a little more than a ball apart, each layer
-// above the last, with a millimetre's shift that lets the heap tumble as it settles.
+// out of the magazine. They come in layers of 4 x 4, a little more than a ball (1.5 cm) apart, each
+// layer above the last, with a shift of half a millimetre that lets the heap tumble as it settles.
 engine::Vec3 GunBallSpot(size_t n) {
-    constexpr float kSpacing = 0.032f;
+    constexpr float kSpacing = 0.0165f;
     constexpr size_t kSide = 4;
     const size_t inLayer = n % (kSide * kSide);
     const float x = (float(inLayer % kSide) - 1.5f) * kSpacing;
     const float z = (float(inLayer / kSide) - 1.5f) * kSpacing;
-    const float shift = 0.001f * (float((n * 7) % 5) - 2.0f);
+    const float shift = 0.0005f * (float((n * 7) % 5) - 2.0f);
     return {x + shift, kSpacing * float(n / (kSide * kSide)), z - shift};
 }
 
@@ -172,19 +172,37 @@ void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engin
     if (marks == nullptr) {
         return;
     }
-    if (!hits.empty()) {
-        const engine::RaycastHit& first = hits.front();
-        BallScript* ball = first.gameObject ? first.gameObject.GetComponent<BallScript>() : nullptr;
-        const bool took = ball != nullptr && ball->colorEeum == CurrentColor;
-        marks->Show(took ? ball->transform().position() : first.point, took);
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    const auto colourOf = [gm](ColorEeum c) { return gm != nullptr ? gm->ColorOf(c) : engine::Color(1.0f); };
+    ShotView view;
+    view.muzzle = Front ? Front.position() : start;
+    view.direction = direction;
+    view.colour = colourOf(CurrentColor);
+    // Where the shot stopped: at the first hit that is not a ball of the gun's colour, else (all
+    // taken, or nothing in the way) on the ground or at the end of its reach.
+    bool tookAny = false;
+    for (const engine::RaycastHit& hit : hits) {
+        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+        if (ball != nullptr && ball->colorEeum == CurrentColor) {
+            tookAny = true;
+            continue;
+        }
+        view.end = ball != nullptr ? ball->transform().position() : hit.point;
+        view.how = ball != nullptr ? ShotView::End::Blocked
+                                   : (tookAny ? ShotView::End::Took : ShotView::End::Missed);
+        if (ball != nullptr) {
+            view.blocker = colourOf(ball->colorEeum);
+        }
+        marks->Show(view);
         return;
     }
-    // Nothing in the way: the shot ends on the ground or at the end of its reach.
     float reach = distance;
     if (direction.y < -1e-4f) {
         reach = std::min(reach, -start.y / direction.y);
     }
-    marks->Show(start + direction * reach, false);
+    view.end = start + direction * reach;
+    view.how = tookAny ? ShotView::End::Took : ShotView::End::Missed;
+    marks->Show(view);
 }
 
 void Weapon::ChangeColor(ColorEeum color) {

@@ -29,6 +29,8 @@
 #include "tests/support/GameSession.h"
 #include "tests/support/TestWindow.h"
 
+#include "engine/render/MeshRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -242,7 +244,10 @@ TEST_F(ColourAidPictureTest, BallsCarryTheirShapesAndThePaletteStaysApartForEver
         ball.transform().SetLocalScale(Vec3(scale));
         const Vec3 centre = ahead + camT.right() * (static_cast<float>(i) - 1.5f) * 0.8f;
         ball.transform().SetPosition(centre);
-        placed.push_back({c, centre, 0.5f * 0.044f * scale});
+        // The drawn radius: half the template's mesh size, times the scale.
+        auto* mr = ball.GetComponent<MeshRenderer>();
+        ASSERT_NE(mr, nullptr);
+        placed.push_back({c, centre, 0.5f * mr->meshScale * scale});
     }
     const Image img = Picture();
 

@@ -181,7 +181,7 @@ TEST(GameFlowTest, ALevelLeftAloneIsLostAndRestartRebuildsIt) {
     // The gun balls are gone.
     for (Transform barrel : game.Player()->transform().Find("Gun").children()) {
         if (auto* w = barrel.gameObject().GetComponent<Vantrok::GameLogic::Weapon>()) {
-            Transform point = barrel.Find("CollectBallPoint");
+            Transform point = barrel.Find("Hopper").Find("CollectBallPoint");
             ASSERT_TRUE(point);
             game.Frames(1);
             EXPECT_EQ(point.childCount(), 0);

@@ -1,7 +1,8 @@
 // The gun stays wholly on screen in the shipped main scene: every vertex of its meshes, projected
 // by the rig's camera, lies inside the view, clear of the colour buttons and the HUD's line, while the player
 // holds the pointer at the view's corners and edges, at 16:9, 4:3 and in a portrait window, and while the rig
-// turns to a target and moves on to the next stage.
+// turns to a target and moves on to the next stage; it and its magazine stay clear of the enemies'
+// lane while aiming anywhere and while the barrels revolve, and the magazine never tips.
 #include "game/enemies/EnemyMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/ColorButtons.h"
@@ -18,8 +19,10 @@
 #include <ostream>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include <string>
+#include <vector>
 
 using namespace engine;
 using testing_support::GameSession;
@@ -31,6 +34,7 @@ struct ScreenBox {
     Vec2 hi{-1e30f};
     bool behind = false;
     int vertices = 0;
+    std::vector<Vec2> points; // every projected vertex
 };
 
 // The nodes the gun is drawn with: the barrels, the drum and the hub.
@@ -46,6 +50,7 @@ void Project(const Camera& camera, Transform node, ScreenBox& box) {
                 box.behind = box.behind || s.z <= camera.nearClipPlane;
                 box.lo = glm::min(box.lo, Vec2(s));
                 box.hi = glm::max(box.hi, Vec2(s));
+                box.points.push_back(Vec2(s));
                 ++box.vertices;
             }
         }
@@ -59,9 +64,9 @@ ScreenBox GunBox(GameSession& game) {
     Transform player = game.Player()->transform();
     const Camera& camera = *game.Player()->MainCamera.gameObject().GetComponent<Camera>();
     ScreenBox box;
-    for (const char* part : {"Gun", "Drum", "Hub"}) {
-        Project(camera, player.Find(part), box);
-    }
+    // The barrels that fire, below the player node, and the drawn gun beside it.
+    Project(camera, player.Find("Gun"), box);
+    Project(camera, player.parent().Find("GunModel"), box);
     return box;
 }
 
@@ -119,6 +124,60 @@ protected:
 };
 
 } // namespace
+
+/// Clear of the lane where enemies walk and crawl: the middle third of the view's width above its
+/// lowest quarter. Every drawn vertex of the gun and its magazine lies outside it.
+::testing::AssertionResult ClearOfTheLane(const ScreenBox& box, Vec2 screen) {
+    for (const Vec2& p : box.points) {
+        if (p.x > screen.x / 3.0f && p.x < screen.x * 2.0f / 3.0f && p.y > screen.y / 4.0f) {
+            return ::testing::AssertionFailure()
+                   << "a vertex at (" << p.x << ", " << p.y << ") is in the lane";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(GunViewE2ETest, TheGunAndItsMagazineStayClearOfTheEnemiesLaneWhileAimingAndTurning) {
+    const Vec2 screen = GetParam().size;
+    GameSession game;
+    ASSERT_TRUE(game.booted());
+    Input::SetScreenSize(screen);
+    game.Frames(1);
+    game.Tap(screen * 0.5f);
+    game.Frames(30);
+    for (const Vec2& aim : kAims) {
+        const Vec2 p = aim * screen;
+        SCOPED_TRACE("holding at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+        Input::Feed({InputEvent::Kind::PointerMove, p, {}});
+        Input::Feed({InputEvent::Kind::PointerDown, p, {}});
+        for (int i = 0; i < 20; ++i) {
+            game.Frames(1);
+            ASSERT_TRUE(ClearOfTheLane(GunBox(game), screen)) << "frame " << i;
+        }
+        Input::Feed({InputEvent::Kind::PointerUp, p, {}});
+        game.Frames(1);
+    }
+    // Every colour change turns the barrels (0.2 s); the magazine stays upright throughout.
+    Transform player = game.Player()->transform();
+    for (ColorEeum c : {ColorEeum::Blue, ColorEeum::Green, ColorEeum::Pink, ColorEeum::Red}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        game.Player()->SetWeaponColor(c);
+        for (int i = 0; i < 18; ++i) {
+            game.Frames(1);
+            ASSERT_TRUE(ClearOfTheLane(GunBox(game), screen)) << "frame " << i;
+            for (Transform weapon : player.Find("Gun").children()) {
+                if (!weapon.gameObject().activeSelf()) {
+                    continue;
+                }
+                const Transform hopper = weapon.Find("Hopper");
+                ASSERT_TRUE(hopper);
+                const Vec3 up = glm::normalize(hopper.TransformDirection(Vec3(0, 1, 0)));
+                const Vec3 camUp = game.Player()->MainCamera.TransformDirection(Vec3(0, 1, 0));
+                EXPECT_GT(glm::dot(up, camUp), 0.98f) << weapon.name() << "'s magazine tips, frame " << i;
+            }
+        }
+    }
+}
 
 TEST_P(GunViewE2ETest, TheGunStaysOnScreenWhileAimingAnywhereAndDuringAStageMove) {
     const Vec2 screen = GetParam().size;

@@ -27,8 +27,8 @@ namespace {
 // walls (a full hopper heaps up), with a ball's radius of slack beside the walls.
 bool InHopper(Transform hopper, const GameObject& ball) {
     const Vec3 p = hopper.InverseTransformPoint(ball.transform().position());
-    const float radius = 0.015f;
-    const float half = 0.07f + radius;
+    const float radius = 0.0075f;
+    const float half = 0.033f + radius;
     return glm::abs(p.x) < half && glm::abs(p.z) < half && p.y > -radius && p.y < 0.3f;
 }
 

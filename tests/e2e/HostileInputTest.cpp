@@ -141,7 +141,7 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
     const HostileCase cases[] = {
         // Numbers beyond a double.
         {"script 1e400", "script.json", Whole("[1e400]"), script, "script.json: not usable JSON", 2},
-        {"prefab 1e400", "Prefabs/Ball/RedBall.prefab.json", Replace("0.022", "1e400"), play,
+        {"prefab 1e400", "Prefabs/Ball/RedBall.prefab.json", Replace("0.03", "1e400"), play,
          "Prefabs/Ball/RedBall.prefab.json: not usable JSON", 0},
         {"scene 1e400", "Scenes/Main.scene.json", Replace("0", "1e400"), play,
          "Scenes/Main.scene.json: not usable JSON", 0},
@@ -184,7 +184,7 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
          "is played and the gun keeps its colour",
          0},
         // Numbers that cannot be: infinities in templates and nodes.
-        {"ball radius 1e39", "Prefabs/Ball/RedBall.prefab.json", Replace("0.022", "1e39"), play,
+        {"ball radius 1e39", "Prefabs/Ball/RedBall.prefab.json", Replace("0.03", "1e39"), play,
          "Prefabs/Ball/RedBall.prefab.json: node \"RedBall\" component SphereCollider: field \"radius\" must "
          "be a finite number within ±1000000",
          0},

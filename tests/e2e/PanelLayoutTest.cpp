@@ -108,7 +108,7 @@ TEST(PanelLayoutTest, PanelWordsAndButtonsFitEveryWindowAndStayOffTheGun) {
         Input::SetScreenSize(size);
         game.Frames(2);
         // Where the gun shows: its drum's barrels from end to end.
-        Transform drum = game.Player()->transform().Find("Drum");
+        Transform drum = game.Player()->transform().parent().Find("GunModel").Find("Drum");
         ASSERT_TRUE(drum);
         Camera* cam = Camera::main();
         ASSERT_NE(cam, nullptr);

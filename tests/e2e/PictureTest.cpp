@@ -60,8 +60,9 @@ bool Near(glm::u8vec4 a, glm::vec4 expected, int tol) {
     return std::abs(a.x - e.x) <= tol && std::abs(a.y - e.y) <= tol && std::abs(a.z - e.z) <= tol;
 }
 
+/// The grass: olive, green over red over blue.
 bool Greenish(glm::u8vec4 c) {
-    return c.y > 60 && c.y > c.x + 15 && c.y > c.z + 15;
+    return c.y > 60 && c.y > c.x + 6 && c.y > c.z + 25;
 }
 
 class PictureTest : public ::testing::Test {
@@ -125,7 +126,7 @@ TEST_F(PictureTest, InPlayTheLevelItsEnemiesAndTheColourPanelAreDrawn) {
     // The sky at the sides under the HUD's top line, the ground along the bottom edge's middle.
     EXPECT_TRUE(Near(img.AtScreen(4, size.y * 4 / 5), cam->backgroundColor, 2));
     EXPECT_TRUE(Near(img.AtScreen(size.x - 4, size.y * 4 / 5), cam->backgroundColor, 2));
-    EXPECT_TRUE(Greenish(img.AtScreen(size.x / 2, 6)));
+    EXPECT_TRUE(Greenish(img.AtScreen(size.x - 6, 6))) << "grass beside the path";
 
     // Every colour button in its own colour where the layout puts it, if and only if the level
     // has that colour (level 2: red and blue).
@@ -187,7 +188,10 @@ TEST_F(PictureTest, EnemiesStandOnSoftShadows) {
     ASSERT_NE(cam, nullptr);
     const auto& enemies = Mgr::EnemyMgr::Instance().enemies;
     ASSERT_FALSE(enemies.empty());
+    // Ground is grass (green) or the path (earth: red over green over blue); the balls of level 2
+    // (red, blue) are neither.
     auto green = [](glm::u8vec4 c) { return c.y > c.x + 8 && c.y > c.z + 8; };
+    auto earth = [](glm::u8vec4 c) { return c.x >= c.y && c.y > c.z + 5 && c.x > c.z + 10; };
     for (const auto& e : enemies) {
         ASSERT_TRUE(e);
         SCOPED_TRACE(e->gameObject().name());
@@ -207,15 +211,15 @@ TEST_F(PictureTest, EnemiesStandOnSoftShadows) {
         ASSERT_GT(n, 0);
         feet /= static_cast<float>(n);
         feet.y = 0.0f;
-        // Ground around the feet (not the balls: those are not green) against the same ground
-        // 2 m to the side, seen at the same distance.
+        // Ground around the feet (not the balls) against the same kind of ground 2.5 m behind
+        // them, along the path (nearly the same distance: the same haze and distance shading).
         int darker = 0, seen = 0;
         for (float dz = -0.3f; dz <= 0.9f; dz += 0.05f) {
             for (float dx = -0.6f; dx <= 0.6f; dx += 0.05f) {
                 const Vec3 at = cam->WorldToScreenPoint(feet + Vec3(dx, 0, dz));
-                const Vec3 side = cam->WorldToScreenPoint(feet + Vec3(dx + 2.0f, 0, dz));
+                const Vec3 side = cam->WorldToScreenPoint(feet + Vec3(dx, 0, dz + 2.5f));
                 const glm::u8vec4 a = At(img, Vec2(at)), b = At(img, Vec2(side));
-                if (!green(a) || !green(b))
+                if (!((green(a) && green(b)) || (earth(a) && earth(b))))
                     continue;
                 ++seen;
                 darker += a.y < b.y * 0.85f;
@@ -226,6 +230,36 @@ TEST_F(PictureTest, EnemiesStandOnSoftShadows) {
     }
 }
 
+TEST_F(PictureTest, TheGroundHasNoSeamDownTheMiddleColumn) {
+    game->Tap(game->ScreenCentre());
+    game->Frames(5);
+    // The bare ground: no enemies and no gun in front of it.
+    for (Transform level : GameObject::Find("Levels").transform().children())
+        level.gameObject().SetActive(false);
+    game->Player()->transform().Find("Gun").gameObject().SetActive(false);
+    game->Player()->transform().parent().Find("GunModel").gameObject().SetActive(false);
+    const Image img = Picture();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 horizon = cam->WorldToScreenPoint(cam->transform().position() + Vec3(0, 0, 1000));
+    const int top = static_cast<int>(horizon.y) - 6;
+    ASSERT_GT(top, 100);
+    // Across the middle column the ground steps no more than across any other: the mean signed
+    // step over every ground row, at the middle and at columns beside it.
+    auto step = [&](int x) {
+        float sum = 0.0f;
+        for (int y = 0; y < top; ++y) {
+            const glm::ivec4 a(img.AtScreen(x - 2, y)), b(img.AtScreen(x + 2, y));
+            sum += static_cast<float>((b.x - a.x) + (b.y - a.y) + (b.z - a.z)) / 3.0f;
+        }
+        return sum / static_cast<float>(top);
+    };
+    const int mid = size.x / 2;
+    EXPECT_LT(std::abs(step(mid)), 1.5f) << "at the middle column";
+    EXPECT_LT(std::abs(step(mid - 1)), 1.5f);
+    EXPECT_LT(std::abs(step(mid + 1)), 1.5f);
+}
+
 TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
     game->Tap(game->ScreenCentre());
     game->Frames(30);
@@ -234,7 +268,7 @@ TEST_F(PictureTest, TheGunShowsItsFourBarrelsAndTheHudItsLineFrameAndBanner) {
     ASSERT_NE(cam, nullptr);
 
     // Each of the drum's four barrels shows its colour around the middle of its rear end.
-    Transform drum = game->Player()->transform().Find("Drum");
+    Transform drum = game->Player()->transform().parent().Find("GunModel").Find("Drum");
     ASSERT_TRUE(drum);
     for (const char* colour : {"Red", "Blue", "Green", "Pink"}) {
         SCOPED_TRACE(colour);

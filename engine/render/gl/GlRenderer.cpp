@@ -135,10 +135,16 @@ void InstanceAttrib(GLuint loc, int components, GLsizei stride, std::size_t offs
 struct Renderer::Impl {
     RendererSettings settings;
     FrameStats stats;
+    int samples = 0; // of the scene's own multisampled target (0: none, the scene is smoothed instead)
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    glm::ivec2 msSize{0};
+    /// The multisampled target the scene is drawn into, sized `size`; false when there is none.
+    bool MsTarget(glm::ivec2 size);
     glm::ivec2 lastSize{0};
 
     Program meshProgram, impostorProgram, ballMeshProgram, uiProgram, skyProgram, shadowProgram,
-        particleProgram;
+        particleProgram, smoothProgram;
+    bool smoothEdges = false; // no multisampling: the scene goes through the edge smoothing pass
     GLuint instanceVbo = 0;
     GLuint cornerVbo = 0, impostorVao = 0, shadowVao = 0, particleVao = 0;
     GLuint skyVbo = 0, skyVao = 0;
@@ -178,6 +184,9 @@ struct Renderer::Impl {
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawUi(const RenderList& list, glm::ivec2 size);
+    /// The scene's own picture onto the window: through the edge smoothing pass, or stretched by a
+    /// blit (drawn at a lower resolution).
+    void PresentScene(glm::ivec2 scene, glm::ivec2 size);
 };
 
 bool Renderer::Impl::Init() {
@@ -186,7 +195,8 @@ bool Renderer::Impl::Init() {
         !ballMeshProgram.Build(gl::kBallMeshVs, LitFragment(gl::kBallMeshFs), "ball mesh") ||
         !uiProgram.Build(gl::kUiVs, gl::kUiFs, "ui") || !skyProgram.Build(gl::kSkyVs, gl::kSkyFs, "sky") ||
         !shadowProgram.Build(gl::kShadowVs, LitFragment(gl::kShadowFs), "shadow") ||
-        !particleProgram.Build(gl::kParticleVs, LitFragment(gl::kParticleFs), "particle"))
+        !particleProgram.Build(gl::kParticleVs, LitFragment(gl::kParticleFs), "particle") ||
+        !smoothProgram.Build(gl::kSmoothVs, gl::kSmoothFs, "smooth"))
         return false;
 
     glGenBuffers(1, &instanceVbo);
@@ -251,6 +261,9 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(1, &cornerVbo);
     glDeleteBuffers(1, &uiVbo);
     glDeleteFramebuffers(1, &sceneFbo);
+    glDeleteFramebuffers(1, &msFbo);
+    glDeleteRenderbuffers(1, &msColor);
+    glDeleteRenderbuffers(1, &msDepth);
     glDeleteTextures(1, &sceneColor);
     glDeleteRenderbuffers(1, &sceneDepth);
     glDeleteBuffers(1, &skyVbo);
@@ -262,6 +275,7 @@ void Renderer::Impl::Release() {
     skyProgram.Release();
     shadowProgram.Release();
     particleProgram.Release();
+    smoothProgram.Release();
     meshProgram.Release();
     impostorProgram.Release();
     ballMeshProgram.Release();
@@ -515,12 +529,32 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
     glUniformMatrix4fv(meshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     SetLight(meshProgram, list, glm::mat3(1.0f), 0.0f);
     glUniform1f(meshProgram.U("uGroundPattern"), list.environment.groundPattern);
+    glUniform4f(meshProgram.U("uPath"), list.environment.pathX, list.environment.pathHalfWidth, 0.0f, 0.0f);
+    glUniform3fv(meshProgram.U("uPathColor"), 1, glm::value_ptr(list.environment.pathColor));
 
+    // The groups (one draw each), nearest first: what is near hides what lies behind it before
+    // that is shaded (the ground under the gun, the hills under the ground).
+    struct Group {
+        std::size_t start, end;
+        float nearest;
+    };
+    std::vector<Group> groups;
     for (std::size_t start = 0; start < items.size();) {
         std::size_t end = start + 1;
         while (end < items.size() && items[end].mesh == items[start].mesh &&
                items[end].base == items[start].base && items[end].face == items[start].face)
             ++end;
+        float nearest = 1e30f;
+        for (std::size_t i = start; i < end; ++i)
+            nearest = std::min(
+                nearest, glm::length(glm::vec3(list.meshes[items[i].index].model[3]) - list.camera.position));
+        groups.push_back({start, end, nearest});
+        start = end;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+    for (const Group& group : groups) {
+        const std::size_t start = group.start, end = group.end;
         const auto& first = list.meshes[items[start].index];
         GpuMesh& gpu = MeshFor(first.mesh);
         glBindVertexArray(gpu.vao);
@@ -547,7 +581,6 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
             glDisable(GL_CULL_FACE);
         glUniform1i(meshProgram.U("uTwoSided"), first.mesh->cullBackFaces ? 0 : 1);
         Draw(GL_TRIANGLES, gpu.indexCount, static_cast<GLsizei>(end - start), true);
-        start = end;
     }
     glEnable(GL_CULL_FACE);
     stats.meshInstances = static_cast<int>(items.size());
@@ -574,9 +607,13 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         InstanceAttrib(1, 4, stride, 0);
         InstanceAttrib(2, 4, stride, 4 * sizeof(float));
-        // The quads face the eye; culling would only cost time.
+        // The quads face the eye; culling would only cost time. Multisampled, the shader's alpha
+        // (the pixel's share inside the silhouette) says how many samples the ball covers.
         glDisable(GL_CULL_FACE);
+        if (samples > 1)
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         glEnable(GL_CULL_FACE);
     } else {
         glUseProgram(ballMeshProgram.id);
@@ -780,8 +817,65 @@ bool Renderer::Impl::SceneTarget(glm::ivec2 size) {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-        Log::Warning("renderer: no target for the scene at a lower resolution; drawing it at full size");
+        Log::Warning("renderer: no target for the scene's own picture; drawing it at full size, unsmoothed");
         sceneScale = 1.0f;
+        smoothEdges = false;
+    }
+    return complete;
+}
+
+void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size) {
+    if (smoothEdges) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(smoothProgram.id);
+        glUniform1i(smoothProgram.U("uScene"), 0);
+        glUniform2f(smoothProgram.U("uTexel"), 1.0f / static_cast<float>(scene.x),
+                    1.0f / static_cast<float>(scene.y));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glBindVertexArray(uiVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+}
+
+bool Renderer::Impl::MsTarget(glm::ivec2 size) {
+    if (msFbo != 0 && size == msSize)
+        return true;
+    if (msFbo == 0) {
+        glGenFramebuffers(1, &msFbo);
+        glGenRenderbuffers(1, &msColor);
+        glGenRenderbuffers(1, &msDepth);
+    }
+    msSize = size;
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        msSize = glm::ivec2(0);
+        if (samples > 0 && msFbo != 0 && size != glm::ivec2(64)) {
+            Log::Warning("renderer: no multisampled target for the scene; its edges are smoothed instead");
+            samples = 0;
+            smoothEdges = true;
+        }
     }
     return complete;
 }
@@ -807,6 +901,22 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
         Log::Error("renderer: cannot set up the GL objects");
         return nullptr;
     }
+    // The scene goes into a 4x multisampled target of the renderer's own when the context offers
+    // one (a multisampled window is not asked for: some displays report one and do not sample).
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    r->impl_->samples = settings.multisample && maxSamples >= 4 ? 4 : 0;
+    if (r->impl_->samples > 0 && !r->impl_->MsTarget({64, 64}))
+        r->impl_->samples = 0;
+    glGetError();                    // a refused target leaves nothing to report
+    const Log::MachineLines machine; // what the display offers, not the game
+    if (r->impl_->samples > 1) {
+        glEnable(GL_MULTISAMPLE);
+        Log::Info(fmt::format("renderer: {}x multisample anti-aliasing", r->impl_->samples));
+    } else {
+        r->impl_->smoothEdges = true;
+        Log::Info("renderer: the context offers no multisampling; edges are smoothed by a post-process");
+    }
     return r;
 }
 
@@ -819,9 +929,12 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     d.Purge();
     const glm::ivec2 scene =
         d.sceneScale < 1.0f ? glm::max(glm::ivec2(glm::vec2(size) * d.sceneScale), glm::ivec2(1)) : size;
-    const bool scaled = scene != size && d.SceneTarget(scene);
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : 0);
-    glViewport(0, 0, scaled ? scene.x : size.x, scaled ? scene.y : size.y);
+    // Drawn into the multisampled target when there is one; into a target of its own when it is
+    // drawn smaller or is to be smoothed on the way out; else straight into the window.
+    const bool ms = d.samples > 1 && d.MsTarget(scene);
+    const bool scaled = (scene != size || (d.smoothEdges && !ms)) && d.SceneTarget(scene);
+    glBindFramebuffer(GL_FRAMEBUFFER, ms ? d.msFbo : (scaled ? d.sceneFbo : 0));
+    glViewport(0, 0, ms || scaled ? scene.x : size.x, ms || scaled ? scene.y : size.y);
     // Below the horizon, wherever no ground reaches, the world ends in the haze's colour.
     const glm::vec3 haze = list.environment.horizon;
     glClearColor(haze.x, haze.y, haze.z, 1.0f);
@@ -847,13 +960,16 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     d.DrawBalls(list, view, proj);
     d.DrawSky(list, proj * view);
     d.DrawParticles(list, view, proj);
-    if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (ms) {
+        // The samples resolved: into the smaller target to be stretched, or into the window.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled ? d.sceneFbo : 0);
+        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, scene.x, scene.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
     }
+    if (scaled)
+        d.PresentScene(scene, size);
     d.DrawUi(list, size);
     glBindVertexArray(0);
     glUseProgram(0);

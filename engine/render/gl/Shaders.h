@@ -96,8 +96,11 @@ void main() {
     vec4 world = model * vec4(aPos, 1.0);
     vWorldPos = world.xyz;
     mat3 m = mat3(model);
-    // Inverse transpose keeps normals right under non-uniform scale (boxes stretched into walls).
-    vNormal = transpose(inverse(m)) * aNormal;
+    // The cofactor matrix (the inverse transpose times the determinant) keeps normals right under
+    // non-uniform scale (boxes stretched into walls) at the cost of three cross products; the
+    // fragment shader normalises.
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cof * aNormal;
     vObjNormal = aNormal;
     vUv = aUv;
     vColor = iColor;
@@ -124,17 +127,44 @@ uniform int uTwoSided;
 out vec4 oColor;
 // The face covers the front cap of the sphere (object +Z) out to 60 degrees from its centre.
 const float kFaceSin = 0.866;
-float Hash(vec2 c) {
-    return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453);
+uniform vec4 uPath; // centre x, half width (0: no path)
+uniform vec3 uPathColor;
+// An arithmetic hash (no sine: cheap and the same on every driver).
+float Hash(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.x + p3.y) * p3.z);
 }
-// The ground's faint pattern: 2 m tiles in two tones and 0.5 m patches of noise, each fading out
-// where a pixel would span it (no shimmer in the distance). Shows distance and motion.
-float GroundPattern(vec2 p, float pixel) {
-    float tiles = mod(floor(p.x * 0.5) + floor(p.y * 0.5), 2.0) - 0.5;
-    float patches = Hash(floor(p * 2.0)) - 0.5;
-    float lines = 1.0 - smoothstep(0.0, 0.04 + pixel, abs(fract(p.y + 0.5) - 0.5));
-    return 1.0 + tiles * 0.045 * clamp(1.5 - pixel, 0.0, 1.0) + patches * 0.05 * clamp(1.0 - pixel * 4.0, 0.0, 1.0) -
-           lines * 0.05 * clamp(1.0 - pixel * 6.0, 0.0, 1.0);
+// Smooth value noise, 0..1.
+float Noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x),
+               f.y);
+}
+// The ground: broad patches of light and shade in the grass, fine tufts near the eye (they fade
+// out where a pixel would span them: no shimmer in the distance), a path with soft, wandering edges
+// and two worn tracks, and a little more light with distance, so the eye reads how far the ground
+// goes. At most three noise lookups a pixel: it covers half the screen.
+vec3 GroundAlbedo(vec3 grass, vec2 p, float pixel, float dist) {
+    float shade = 0.88 + 0.22 * Noise(p * 0.11);
+    float fine = clamp(1.0 - pixel * 5.0, 0.0, 1.0);
+    float n = fine > 0.0 ? Noise(p * 3.1) - 0.5 : 0.0;
+    vec3 c = grass * shade * (1.0 + n * 0.16 * fine);
+    if (uPath.y > 0.0) {
+        float wander = 0.28 * sin(p.y * 0.21) + 0.14 * sin(p.y * 0.53 + 1.7);
+        float d = abs(p.x - uPath.x - wander);
+        float soft = 0.3 + pixel;
+        float onPath = 1.0 - smoothstep(uPath.y - soft, uPath.y + soft, d);
+        if (onPath > 0.0) {
+            vec3 path = uPathColor * (0.9 + 0.2 * shade) * (1.0 + n * 0.25 * fine);
+            float track = smoothstep(0.25, 0.0, abs(d - uPath.y * 0.5));
+            path *= 1.0 - 0.08 * track * clamp(1.0 - pixel * 4.0, 0.0, 1.0);
+            c = mix(c, path, onPath);
+        }
+    }
+    return c * mix(0.86, 1.1, smoothstep(3.0, 70.0, dist));
 }
 void main() {
     vec4 albedo = vColor;
@@ -156,10 +186,10 @@ void main() {
     vec3 n = normalize(vNormal);
     if (uTwoSided != 0 && !gl_FrontFacing)
         n = -n;
-    if (uGroundPattern > 0.0 && n.y > 0.95 && abs(vWorldPos.y - uGroundY) < 0.02)
-        albedo.rgb *= mix(1.0, GroundPattern(vWorldPos.xz, pixel), uGroundPattern);
     vec3 toEye = uEye - vWorldPos;
     float dist = length(toEye);
+    if (uGroundPattern > 0.0 && n.y > 0.95 && abs(vWorldPos.y - uGroundY) < 0.02)
+        albedo.rgb = mix(albedo.rgb, GroundAlbedo(albedo.rgb, vWorldPos.xz, pixel, dist), uGroundPattern);
     oColor = vec4(Fog(Shade(albedo.rgb, n, toEye / max(dist, 1e-4)), dist), 1.0);
 }
 )";
@@ -237,16 +267,19 @@ void main() {
     float r = vSphere.w;
     float b = dot(rd, c);
     float h = b * b - dot(c, c) + r * r;
-    if (h < 0.0)
+    // How much of the pixel the ball covers, from how fast h changes across it: in a multisampled
+    // window this alpha becomes the share of samples covered, so the silhouette is smoothed too.
+    float cover = clamp(0.5 + h / max(fwidth(h), 1e-20), 0.0, 1.0);
+    if (cover <= 0.0)
         discard;
-    vec3 hit = rd * (b - sqrt(h));
+    vec3 hit = rd * (b - sqrt(max(h, 0.0)));
     // Normalised: far, tiny balls lose precision in the hit, and the highlight's power would blow
     // a normal longer than one up to white.
     vec3 n = normalize(hit - c);
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = (clip.z / clip.w) * 0.5 + 0.5;
     float dist = length(hit);
-    oColor = vec4(Fog(Shade(BallMark(vColor, hit - c, c, r), n, -hit / dist), dist), 1.0);
+    oColor = vec4(Fog(Shade(BallMark(vColor, hit - c, c, r), n, -hit / dist), dist), cover);
 }
 )";
 
@@ -355,6 +388,40 @@ void main() {
     if (c.a <= 0.01)
         discard;
     oColor = vec4(Fog(c.rgb, vDist), c.a * (1.0 - FogAmount(vDist)));
+}
+)";
+
+// --- edge smoothing for a window without multisampling: the scene's picture drawn over the window
+// once more, each pixel on a strong edge (its neighbours' brightness far apart) blended with them ---
+inline constexpr const char* kSmoothVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    // One triangle over the whole window.
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSmoothFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    vec3 n = texture(uScene, vUv + vec2(0.0, uTexel.y)).rgb;
+    vec3 s = texture(uScene, vUv - vec2(0.0, uTexel.y)).rgb;
+    vec3 e = texture(uScene, vUv + vec2(uTexel.x, 0.0)).rgb;
+    vec3 w = texture(uScene, vUv - vec2(uTexel.x, 0.0)).rgb;
+    float lc = Luma(c), ln = Luma(n), ls = Luma(s), le = Luma(e), lw = Luma(w);
+    float lo = min(lc, min(min(ln, ls), min(le, lw)));
+    float hi = max(lc, max(max(ln, ls), max(le, lw)));
+    float edge = smoothstep(max(0.04, hi * 0.1), max(0.12, hi * 0.3), hi - lo);
+    oColor = vec4(mix(c, (n + s + e + w + c) * 0.2, 0.75 * edge), 1.0);
 }
 )";
 

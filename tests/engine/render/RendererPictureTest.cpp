@@ -313,7 +313,7 @@ protected:
                 }
         return sum / static_cast<float>(std::max(n, 1));
     }
-    const glm::vec4 groundColor{0.36f, 0.55f, 0.30f, 1};
+    const glm::vec4 groundColor{0.42f, 0.53f, 0.27f, 1};
 };
 
 TEST_F(WorldLookTest, TheSkyPalesTowardsTheHorizonAndFarGroundFadesIntoIt) {
@@ -387,7 +387,8 @@ TEST_F(WorldLookTest, TheFourBallColoursStayApartUnderTheLightAndFromGroundAndSk
         const int r = (Px({-2.25f + 1.5f * i + 0.4f, 0.6f, -4.6f}).x - c.x);
         seen.push_back(MeanAround(img, c, r));
     }
-    const glm::vec3 ground = Rgb(img.AtScreen(size.x / 2, 3));
+    // The ground's patches of light and shade: its mean near the bottom edge.
+    const glm::vec3 ground = MeanAround(img, {size.x / 2, 14}, 12);
     const glm::vec3 sky = Rgb(img.AtScreen(size.x / 2, size.y - 3));
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);

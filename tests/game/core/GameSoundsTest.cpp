@@ -23,8 +23,9 @@ namespace {
 constexpr int kRate = engine::Audio::kSampleRate;
 
 TEST(GameSoundsTest, TheGameListsEverySoundItAsksForAndTheEngineHasTheList) {
-    const std::set<std::string> want = {"shot", "take",  "collect",     "disperse", "prone", "fall_apart",
-                                        "turn", "click", "stage_clear", "win",      "lose",  "start"};
+    const std::set<std::string> want = {"shot",       "take", "collect", "disperse", "prone",
+                                        "fall_apart", "turn", "blocked", "click",    "stage_clear",
+                                        "win",        "lose", "start"};
     std::set<std::string> got;
     for (const engine::SoundDef& d : GameSounds::List())
         EXPECT_TRUE(got.insert(d.id).second) << "listed twice: " << d.id;

@@ -17,7 +17,7 @@ using engine::Vec3;
 using Vantrok::GameLogic::Enemey;
 using Vantrok::GameLogic::EnemyBallBody;
 
-constexpr float kBallDiameter = 0.044f;
+constexpr float kBallDiameter = 0.06f; // the ball templates' collider and drawn size
 
 struct Neighbours {
     CharacterJoint a;
