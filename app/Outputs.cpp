@@ -106,8 +106,8 @@ std::string CheckOutputs(const std::vector<Output>& outputs, const std::vector<I
     const fs::path root = fs::weakly_canonical(fs::absolute(assetRoot, ec), ec);
     std::vector<std::pair<const Output*, fs::path>> seen;
     for (const Output& out : outputs) {
-        if (out.path.empty()) {
-            continue;
+        if (out.path.empty() || (out.kind == OutputKind::Trace && out.path == "-")) {
+            continue; // "-": a trace on standard output
         }
         const std::string head = out.flag + " " + out.path + ": ";
         const fs::path where = Resolved(out.path);

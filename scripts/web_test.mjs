@@ -105,7 +105,7 @@ try {
 
   // (c) then (b): the first frame, then a touch on a ball of the gun's colour.
   {
-    const { page, lines } = await open("?trace=/dev/stdout");
+    const { page, lines } = await open("?trace=-");
     const first = await waitFor("the first frame", () => page.evaluate(() => window.prismgunFirstFrame), 20000);
     console.log(`first frame: ${Math.round(first)} ms after the page opened`);
     check(first < 5000, "the first frame is drawn within 5 s");

@@ -6,6 +6,8 @@
 #include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 
+#include <cstdio>
+
 namespace engine {
 
 using nlohmann::json;
@@ -33,6 +35,11 @@ Trace::Trace() {
 }
 
 std::unique_ptr<Trace> Trace::Open(const std::string& file, std::string& error) {
+    if (file == "-") {
+        std::unique_ptr<Trace> t(new Trace());
+        t->toStdout_ = true;
+        return t;
+    }
     std::unique_ptr<StreamedFile> f = StreamedFile::Open(file, error);
     if (!f) {
         return nullptr;
@@ -71,6 +78,9 @@ Trace::~Trace() {
 }
 
 std::string Trace::Finish() {
+    if (toStdout_) {
+        return std::fflush(stdout) != 0 || std::ferror(stdout) ? "standard output could not be written" : "";
+    }
     return file_ ? file_->Commit() : std::string();
 }
 
@@ -103,6 +113,9 @@ void Trace::WriteLine(std::string line) {
     bytes_ += line.size();
     if (file_) {
         file_->Append(line);
+    } else if (toStdout_) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout); // line by line, for whoever reads it as the run goes
     } else {
         line.pop_back();
         lines_.push_back(std::move(line));

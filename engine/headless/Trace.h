@@ -29,7 +29,8 @@ public:
     /// Records into memory (lines() and Records() read it back).
     Trace();
     /// Streams every line to `file` (through a temporary file beside it, put in place by
-    /// Finish()); nothing is kept in memory. Null with `error` (the reason) when it cannot.
+    /// Finish()), or to standard output when `file` is "-"; nothing is kept in memory. Null with
+    /// `error` (the reason) when it cannot.
     static std::unique_ptr<Trace> Open(const std::string& file, std::string& error);
     ~Trace();
     Trace(const Trace&) = delete;
@@ -58,6 +59,7 @@ private:
     void WriteLine(std::string line);
 
     std::unique_ptr<StreamedFile> file_;
+    bool toStdout_ = false;
     std::vector<std::string> lines_;
     std::size_t bytes_ = 0;
     std::size_t dumpBytes_ = 0;

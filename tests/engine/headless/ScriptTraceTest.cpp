@@ -266,3 +266,18 @@ TEST(TraceBoundsTest, AStreamedTraceGoesToItsFileAtOnceAndKeepsNothingInMemory) 
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_NE(text.find("\"text\":\"two\""), std::string::npos);
 }
+
+TEST(TraceBoundsTest, ATraceOnStandardOutputGoesOutLineByLine) {
+    std::string error;
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Trace> trace = Trace::Open("-", error);
+    ASSERT_TRUE(trace) << error;
+    Log::Info("one");
+    Log::Info("two");
+    EXPECT_TRUE(trace->lines().empty());
+    EXPECT_EQ(trace->Finish(), "");
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_NE(text.find("\"text\":\"one\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("-")) << "no file of that name";
+}
