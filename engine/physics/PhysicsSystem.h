@@ -78,6 +78,13 @@ private:
         Vec3 position{0.0f};
         Quat rotation = IdentityQuat();
         Vec3 scale{1.0f}; // anchor's world scale
+        // A root anchor's own placement when its pose was last read: while it holds the same
+        // placement, its pose and scale are the same, and reading them again is skipped (the
+        // loose balls, which only the physics moves).
+        bool placementKnown = false;
+        Vec3 knownPosition{0.0f};
+        Quat knownRotation = IdentityQuat();
+        Vec3 knownScale{1.0f};
         // Rigid bodies: the settings last given to the physics world.
         ComponentId rigidbody;
         float mass = 1.0f;
