@@ -166,10 +166,14 @@ bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
 }
 
 void PhysicsSystem::SyncRigidSettings(Body& b) {
-    // The object's Rigidbody may have been replaced by another one since the body was made.
-    auto rit = rigidbodies_.find(b.key.anchor);
-    if (rit != rigidbodies_.end()) {
-        b.rigidbody = rit->second;
+    // The object's Rigidbody may have been replaced by another one since the body was made (each
+    // registration or removal of one changes rigidVersion_).
+    if (b.rigidVersion != rigidVersion_) {
+        auto rit = rigidbodies_.find(b.key.anchor);
+        if (rit != rigidbodies_.end()) {
+            b.rigidbody = rit->second;
+        }
+        b.rigidVersion = rigidVersion_;
     }
     World* w = CurrentWorld();
     auto* rb = w ? static_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr;
@@ -368,14 +372,14 @@ void PhysicsSystem::WriteBack() {
     const size_t logged = w->WatchedChanges().size();
     for (int index : rigidBodies_) {
         Body& b = bodies_[index];
-        if (b.kinematic || !world_->IsAwake(b.id)) {
+        BodyPose pose;
+        if (b.kinematic || !world_->AwakePose(b.id, pose)) {
             continue;
         }
         ObjectData* d = w->Data(b.key.anchor);
         if (d == nullptr) {
             continue;
         }
-        BodyPose pose = world_->GetPose(b.id);
         if (w->Data(d->node.parent) == nullptr) {
             // A root node: what Transform::SetPosition and SetRotation do, with one lookup.
             NodeData& n = d->node;

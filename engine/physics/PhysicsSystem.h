@@ -87,6 +87,7 @@ private:
         Vec3 knownScale{1.0f};
         // Rigid bodies: the settings last given to the physics world.
         ComponentId rigidbody;
+        uint32_t rigidVersion = 0; // rigidVersion_ when `rigidbody` was last looked up
         float mass = 1.0f;
         bool useGravity = true;
         bool kinematic = false;
