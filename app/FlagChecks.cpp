@@ -66,8 +66,11 @@ std::filesystem::path DefaultAssetFolder() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const std::filesystem::path& dir : {exe.parent_path(), exe.parent_path().parent_path()}) {
-            const std::filesystem::path assets = dir / "assets";
+        // Beside the executable or one level up (a build tree), or where the package puts them:
+        // /usr/games/prismgun reads /usr/share/games/prismgun, wherever /usr is unpacked.
+        const std::filesystem::path dir = exe.parent_path();
+        for (const std::filesystem::path& assets : {dir / "assets", dir.parent_path() / "assets",
+                                                    dir.parent_path() / "share" / "games" / "prismgun"}) {
             if (std::filesystem::is_regular_file(assets / "Scenes" / "BuildList.json", ec)) {
                 return assets;
             }

@@ -5,7 +5,11 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
-#include "engine/inspector/Inspector.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/BrowserLoop.h"
+#else
+#include "engine/inspector/Inspector.h" // a desktop tool
+#endif
 #include "engine/object/World.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
@@ -40,13 +44,14 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
 
 // The number flags as given, as text.
 struct NumberFlags {
-    std::string seconds, frames, dt, levels, volume, runs, seed, fps;
+    std::string seconds, frames, dt, levels, volume, music, runs, seed, fps;
 };
 
 // The number flags that do not go into the run options, with their defaults.
 struct OtherNumbers {
     long long levels = -1;
     long long volume = 100;
+    long long music = 60;
     long long runs = 1;
     long long seed = -1;
 };
@@ -78,6 +83,9 @@ std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, 
     }
     if (problem.empty() && !flags.volume.empty()) {
         problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, out.volume);
+    }
+    if (problem.empty() && !flags.music.empty()) {
+        problem = app::ReadCountFlag("--music", flags.music, 0, 100, out.music);
     }
     if (problem.empty() && !flags.runs.empty()) {
         problem = app::ReadCountFlag("--runs", flags.runs, 1, limits::kMaxReportRuns, out.runs);
@@ -156,7 +164,10 @@ int main(int argc, char** argv) {
     auto* frameOpt = app.add_option("--frames", numbers.frames, "Stop after this many frames");
     secOpt->excludes(frameOpt);
     app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
-    app.add_option("--size", size, "Screen size WxH in pixels")->capture_default_str();
+    auto* sizeOpt = app.add_option(
+        "--size", size, "Screen size WxH in pixels (window default: 16:9, about 85 % of the display)");
+    bool fullscreen = false;
+    app.add_flag("--fullscreen", fullscreen, "Window: open fullscreen (F11 or Alt+Return switch it)");
     app.add_option("--script", scriptFile, "Script of timed inputs and dumps (JSON)");
     app.add_option("--trace", traceFile, "Write a trace (JSON lines) of log lines, dumps and game events");
     app.add_option("--screenshot", screenshot,
@@ -191,6 +202,7 @@ int main(int argc, char** argv) {
     app.add_option("--seed", numbers.seed, "With --autoplay: vary its reaction times and aim from this seed");
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
     app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
+    app.add_option("--music", numbers.music, "Music level under the sounds, 0 to 100 (default 60)");
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
     app.add_flag("--inspector", inspector,
@@ -217,6 +229,7 @@ int main(int argc, char** argv) {
     const long long seed = other.seed;
     engine::Audio::SetMuted(mute);
     engine::Audio::SetVolume(static_cast<int>(other.volume));
+    engine::Audio::SetMusicVolume(static_cast<int>(other.music));
     options.frameStats = frameStats;
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
@@ -288,10 +301,14 @@ int main(int argc, char** argv) {
         options.trace = trace.get();
     }
 
+#ifdef __EMSCRIPTEN__
+    const bool haveDisplay = true; // the page's canvas
+#else
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool haveDisplay =
         (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+#endif
     engine::WindowRunner windowRunner = engine::GetWindowRunner();
     if (!headless && (!haveDisplay || windowRunner == nullptr)) {
         if (!screenshot.empty()) {
@@ -304,6 +321,9 @@ int main(int argc, char** argv) {
     if (headless) {
         engine::Log::SetConsole(true);
     }
+    // A played window without a size fits the display; pictures and replays keep theirs.
+    options.fitDisplay = !headless && sizeOpt->count() == 0 && screenshot.empty() && replayFile.empty();
+    options.fullscreen = !headless && fullscreen;
 
     if (levels > 0 && !autoplay) {
         std::cerr << "prismgun: --levels needs --autoplay\n";
@@ -341,9 +361,15 @@ int main(int argc, char** argv) {
         }
     }
 
+#ifdef __EMSCRIPTEN__
+    if (inspector) {
+        std::cerr << "prismgun: the inspector is a desktop tool; the browser game has none\n";
+    }
+#else
     if (!headless) {
         engine::inspector::Install(inspector); // before the boot, so its log view has the boot's lines
     }
+#endif
     engine::World world;
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
@@ -378,7 +404,11 @@ int main(int argc, char** argv) {
             // A headless run needs an end: ten game seconds unless something else ends it.
             options.seconds = 10.0;
         }
+#ifdef __EMSCRIPTEN__
+        return engine::RunHeadlessInBrowser(world, options);
+#else
         return engine::RunHeadless(world, options);
+#endif
     }
     options.screenshot = screenshot;
     return windowRunner(world, options);

@@ -169,13 +169,17 @@ def rig():
         ])
     return node(
         "CameraRig", pos=[0, 1, -10], tag="MainCamera",
-        components=[comp("Camera", fieldOfView=55.0, nearClipPlane=0.1)],
+        # A tall window keeps the width of view of a square one (the lane stays in view), its
+        # picture a little higher: a little less sky.
+        components=[comp("Camera", fieldOfView=55.0, nearClipPlane=0.1, fitAspect=1.0, narrowShift=0.15)],
         children=[node("CenterPoint", pos=[0, 0, 10]), node("Body", children=[player])])
 
 
 def ui_root():
-    # The HUD comes first, so that every panel (cloned after it) draws over it.
-    return node("UIRoot", tag="UIRoot", layer=5, components=[comp("Canvas"), comp("RectTransform")],
+    # The HUD comes first, so that every panel (cloned after it) draws over it. The panels are laid
+    # out for 1280x720; the canvas scales them to the window by its shorter side.
+    return node("UIRoot", tag="UIRoot", layer=5,
+                components=[comp("Canvas", referenceResolution=[1280, 720]), comp("RectTransform")],
                 children=[{"prefab": "Prefabs/UI/Hud", "name": "Hud"}])
 
 
@@ -341,8 +345,11 @@ def colour_panel():
 def end_panel(name, cls, title, title_color, button_name, button_label, button_color):
     return node(name, layer=5, components=[stretch(), comp("Image", color=[0.02, 0.03, 0.06, 0.55]), comp(cls)],
                 children=[
-                    band(0.45, 0.92),
-                    line("Title", title, 84, 0.8, title_color, TITLE_STYLE),
+                    band(0.45, 0.96),
+                    line("Title", title, 84, 0.855, title_color, TITLE_STYLE),
+                    # How the level went, up to three lines; the panel fills it in when it opens.
+                    text("Stats", "", 22, (0, 0.725), (1, 0.725), (0, 0), (-40, 84), (0.92, 0.95, 1.0, 1),
+                         **WORDS_STYLE),
                     button(button_name, button_label, button_color, (0.5, 0.61), (0, 0), (320, 80), 36),
                     line("Hint", "Space or Return", 22, 0.49, (0.85, 0.9, 1.0, 1)),
                 ])

@@ -1,10 +1,13 @@
-// Writes every sound of the game as a WAV file (16-bit mono, 44.1 kHz), one per pitched copy, so the
-// list in game/core/GameSounds.cpp can be tuned by ear: shot.wav, take-0.wav ... take-7.wav, ...
+// Writes every sound of the game as a WAV file (16-bit mono, 44.1 kHz), one per pitched copy, and
+// each music loop (music_start.wav, played twice over so the join can be heard), so the lists in
+// game/core/GameSounds.cpp can be tuned by ear: shot.wav, take-0.wav ... take-7.wav, ... Each line
+// gives the length and the top band's level (above 12 kHz, against the loudest line).
 // Usage: sounds_to_wav [output folder]   (default: the current folder)
 #include "game/core/GameSounds.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/SoundBank.h"
+#include "engine/audio/Spectrum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argc > 1 ? argv[1] : ".";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const engine::SoundBank bank(GameSounds::List(), engine::Audio::kSampleRate);
+    const engine::SoundBank bank(GameSounds::List(), engine::Audio::kSampleRate, GameSounds::MusicList());
     int failed = 0;
     for (size_t i = 0; i < bank.size(); ++i) {
         const int index = static_cast<int>(i);
@@ -64,9 +67,25 @@ int main(int argc, char** argv) {
                 ++failed;
                 continue;
             }
-            std::printf("%s  %.3f s\n", path.string().c_str(),
-                        static_cast<double>(s.size()) / bank.sampleRate());
+            std::printf("%s  %.3f s  top band %.1f dB\n", path.string().c_str(),
+                        static_cast<double>(s.size()) / bank.sampleRate(),
+                        static_cast<double>(engine::HighBandDb(s, bank.sampleRate(), 12000.0f)));
         }
+    }
+    for (size_t i = 0; i < bank.musicCount(); ++i) {
+        const int index = static_cast<int>(i);
+        const std::vector<float>& loop = bank.MusicSamples(index);
+        std::vector<float> twice(loop);
+        twice.insert(twice.end(), loop.begin(), loop.end());
+        const std::filesystem::path path = dir / (bank.musicDef(index).id + ".wav");
+        if (!WriteWav(path, twice, bank.sampleRate())) {
+            std::fprintf(stderr, "sounds_to_wav: cannot write %s\n", path.string().c_str());
+            ++failed;
+            continue;
+        }
+        std::printf("%s  %.3f s loop (written twice)  top band %.1f dB\n", path.string().c_str(),
+                    static_cast<double>(loop.size()) / bank.sampleRate(),
+                    static_cast<double>(engine::HighBandDb(twice, bank.sampleRate(), 12000.0f)));
     }
     std::printf("rendered in %.2f ms\n", bank.renderMilliseconds());
     return failed == 0 ? 0 : 1;

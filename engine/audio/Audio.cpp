@@ -18,6 +18,10 @@ namespace {
 
 struct AudioState {
     std::vector<SoundDef> sounds;
+    std::vector<MusicDef> music;
+    std::string musicId;
+    int musicVolume = 60;
+    VoiceMerger started; // by sound index
     std::unique_ptr<detail::MixerDevice> device;
     std::set<std::string, std::less<>> warnedIds;
     bool muted = false;
@@ -92,9 +96,62 @@ bool Audio::Play(std::string_view id, int variant) {
             data["variant"] = variant;
         Events::Emit("sound", data);
     }
-    if (s.device && !s.muted && def != s.sounds.end())
-        s.device->Play(static_cast<int>(def - s.sounds.begin()), variant);
+    if (s.device && !s.muted && def != s.sounds.end()) {
+        const auto index = static_cast<int>(def - s.sounds.begin());
+        const World* world = World::CurrentOrNull();
+        const int count = s.started.Start(index, world != nullptr ? world->frameCount() : -1);
+        if (count == 1)
+            s.started.SetChannel(index, s.device->Play(index, variant));
+        else
+            s.device->Merge(s.started.Channel(index), count);
+    }
     return true;
+}
+
+namespace {
+int MusicIndex(const AudioState& s, std::string_view id) {
+    for (size_t i = 0; i < s.music.size(); ++i) {
+        if (s.music[i].id == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+} // namespace
+
+void Audio::SetMusicList(std::vector<MusicDef> music) {
+    AudioState& s = State();
+    s.music = std::move(music);
+    if (s.device) {
+        Close();
+        Open();
+    }
+}
+
+void Audio::SetMusic(std::string_view id) {
+    AudioState& s = State();
+    if (!id.empty() && MusicIndex(s, id) < 0) {
+        if (s.warnedIds.emplace(id).second)
+            Log::Warning("music \"" + std::string(id) + "\" is not in the music list; none plays");
+        id = {};
+    }
+    s.musicId = std::string(id);
+    if (s.device)
+        s.device->music().Select(MusicIndex(s, s.musicId));
+}
+
+const std::string& Audio::Music() {
+    return State().musicId;
+}
+
+void Audio::SetMusicVolume(int percent) {
+    AudioState& s = State();
+    s.musicVolume = std::clamp(percent, 0, 100);
+    if (s.device)
+        s.device->music().SetVolume(static_cast<float>(s.musicVolume) / 100.0f);
+}
+
+int Audio::MusicVolume() {
+    return State().musicVolume;
 }
 
 void Audio::SetMuted(bool muted) {
@@ -126,7 +183,7 @@ bool Audio::Open() {
     AudioState& s = State();
     if (s.device)
         return true;
-    const SoundBank bank(s.sounds, kSampleRate);
+    const SoundBank bank(s.sounds, kSampleRate, s.music);
     s.renderMilliseconds = bank.renderMilliseconds();
     std::string error;
     s.device = detail::MixerDevice::Open(bank, error);
@@ -136,6 +193,9 @@ bool Audio::Open() {
     }
     s.device->SetMuted(s.muted);
     s.device->SetVolume(static_cast<float>(s.volume) / 100.0f);
+    s.device->music().SetVolume(static_cast<float>(s.musicVolume) / 100.0f);
+    s.device->music().Select(MusicIndex(s, s.musicId));
+    s.started.Clear();
     return true;
 }
 

@@ -6,6 +6,9 @@
 // The sounds are a list of recipes set once (the game's own list); they are rendered to samples
 // when the device opens, never in headless runs. No device, or a broken one: one warning line
 // and the game goes on in silence.
+// Sounds of one id started in one frame sound as one voice, a little louder for each (MergedGain),
+// never as copies stacked on each other. Music is a state, not an ask: the piece chosen loops under
+// the effects, ducked while they sound, and is not traced (a trace is the same with or without it).
 #include "engine/audio/SoundBank.h"
 
 #include <string_view>
@@ -32,6 +35,16 @@ public:
     /// 0..100 (clamped): the level of the whole mix.
     static void SetVolume(int percent);
     static int Volume();
+
+    /// The music pieces (set before Open, like the sounds).
+    static void SetMusicList(std::vector<MusicDef> music);
+    /// Plays piece `id` round and round from now on ("" for none); the same piece goes on. An id
+    /// not in the list warns once and plays none.
+    static void SetMusic(std::string_view id);
+    static const std::string& Music();
+    /// 0..100 (clamped): the music's level under the effects, before the whole mix's volume.
+    static void SetMusicVolume(int percent);
+    static int MusicVolume();
 
     /// Opens the default audio device and renders the sounds. False, after one warning line,
     /// when there is no usable device; Play then only traces.

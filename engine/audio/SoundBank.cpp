@@ -6,7 +6,35 @@
 
 namespace engine {
 
-SoundBank::SoundBank(const std::vector<SoundDef>& sounds, int sampleRate) : sampleRate_(sampleRate) {
+float MergedGain(int count) {
+    return std::clamp(1.0f + 0.25f * static_cast<float>(count - 1), 1.0f, kMergedGainCap);
+}
+
+int VoiceMerger::Start(int index, long long frame) {
+    if (index < 0)
+        return 1;
+    if (static_cast<size_t>(index) >= voices_.size())
+        voices_.resize(static_cast<size_t>(index) + 1);
+    Voice& v = voices_[static_cast<size_t>(index)];
+    if (frame >= 0 && v.frame == frame && v.count > 0)
+        return ++v.count;
+    v = {frame, 1, -1};
+    return 1;
+}
+
+void VoiceMerger::SetChannel(int index, int channel) {
+    if (index >= 0 && static_cast<size_t>(index) < voices_.size())
+        voices_[static_cast<size_t>(index)].channel = channel;
+}
+
+int VoiceMerger::Channel(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < voices_.size()
+               ? voices_[static_cast<size_t>(index)].channel
+               : -1;
+}
+
+SoundBank::SoundBank(const std::vector<SoundDef>& sounds, int sampleRate, const std::vector<MusicDef>& music)
+    : sampleRate_(sampleRate) {
     const auto start = std::chrono::steady_clock::now();
     sounds_.reserve(sounds.size());
     for (const SoundDef& def : sounds) {
@@ -18,6 +46,8 @@ SoundBank::SoundBank(const std::vector<SoundDef>& sounds, int sampleRate) : samp
             s.variants.push_back(Render(def.recipe, sampleRate, pitch));
         }
     }
+    for (const MusicDef& def : music)
+        music_.push_back({def, RenderLoop(def.recipe, sampleRate, def.loopSeconds)});
     renderMilliseconds_ =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -36,6 +66,13 @@ const std::vector<float>& SoundBank::Samples(int index, int variant) const {
         return kNone;
     const auto& copies = sounds_[static_cast<size_t>(index)].variants;
     return copies[static_cast<size_t>(std::clamp(variant, 0, static_cast<int>(copies.size()) - 1))];
+}
+
+const std::vector<float>& SoundBank::MusicSamples(int index) const {
+    static const std::vector<float> kNone;
+    if (index < 0 || static_cast<size_t>(index) >= music_.size())
+        return kNone;
+    return music_[static_cast<size_t>(index)].samples;
 }
 
 int SoundBank::Variants(int index) const {

@@ -23,11 +23,43 @@ struct SoundDef {
     int voices = 2;
 };
 
+/// A piece of music: a recipe rendered as a loop of `loopSeconds` (engine/audio/Synth.h).
+struct MusicDef {
+    std::string id;
+    SoundRecipe recipe;
+    float loopSeconds = 4.0f;
+};
+
+/// The level a voice is started at when `count` sounds of its id start in the same frame: one
+/// voice a little louder for each, up to kMergedGainCap, instead of copies stacked on each other.
+float MergedGain(int count);
+inline constexpr float kMergedGainCap = 1.5f;
+
+/// Which starts open a voice: the first of a sound in a frame does, later ones of the same sound in
+/// the same frame merge into it (their number sets its level by MergedGain).
+class VoiceMerger {
+public:
+    /// Counts a start of sound `index` in `frame`: 1 opens a voice, 2 and on merge into it.
+    int Start(int index, long long frame);
+    /// The device's channel of the voice opened last for `index` (-1: none).
+    void SetChannel(int index, int channel);
+    int Channel(int index) const;
+    void Clear() { voices_.clear(); }
+
+private:
+    struct Voice {
+        long long frame = -1;
+        int count = 0;
+        int channel = -1;
+    };
+    std::vector<Voice> voices_;
+};
+
 class SoundBank {
 public:
     SoundBank() = default;
-    /// Renders every sound of `sounds` at `sampleRate`.
-    SoundBank(const std::vector<SoundDef>& sounds, int sampleRate);
+    /// Renders every sound of `sounds` and every loop of `music` at `sampleRate`.
+    SoundBank(const std::vector<SoundDef>& sounds, int sampleRate, const std::vector<MusicDef>& music = {});
 
     /// The index of `id` in the list, or -1.
     int Find(std::string_view id) const;
@@ -38,6 +70,10 @@ public:
     size_t size() const { return sounds_.size(); }
     const SoundDef& def(int index) const { return sounds_[static_cast<size_t>(index)].def; }
     int sampleRate() const { return sampleRate_; }
+    size_t musicCount() const { return music_.size(); }
+    const MusicDef& musicDef(int index) const { return music_[static_cast<size_t>(index)].def; }
+    /// The loop of piece `index`; empty for a bad index.
+    const std::vector<float>& MusicSamples(int index) const;
     /// Wall-clock milliseconds the rendering took.
     double renderMilliseconds() const { return renderMilliseconds_; }
 
@@ -47,6 +83,11 @@ private:
         std::vector<std::vector<float>> variants;
     };
     std::vector<Sound> sounds_;
+    struct Music {
+        MusicDef def;
+        std::vector<float> samples;
+    };
+    std::vector<Music> music_;
     int sampleRate_ = 0;
     double renderMilliseconds_ = 0.0;
 };

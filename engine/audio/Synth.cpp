@@ -35,25 +35,59 @@ float ToneLength(const Tone& t) {
     return Seconds(t.attack) + Seconds(t.hold) + Seconds(t.decay);
 }
 
-float Oscillator(Wave wave, float phase, std::uint32_t& noise) {
-    switch (wave) {
-    case Wave::Sine:
-        return SineOfTurns(phase);
-    case Wave::Triangle:
-        return 1.0f - 4.0f * std::abs(phase - 0.5f);
-    case Wave::Square:
-        return phase < 0.5f ? 1.0f : -1.0f;
-    case Wave::Saw:
-        return 2.0f * phase - 1.0f;
-    case Wave::Noise:
-        // xorshift32: white noise with a fixed seed, the same every render.
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return static_cast<float>(noise) / 2147483648.0f - 1.0f;
+/// The step correction of a band-limited edge (two-sample polynomial): subtracted around each jump
+/// of a naive square or saw, it takes away most of what would fold back below half the rate.
+float PolyBlep(float t, float dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0f;
+    }
+    if (t > 1.0f - dt) {
+        t = (t - 1.0f) / dt;
+        return t * t + t + t + 1.0f;
     }
     return 0.0f;
 }
+
+/// One oscillator: `phase` in turns [0, 1), `dt` the turns a sample (the pitch over the rate).
+/// Square and saw have their edges smoothed (PolyBlep); the triangle is the integral of the
+/// smoothed square, so its corners are band-limited as well.
+struct Oscillator {
+    Wave wave = Wave::Sine;
+    std::uint32_t noise = 1;
+    float triangle = -1.0f; // the integrator of the triangle; starts at the bottom of its ramp
+
+    float Next(float phase, float dt) {
+        switch (wave) {
+        case Wave::Sine:
+            return SineOfTurns(phase);
+        case Wave::Triangle: {
+            const float sq = Square(phase, dt);
+            // A slight leak keeps rounding from drifting the ramp off centre over a long tone.
+            triangle = triangle * 0.9998f + 4.0f * dt * sq;
+            return std::clamp(triangle, -1.0f, 1.0f);
+        }
+        case Wave::Square:
+            return Square(phase, dt);
+        case Wave::Saw:
+            return 2.0f * phase - 1.0f - PolyBlep(phase, dt);
+        case Wave::Noise:
+            // xorshift32: white noise with a fixed seed, the same every render.
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            return static_cast<float>(noise) / 2147483648.0f - 1.0f;
+        }
+        return 0.0f;
+    }
+
+    static float Square(float phase, float dt) {
+        float half = phase + 0.5f;
+        if (half >= 1.0f)
+            half -= 1.0f;
+        return (phase < 0.5f ? 1.0f : -1.0f) + PolyBlep(phase, dt) - PolyBlep(half, dt);
+    }
+};
 
 /// The smoothing factor of a one-pole filter at `hz`, or 0 when the filter is off.
 float OnePole(float hz, float pitch, int sampleRate) {
@@ -92,7 +126,7 @@ void AddTone(const Tone& tone, int sampleRate, float pitch, std::vector<float>& 
     const float vibratoHz = std::isfinite(tone.vibratoHz) ? std::clamp(tone.vibratoHz, 0.0f, 100.0f) : 0.0f;
     const float vibratoDepth =
         std::isfinite(tone.vibratoDepth) ? std::clamp(tone.vibratoDepth, 0.0f, 0.9f) : 0.0f;
-    std::uint32_t noise = tone.seed != 0 ? tone.seed : 1;
+    Oscillator osc{.wave = tone.wave, .noise = tone.seed != 0 ? tone.seed : 1};
     double f = f0;
     double phase = 0.0;
     double vibratoPhase = 0.0;
@@ -120,8 +154,9 @@ void AddTone(const Tone& tone, int sampleRate, float pitch, std::vector<float>& 
             if (vibratoPhase >= 1.0)
                 vibratoPhase -= 1.0;
         }
-        float x = Oscillator(tone.wave, static_cast<float>(phase), noise);
-        phase += hz / rate; // under half a turn a sample: the pitch stays below Nyquist
+        const double dt = hz / rate; // under half a turn a sample: the pitch stays below Nyquist
+        float x = osc.Next(static_cast<float>(phase), static_cast<float>(dt));
+        phase += dt;
         if (phase >= 1.0)
             phase -= 1.0;
         f *= fStep;
@@ -137,7 +172,70 @@ void AddTone(const Tone& tone, int sampleRate, float pitch, std::vector<float>& 
     }
 }
 
+double BesselI0(double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 30; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+/// A Kaiser-windowed sinc low-pass: flat to about 9.5 kHz, 60 dB down from 11.5 kHz (at 44.1 kHz;
+/// lower rates get their own proportion). Odd length, symmetric, summing to 1.
+std::vector<float> LowPassTaps(int sampleRate) {
+    constexpr int kTaps = 81;
+    constexpr double kBeta = 5.65;                                       // 60 dB of stop band
+    const double fc = std::min(10500.0, 0.36 * sampleRate) / sampleRate; // cycles a sample
+    std::vector<float> taps(kTaps);
+    double sum = 0.0;
+    const double half = (kTaps - 1) / 2.0;
+    for (int i = 0; i < kTaps; ++i) {
+        const double n = i - half;
+        const double sinc = n == 0.0 ? 2.0 * fc : std::sin(kTwoPi * fc * n) / (3.14159265358979 * n);
+        const double r = n / half;
+        const double w = BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(kBeta);
+        taps[static_cast<size_t>(i)] = static_cast<float>(sinc * w);
+        sum += sinc * w;
+    }
+    for (float& t : taps)
+        t = static_cast<float>(t / sum);
+    return taps;
+}
+
 } // namespace
+
+void BandLimit(std::vector<float>& samples, int sampleRate, bool loop) {
+    if (samples.empty() || sampleRate <= 0)
+        return;
+    static thread_local int tapsRate = 0;
+    static thread_local std::vector<float> taps;
+    if (tapsRate != sampleRate) {
+        taps = LowPassTaps(sampleRate);
+        tapsRate = sampleRate;
+    }
+    const size_t n = samples.size();
+    const size_t k = taps.size();
+    // Causal: out[i] takes in[i - j]; a loop reads its own end before its start (no join), a sound
+    // reads silence before it, so nothing sounds before a tone begins (the delay is under 1 ms).
+    std::vector<float> in(samples);
+    for (size_t i = 0; i < n; ++i) {
+        float acc = 0.0f;
+        if (i + 1 >= k) {
+            const float* x = &in[i + 1 - k];
+            for (size_t j = 0; j < k; ++j)
+                acc += taps[k - 1 - j] * x[j];
+        } else {
+            for (size_t j = 0; j < k; ++j) {
+                if (j <= i)
+                    acc += taps[j] * in[i - j];
+                else if (loop)
+                    acc += taps[j] * in[(i + n - (j % n)) % n];
+            }
+        }
+        samples[i] = acc;
+    }
+}
 
 float RecipeLength(const SoundRecipe& recipe) {
     float end = 0.0f;
@@ -146,26 +244,59 @@ float RecipeLength(const SoundRecipe& recipe) {
     return end;
 }
 
+namespace {
+
+std::vector<float> RenderTones(const SoundRecipe& recipe, int sampleRate, float pitch, size_t length) {
+    std::vector<float> out(length);
+    for (const Tone& tone : recipe.tones)
+        AddTone(tone, sampleRate, pitch, out);
+    return out;
+}
+
+void ScaleToPeak(std::vector<float>& out, float wanted) {
+    float loudest = 0.0f;
+    for (float s : out)
+        loudest = std::max(loudest, std::abs(s));
+    const float peak = std::isfinite(wanted) ? std::clamp(wanted, 0.0f, 1.0f) : 0.0f;
+    if (loudest <= 1e-9f) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        return;
+    }
+    const float scale = peak / loudest;
+    for (float& s : out)
+        s *= scale;
+}
+
+} // namespace
+
 std::vector<float> Render(const SoundRecipe& recipe, int sampleRate, float pitch) {
     if (sampleRate <= 0)
         return {};
     if (!std::isfinite(pitch) || pitch <= 0.0f)
         pitch = 1.0f;
-    std::vector<float> out(
-        static_cast<size_t>(std::ceil(RecipeLength(recipe) * static_cast<float>(sampleRate))));
-    for (const Tone& tone : recipe.tones)
-        AddTone(tone, sampleRate, pitch, out);
-    float loudest = 0.0f;
-    for (float s : out)
-        loudest = std::max(loudest, std::abs(s));
-    const float peak = std::isfinite(recipe.peak) ? std::clamp(recipe.peak, 0.0f, 1.0f) : 0.0f;
-    if (loudest <= 1e-9f) {
-        std::fill(out.begin(), out.end(), 0.0f);
-        return out;
-    }
-    const float scale = peak / loudest;
-    for (float& s : out)
-        s *= scale;
+    std::vector<float> out =
+        RenderTones(recipe, sampleRate, pitch,
+                    static_cast<size_t>(std::ceil(RecipeLength(recipe) * static_cast<float>(sampleRate))));
+    BandLimit(out, sampleRate, false);
+    ScaleToPeak(out, recipe.peak);
+    return out;
+}
+
+std::vector<float> RenderLoop(const SoundRecipe& recipe, int sampleRate, float loopSeconds) {
+    if (sampleRate <= 0 || !std::isfinite(loopSeconds) || loopSeconds <= 0.0f)
+        return {};
+    const auto loop = static_cast<size_t>(std::llround(std::min(loopSeconds, kLongestTone) * sampleRate));
+    if (loop == 0)
+        return {};
+    const auto whole =
+        std::max(loop, static_cast<size_t>(std::ceil(RecipeLength(recipe) * static_cast<float>(sampleRate))));
+    const std::vector<float> raw = RenderTones(recipe, sampleRate, 1.0f, whole);
+    // What rings on past the end comes round again at the start, as it would in the next pass.
+    std::vector<float> out(loop, 0.0f);
+    for (size_t i = 0; i < raw.size(); ++i)
+        out[i % loop] += raw[i];
+    BandLimit(out, sampleRate, true);
+    ScaleToPeak(out, recipe.peak);
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A small synthesizer: a sound is a few tones (an oscillator or noise, a pitch sweep, an envelope,
-// a one-pole low-pass and high-pass), summed and scaled to a chosen peak. Rendering is pure and
-// deterministic (the noise has a fixed seed), so a recipe always gives the same samples.
+// a one-pole low-pass and high-pass), summed, band-limited and scaled to a chosen peak. The square,
+// saw and triangle are drawn with smoothed edges, so little folds back from above half the rate. Rendering is
+// pure and deterministic (the noise has a fixed seed), so a recipe always gives the same samples.
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +36,18 @@ struct SoundRecipe {
 /// Seconds from the start of the sound to the end of its last tone.
 float RecipeLength(const SoundRecipe& recipe);
 
+/// Takes away what lies above about 11 kHz (60 dB down from 11.5 kHz at 44.1 kHz), in place; a
+/// `loop` is filtered as if it went round (its end runs into its start). Every render ends here.
+void BandLimit(std::vector<float>& samples, int sampleRate, bool loop);
+
 /// Renders a recipe to mono samples at `sampleRate`, every frequency multiplied by `pitch`
 /// (1: as written). The length is RecipeLength rounded up to whole samples; the loudest sample is
 /// `peak` (clamped to 0..1), or silence when the recipe has no audible tone.
 std::vector<float> Render(const SoundRecipe& recipe, int sampleRate, float pitch = 1.0f);
+
+/// Renders a recipe as a loop of `loopSeconds`: whatever sounds past the end is added in from the
+/// start (as the next pass would carry it), so played round and round it has no join. Scaled to
+/// the recipe's peak like Render; empty for a length of zero or less.
+std::vector<float> RenderLoop(const SoundRecipe& recipe, int sampleRate, float loopSeconds);
 
 } // namespace engine

@@ -20,6 +20,8 @@ struct RunOptions {
     long long frames = -1;      // stop after this many frames (< 0: no limit)
     float dt = 1.0f / 60.0f;    // headless frame length
     Vec2 size{1280.0f, 720.0f}; // screen size in pixels
+    bool fitDisplay = false;    // window: open at a size that fits the display instead of `size`
+    bool fullscreen = false;    // window: open fullscreen
     std::optional<Script> script;
     Trace* trace = nullptr;
     /// Writes the session's replay (frame lengths, inputs) as it goes.

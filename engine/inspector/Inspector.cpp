@@ -111,9 +111,36 @@ void Inspector::EnsureImGui() {
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 4.0f;
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 0.92f;
+    styleScale_ = 1.0f;
     ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window_.nativeWindow()), window_.glContext());
     ImGui_ImplOpenGL3_Init("#version 330 core");
     imguiReady_ = true;
+}
+
+InspectorLayout LayOutInspector(Vec2 screen) {
+    InspectorLayout l;
+    screen = glm::max(screen, Vec2(1.0f));
+    // ImGui's default font reads well at 720 lines; a taller screen gets it larger, never smaller.
+    l.scale = std::max(1.0f, std::min(screen.x, screen.y) / 720.0f);
+    const float gap = 8.0f * l.scale;
+    if (screen.x >= screen.y) {
+        // The tree on the left, the object and the frames stacked on the right, the game between.
+        const float treeW = std::min(340.0f * l.scale, (screen.x - 3 * gap) * 0.45f);
+        const float sideW = std::min(400.0f * l.scale, (screen.x - 3 * gap) * 0.55f);
+        const float h = screen.y - 2 * gap;
+        l.scene = {{gap, gap}, {treeW, h}};
+        l.object = {{screen.x - gap - sideW, gap}, {sideW, (h - gap) * 0.62f}};
+        l.frames = {{screen.x - gap - sideW, gap + l.object.size.y + gap},
+                    {sideW, h - gap - l.object.size.y}};
+    } else {
+        // Portrait: full-width bands, the tree on top, the object, then the frames.
+        const float w = screen.x - 2 * gap;
+        const float h = screen.y - 4 * gap;
+        l.scene = {{gap, gap}, {w, h * 0.36f}};
+        l.object = {{gap, 2 * gap + l.scene.size.y}, {w, h * 0.38f}};
+        l.frames = {{gap, 3 * gap + l.scene.size.y + l.object.size.y}, {w, h * 0.26f}};
+    }
+    return l;
 }
 
 void Inspector::SetOpen(bool open) {
@@ -211,10 +238,19 @@ void Inspector::Draw() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const InspectorLayout layout = LayOutInspector(Vec2(display.x, display.y));
+    if (layout.scale != styleScale_) {
+        ImGui::GetStyle().ScaleAllSizes(layout.scale / styleScale_);
+        ImGui::GetIO().FontGlobalScale = layout.scale;
+        styleScale_ = layout.scale;
+    }
+    const auto place = [](const InspectorLayout::Box& b) {
+        ImGui::SetNextWindowPos(ImVec2(b.pos.x, b.pos.y), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(b.size.x, b.size.y), ImGuiCond_FirstUseEver);
+    };
 
-    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(340, screen.y - 16), ImGuiCond_FirstUseEver);
+    place(layout.scene);
     if (ImGui::Begin("Scene")) {
         DrawToolbar();
         ImGui::Separator();
@@ -222,16 +258,14 @@ void Inspector::Draw() {
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(screen.x - 408, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400, screen.y * 0.62f), ImGuiCond_FirstUseEver);
+    place(layout.object);
     shownFields_.clear();
     if (ImGui::Begin("Object")) {
         DrawSelected();
     }
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(screen.x - 408, screen.y * 0.62f + 16), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400, screen.y * 0.38f - 24), ImGuiCond_FirstUseEver);
+    place(layout.frames);
     if (ImGui::Begin("Frames and log")) {
         DrawFrameTimes();
         ImGui::Separator();

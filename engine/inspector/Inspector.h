@@ -19,6 +19,19 @@ namespace engine::inspector {
 /// Makes every window loop from now on carry an inspector; `open` starts it open.
 void Install(bool open);
 
+/// Where the inspector's three windows go at first, in pixels from the top-left, and the size of
+/// its text and widgets (1: ImGui's own, at 1280x720 and below). Side by side in a landscape
+/// window, stacked in a portrait one; never overlapping, always inside the screen.
+struct InspectorLayout {
+    struct Box {
+        Vec2 pos{0.0f};
+        Vec2 size{0.0f};
+    };
+    Box scene, object, frames;
+    float scale = 1.0f;
+};
+InspectorLayout LayOutInspector(Vec2 screen);
+
 class Inspector : public WindowOverlay {
 public:
     Inspector(Window& window, World& world, bool open);
@@ -74,6 +87,7 @@ private:
     FrameTimes times_;
     bool logFollow_ = true;
     std::vector<std::string> shownFields_;
+    float styleScale_ = 1.0f;
 };
 
 } // namespace engine::inspector

@@ -236,7 +236,8 @@ void World::AttachComponent(ObjectData& d, ObjectId owner, std::unique_ptr<Compo
     // A type tells which callbacks it never declares; a copy, or any component of a type seen
     // before, knows besides which ones its overrides gave up: it never enters those lists.
     c->unusedCallbacks_ |= c->UnusedCallbacksOfType();
-    if (auto it = unusedByType_.find(std::type_index(typeid(*c))); it != unusedByType_.end()) {
+    const Component& added = *c;
+    if (auto it = unusedByType_.find(std::type_index(typeid(added))); it != unusedByType_.end()) {
         c->unusedCallbacks_ |= it->second;
     }
     if ((c->unusedCallbacks_ & Component::kUnusedFixedUpdate) == 0) {

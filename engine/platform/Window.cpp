@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/render/gl/GlApi.h"
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <spdlog/fmt/fmt.h>
 
 #include <string_view>
@@ -79,7 +79,12 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         const char* v = std::getenv(name);
         return v != nullptr && *v != '\0';
     };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+#ifdef __EMSCRIPTEN__
+    const bool browser = true; // the page's canvas is the display
+#else
+    const bool browser = false;
+#endif
+    if (!browser && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         Log::Error("window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         return nullptr;
     }
@@ -101,10 +106,17 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window());
+#ifdef __EMSCRIPTEN__
+    // WebGL 2.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -116,8 +128,13 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     if (s.highDpi)
         flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (s.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    glm::ivec2 size(s.width, s.height);
+    if (SDL_Rect usable{}; s.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        size = FitWindowToDisplay({usable.w, usable.h});
     w->impl_->window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(s.width, 1), std::max(s.height, 1), flags);
+                                        std::max(size.x, 1), std::max(size.y, 1), flags);
     if (!w->impl_->window) {
         Log::Error(fmt::format("window: cannot create a {}x{} OpenGL window: {}", s.width, s.height,
                                SDL_GetError()));
@@ -129,11 +146,13 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33) {
         Log::Error(fmt::format("window: OpenGL 3.3 is needed, got {}.{}", epoxy_gl_version() / 10,
                                epoxy_gl_version() % 10));
         return nullptr;
     }
+#endif
     w->SetVsync(s.vsync);
     // Controllers already plugged in arrive as SDL_CONTROLLERDEVICEADDED events on the first pump.
     return w;
@@ -285,6 +304,26 @@ bool Window::PumpEvents(const EventSink& sink) {
 
 void Window::SwapBuffers() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+glm::ivec2 FitWindowToDisplay(glm::ivec2 usable) {
+    constexpr float kShare = 0.85f;
+    const float w = std::max(static_cast<float>(usable.x) * kShare, 0.0f);
+    const float h = std::max(static_cast<float>(usable.y) * kShare, 0.0f);
+    // The widest 16:9 box in that share of the area.
+    float width = std::min(w, h * 16.0f / 9.0f);
+    width = std::max(width, 320.0f);
+    const auto even = [](float v) { return static_cast<int>(v / 2.0f) * 2; };
+    return {even(width), even(width * 9.0f / 16.0f)};
+}
+
+void Window::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError()));
+}
+
+bool Window::Fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 glm::ivec2 Window::DrawableSize() const {

@@ -21,7 +21,16 @@ struct WindowSettings {
     bool highDpi = true;
     bool vsync = true;
     bool hidden = false; ///< for tools that only read pixels back
+    /// Size the window from the display instead (FitWindowToDisplay), width and height unused.
+    bool fitDisplay = false;
+    /// Open over the whole display (desktop fullscreen: no mode change).
+    bool fullscreen = false;
 };
+
+/// The size a window opens at on a display whose usable area (without panels and docks) is
+/// `usable` points: 16:9, about 85 % of that area's width or height, whichever is tighter, in
+/// even numbers; never below 320x180.
+glm::ivec2 FitWindowToDisplay(glm::ivec2 usable);
 
 class Window {
 public:
@@ -53,6 +62,9 @@ public:
     glm::ivec2 Size() const;
     bool QuitRequested() const { return quit_; }
     void SetVsync(bool on);
+    /// Desktop fullscreen on or off (the window keeps its size to go back to).
+    void SetFullscreen(bool on);
+    bool Fullscreen() const;
     /// The refresh rate of the window's display in Hz, 0 when the display does not say.
     int RefreshRate() const;
     /// Number of game controllers open now (their rumble carries the haptic pulse).

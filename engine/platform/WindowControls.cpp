@@ -11,6 +11,12 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
     using Kind = InputEvent::Kind;
     switch (e.kind) {
     case Kind::KeyDown:
+        if (e.key == "Left Alt" || e.key == "Right Alt")
+            altsDown_.insert(e.key);
+        if (e.key == "F11" || (e.key == "Return" && !altsDown_.empty())) {
+            swallowedKeys_.insert(e.key);
+            return Action::ToggleFullscreen;
+        }
         if (e.key == "F12") {
             swallowedKeys_.insert(e.key);
             return Action::Screenshot;
@@ -33,6 +39,7 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
         }
         return Action::Forward;
     case Kind::KeyUp:
+        altsDown_.erase(e.key);
         // Releases reach the game even while paused (a key held into the pause must not stay
         // held), except those of presses the window took for itself.
         if (swallowedKeys_.erase(e.key) > 0)

@@ -43,21 +43,49 @@ void AppendCentredText(std::vector<UiCommand>& out, const std::string& text, flo
     t.font = font;
     out.push_back(std::move(t));
 }
-/// A short line at the top of the screen on a dark band, readable over the sky.
+/// A short line in the lower right corner on a dark band, readable over the sky: a place of its
+/// own, clear of the game's top line and its colour buttons (lower left), at the UI's scale.
 void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 screen) {
-    const float scale = std::max(0.5f, screen.y / 720.0f);
-    const float size = 40.0f * scale;
-    const float baseline = screen.y - 80.0f * scale;
+    const float unit = std::min(screen.x, screen.y);
+    const float size = 0.04f * unit;
+    const float margin = 0.025f * unit;
     const auto font = Font::Default();
     const float width = font ? font->MeasureText(text, size) : 0.0f;
     UiRect band;
-    band.min = {screen.x * 0.5f - 0.5f * width - size * 0.6f, baseline - size * 0.45f};
     band.size = {width + size * 1.2f, size * 1.5f};
+    band.min = {screen.x - margin - band.size.x, margin};
     band.color = {0.0f, 0.0f, 0.0f, 0.5f};
     out.push_back(band);
-    AppendCentredText(out, text, size, {screen.x * 0.5f, baseline}, {1.0f, 1.0f, 1.0f, 1.0f});
+    AppendCentredText(out, text, size, {band.min.x + 0.5f * band.size.x, band.min.y + size * 0.45f},
+                      {1.0f, 1.0f, 1.0f, 1.0f});
 }
 } // namespace
+
+void AppendPauseLines(std::vector<UiCommand>& out, Vec2 screen) {
+    // In proportion to the shorter side (as the UI is), and the hint in two lines when one would
+    // not fit the width.
+    const float scale = std::max(0.5f, std::min(screen.x, screen.y) / 720.0f);
+    const float hintSize = 28.0f * scale;
+    const auto font = Font::Default();
+    const std::string hint = "Escape: quit    any other key or a click: play on";
+    const bool split = font && font->MeasureText(hint, hintSize) > screen.x * 0.94f;
+    UiRect band; // darker still behind the lines, so they read over any UI below
+    band.min = {0.0f, screen.y * 0.5f - (split ? 140.0f : 110.0f) * scale};
+    band.size = {screen.x, (split ? 250.0f : 220.0f) * scale};
+    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
+    out.push_back(band);
+    AppendCentredText(out, "Paused", 96.0f * scale, {screen.x * 0.5f, screen.y * 0.5f},
+                      {1.0f, 1.0f, 1.0f, 1.0f});
+    const glm::vec4 grey{0.92f, 0.92f, 0.92f, 1.0f};
+    if (!split) {
+        AppendCentredText(out, hint, hintSize, {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, grey);
+        return;
+    }
+    AppendCentredText(out, "Escape: quit", hintSize, {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale},
+                      grey);
+    AppendCentredText(out, "any other key or a click: play on", hintSize,
+                      {screen.x * 0.5f, screen.y * 0.5f - 110.0f * scale}, grey);
+}
 
 void SetWindowOverlayFactory(WindowOverlayFactory factory) {
     g_overlayFactory = factory;
@@ -86,6 +114,8 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     WindowSettings ws;
     ws.width = static_cast<int>(options.size.x);
     ws.height = static_cast<int>(options.size.y);
+    ws.fitDisplay = options.fitDisplay;
+    ws.fullscreen = options.fullscreen;
     loop->shotMode_ = !options.screenshot.empty();
     ws.vsync = !loop->shotMode_;
     if (options.replay != nullptr && options.trace != nullptr)
@@ -163,6 +193,9 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
     case WindowControls::Action::ToggleMute:
         ToggleMute();
         break;
+    case WindowControls::Action::ToggleFullscreen:
+        window_->SetFullscreen(!window_->Fullscreen());
+        break;
     }
 }
 
@@ -188,16 +221,7 @@ void WindowLoop::DrawPaused(bool veiled) {
     veil.size = screen;
     veil.color = {0.0f, 0.0f, 0.0f, 0.45f};
     list.ui.push_back(veil);
-    const float scale = std::max(0.5f, screen.y / 720.0f);
-    UiRect band; // darker still behind the lines, so they read over any UI below
-    band.min = {0.0f, screen.y * 0.5f - 110.0f * scale};
-    band.size = {screen.x, 220.0f * scale};
-    band.color = {0.0f, 0.0f, 0.0f, 0.5f};
-    list.ui.push_back(band);
-    AppendCentredText(list.ui, "Paused", 96.0f * scale, {screen.x * 0.5f, screen.y * 0.5f},
-                      {1.0f, 1.0f, 1.0f, 1.0f});
-    AppendCentredText(list.ui, "Escape: quit    any other key or a click: play on", 28.0f * scale,
-                      {screen.x * 0.5f, screen.y * 0.5f - 70.0f * scale}, {0.92f, 0.92f, 0.92f, 1.0f});
+    AppendPauseLines(list.ui, screen);
     rs->Present(list, screen);
 }
 
@@ -299,6 +323,7 @@ bool WindowLoop::Step() {
         window_->SwapBuffers();
     if (options_.frameStats)
         frameTimes_.push_back(ClockSeconds() - began);
+#ifndef __EMSCRIPTEN__ // in the browser the page's animation frames set the pace (BrowserLoop)
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();
         const bool idle = DrawsAsIdle(controls_.paused(), FrameRate::idleScreen(),
@@ -308,6 +333,7 @@ bool WindowLoop::Step() {
         if (sleep > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
     }
+#endif
     return !done;
 }
 

@@ -22,6 +22,10 @@ namespace engine {
 
 class World;
 
+/// The pause screen's band and lines ("Paused" and how to go on) for a screen of that size, in
+/// proportion to its shorter side; the hint in two lines where one would not fit across.
+void AppendPauseLines(std::vector<UiCommand>& out, Vec2 screen);
+
 class WindowLoop {
 public:
     /// Opens the window and the renderer and attaches it to the render system. Null, with a log

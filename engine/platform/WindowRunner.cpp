@@ -4,6 +4,7 @@
 #include "engine/headless/Runner.h"
 #include "engine/platform/WindowLoop.h"
 
+#ifndef __EMSCRIPTEN__ // the browser has its own runner (BrowserLoop)
 namespace engine {
 
 namespace {
@@ -22,3 +23,4 @@ const bool g_registered = (SetWindowRunner(&RunWindow), true);
 } // namespace
 
 } // namespace engine
+#endif

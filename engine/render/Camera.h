@@ -12,6 +12,10 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     Color backgroundColor{0.53f, 0.72f, 0.90f, 1.0f}; ///< the sky
+    /// A window narrower than this aspect keeps the width of view it has at this aspect (0: off),
+    /// and its picture moves up by up to narrowShift half screens (CameraView).
+    float fitAspect = 0.0f;
+    float narrowShift = 0.0f;
 
     Camera() = default;
     Camera(const Camera& other);

@@ -1,6 +1,7 @@
 #include "engine/render/CameraMath.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -13,10 +14,25 @@ glm::mat4 ViewMatrix(const CameraView& camera) {
 }
 
 glm::mat4 ProjectionMatrix(const CameraView& camera, float aspect) {
-    const float fov = glm::radians(std::clamp(camera.fieldOfView, 1e-3f, 179.0f));
+    float fov = glm::radians(std::clamp(camera.fieldOfView, 1e-3f, 179.0f));
     const float nearClip = std::max(camera.nearClip, 1e-4f);
     const float farClip = std::max(camera.farClip, nearClip * 1.001f);
-    return glm::perspectiveLH_NO(fov, std::max(aspect, 1e-6f), nearClip, farClip);
+    aspect = std::max(aspect, 1e-6f);
+    const float fit = std::isfinite(camera.fitAspect) ? camera.fitAspect : 0.0f;
+    float shift = 0.0f;
+    if (fit > 0.0f && aspect < fit) {
+        // Keep the horizontal field of the fitting aspect: the vertical one opens up.
+        fov = std::min(2.0f * std::atan(std::tan(0.5f * fov) * fit / aspect), glm::radians(150.0f));
+        const float s =
+            std::isfinite(camera.narrowShift) ? std::clamp(camera.narrowShift, -1.0f, 1.0f) : 0.0f;
+        shift = s * (1.0f - aspect / fit);
+    }
+    glm::mat4 p = glm::perspectiveLH_NO(fov, aspect, nearClip, farClip);
+    if (shift != 0.0f) {
+        // An off-centre frustum: clip y moves by `shift` times w, the picture slides up.
+        p = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, shift, 0.0f)) * p;
+    }
+    return p;
 }
 
 Ray ScreenPointToRay(const CameraView& camera, glm::vec2 pixel, glm::vec2 screenSize) {

@@ -27,13 +27,16 @@ constexpr const char* kMeshNames[] = {"Sphere", "Box", "Quad", "Plane", "Cylinde
 
 Camera::Camera(const Camera& other)
     : Component(other), fieldOfView(other.fieldOfView), nearClipPlane(other.nearClipPlane),
-      farClipPlane(other.farClipPlane), backgroundColor(other.backgroundColor) {}
+      farClipPlane(other.farClipPlane), backgroundColor(other.backgroundColor), fitAspect(other.fitAspect),
+      narrowShift(other.narrowShift) {}
 
 void Camera::Fields(FieldVisitor& v) {
     v.Field("fieldOfView", fieldOfView);
     v.Field("nearClipPlane", nearClipPlane);
     v.Field("farClipPlane", farClipPlane);
     v.Field("backgroundColor", backgroundColor);
+    v.Field("fitAspect", fitAspect);
+    v.Field("narrowShift", narrowShift);
 }
 
 void Camera::OnEnable() {
@@ -71,6 +74,8 @@ CameraView Camera::View() const {
     v.fieldOfView = fieldOfView;
     v.nearClip = nearClipPlane;
     v.farClip = farClipPlane;
+    v.fitAspect = fitAspect;
+    v.narrowShift = narrowShift;
     return v;
 }
 

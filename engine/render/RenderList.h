@@ -26,6 +26,12 @@ struct CameraView {
     float fieldOfView = 60.0f;                  ///< vertical, degrees
     float nearClip = 0.3f;                      ///< metres
     float farClip = 1000.0f;                    ///< metres
+    /// Narrower than this aspect (width / height), the view keeps the width it has at this aspect
+    /// (the vertical field grows instead); 0: the vertical field is kept at every aspect.
+    float fitAspect = 0.0f;
+    /// How far the picture moves up (in half screens) when the window is narrowest (aspect 0), in
+    /// proportion on the way there from fitAspect: more ground and less sky in a tall window.
+    float narrowShift = 0.0f;
 };
 
 /// One directional light with soft (wrapped) shading plus an ambient term.

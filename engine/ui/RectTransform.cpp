@@ -18,12 +18,12 @@ void RectTransform::Fields(FieldVisitor& v) {
     v.Field("pivot", pivot);
 }
 
-Rect RectTransform::RectIn(const Rect& parent) const {
+Rect RectTransform::RectIn(const Rect& parent, float scale) const {
     const Vec2 psize = parent.size();
     const Vec2 boxMin = parent.min + anchorMin * psize;
     const Vec2 boxMax = parent.min + anchorMax * psize;
-    const Vec2 size = (boxMax - boxMin) + sizeDelta;
-    const Vec2 pivotAt = boxMin + (boxMax - boxMin) * pivot + anchoredPosition;
+    const Vec2 size = (boxMax - boxMin) + sizeDelta * scale;
+    const Vec2 pivotAt = boxMin + (boxMax - boxMin) * pivot + anchoredPosition * scale;
     Rect r;
     r.min = pivotAt - size * pivot;
     r.max = r.min + size;
@@ -69,13 +69,23 @@ Rect ScreenRect(Transform node) {
         }
     }
     Rect r = ScreenBounds();
-    const bool underCanvas = path.back().gameObject().GetComponent<Canvas>() != nullptr;
-    for (size_t i = underCanvas ? path.size() - 1 : path.size(); i-- > 0;) {
+    const Canvas* canvas = path.back().gameObject().GetComponent<Canvas>();
+    const float scale = canvas != nullptr ? canvas->ScaleFactor() : 1.0f;
+    for (size_t i = canvas != nullptr ? path.size() - 1 : path.size(); i-- > 0;) {
         if (const RectTransform* rt = path[i].gameObject().GetComponent<RectTransform>()) {
-            r = rt->RectIn(r);
+            r = rt->RectIn(r, scale);
         }
     }
     return r;
+}
+
+float CanvasScale(Transform node) {
+    for (Transform t = node; t; t = t.parent()) {
+        if (const Canvas* canvas = t.gameObject().GetComponent<Canvas>()) {
+            return canvas->ScaleFactor();
+        }
+    }
+    return 1.0f;
 }
 
 } // namespace engine::ui

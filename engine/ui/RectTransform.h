@@ -2,7 +2,8 @@
 // Layout of UI nodes in screen pixels (origin bottom-left). A node's rectangle is placed inside
 // its parent's rectangle by its RectTransform; a node without one fills its parent's rectangle;
 // a Canvas node's rectangle is the whole screen (engine::Input::screenSize()), so layouts follow
-// a resize. The node's Transform position, rotation and scale play no part in UI layout.
+// a resize. Offsets and sizes are in the canvas's units (engine/ui/Canvas.h), rectangles that
+// come out are in pixels. The node's Transform position, rotation and scale play no part in UI layout.
 #include "engine/math/Math.h"
 #include "engine/object/Component.h"
 
@@ -38,8 +39,9 @@ public:
 
     void Fields(FieldVisitor& v) override;
 
-    /// This node's rectangle inside a parent rectangle.
-    Rect RectIn(const Rect& parent) const;
+    /// This node's rectangle inside a parent rectangle, its offsets and size in units of `scale`
+    /// pixels (its canvas's scale factor).
+    Rect RectIn(const Rect& parent, float scale = 1.0f) const;
 
     /// Corner offsets from the anchor box: lower-left and upper-right, in pixels.
     Vec2 offsetMin() const { return anchoredPosition - sizeDelta * pivot; }
@@ -53,6 +55,10 @@ public:
 /// The screen rectangle of a UI node: laid out from the nearest Canvas above it (or itself).
 /// A node under no canvas is laid out in the screen rectangle from its top ancestor down.
 Rect ScreenRect(Transform node);
+
+/// Pixels per layout unit for a node: the scale factor of the nearest Canvas above it (or on
+/// it), 1 under no canvas.
+float CanvasScale(Transform node);
 
 /// The whole screen, (0, 0) to engine::Input::screenSize().
 Rect ScreenBounds();

@@ -4,6 +4,7 @@
 #include "engine/render/Font.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -24,8 +25,13 @@ void Text::Fields(FieldVisitor& v) {
 }
 
 std::vector<TextLine> Text::Layout(const Rect& rect, const Font& font) const {
+    return Layout(rect, font, CanvasScale(transform()));
+}
+
+std::vector<TextLine> Text::Layout(const Rect& rect, const Font& font, float scale) const {
     std::vector<TextLine> lines;
-    float px = static_cast<float>(fontSize > 0 ? fontSize : 1);
+    scale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    float px = static_cast<float>(fontSize > 0 ? fontSize : 1) * scale;
     size_t start = 0;
     while (true) {
         const size_t end = text.find('\n', start);
@@ -45,8 +51,8 @@ std::vector<TextLine> Text::Layout(const Rect& rect, const Font& font) const {
     const float room = rect.width();
     if (bestFit && room > 0.0f && widest > room) {
         // Text width grows in proportion to its size (to within a pixel of kerning and rounding).
-        constexpr float kSmallest = 8.0f;
-        px = std::max(kSmallest, px * room / widest * 0.98f);
+        const float smallest = 8.0f * scale;
+        px = std::max(smallest, px * room / widest * 0.98f);
         for (TextLine& line : lines) {
             line.width = font.MeasureText(line.text, px);
         }

@@ -49,8 +49,10 @@ public:
 
     void Fields(FieldVisitor& v) override;
 
-    /// The lines of `text` placed in `rect` with `font`'s metrics.
+    /// The lines of `text` placed in `rect` (pixels) with `font`'s metrics, its font size and
+    /// outline in units of `scale` pixels; the first form takes the scale of its canvas.
     std::vector<TextLine> Layout(const Rect& rect, const Font& font) const;
+    std::vector<TextLine> Layout(const Rect& rect, const Font& font, float scale) const;
 };
 
 } // namespace engine::ui

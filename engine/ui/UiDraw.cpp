@@ -63,7 +63,7 @@ void AppendUiCommands(std::vector<UiCommand>& out) {
             }
             const bool outlined = text->outlineColor.w > 0.0f && text->outlineWidth > 0.0f;
             const Color ring(Vec3(text->outlineColor), text->outlineColor.w * color.w);
-            for (TextLine& line : text->Layout(item.rect, *font)) {
+            for (TextLine& line : text->Layout(item.rect, *font, item.scale)) {
                 UiText t;
                 t.position = line.baseline;
                 t.pixelSize = line.pixelSize;
@@ -72,7 +72,7 @@ void AppendUiCommands(std::vector<UiCommand>& out) {
                 t.font = font;
                 if (outlined) {
                     // Eight copies around the glyphs, under them.
-                    const float w = text->outlineWidth;
+                    const float w = text->outlineWidth * item.scale;
                     for (const Vec2 d :
                          {Vec2(-w, 0), Vec2(w, 0), Vec2(0, -w), Vec2(0, w), Vec2(-w, -w) * 0.7f,
                           Vec2(w, -w) * 0.7f, Vec2(-w, w) * 0.7f, Vec2(w, w) * 0.7f}) {

@@ -7,7 +7,8 @@ namespace engine::ui {
 
 namespace {
 
-void Walk(Transform node, const Rect& parentRect, bool isRoot, std::vector<LaidOutGraphic>& out) {
+void Walk(Transform node, const Rect& parentRect, float scale, bool isRoot,
+          std::vector<LaidOutGraphic>& out) {
     const GameObject go = node.gameObject();
     if (!go.activeInHierarchy()) {
         return;
@@ -22,19 +23,19 @@ void Walk(Transform node, const Rect& parentRect, bool isRoot, std::vector<LaidO
     if (!isRoot) {
         for (Component* c : components) {
             if (const auto* rt = dynamic_cast<const RectTransform*>(c)) {
-                rect = rt->RectIn(parentRect);
+                rect = rt->RectIn(parentRect, scale);
                 break;
             }
         }
     }
     for (Component* c : components) {
         if (auto* g = dynamic_cast<Graphic*>(c); g != nullptr && g->enabled()) {
-            out.push_back({g, rect});
+            out.push_back({g, rect, scale});
         }
     }
     const int n = node.childCount();
     for (int i = 0; i < n; ++i) {
-        Walk(node.GetChild(i), rect, false, out);
+        Walk(node.GetChild(i), rect, scale, false, out);
     }
 }
 
@@ -47,7 +48,7 @@ void CollectGraphics(std::vector<LaidOutGraphic>& out) {
     }
     const Rect screen = ScreenBounds();
     for (Canvas* canvas : es->Canvases()) {
-        Walk(canvas->transform(), screen, true, out);
+        Walk(canvas->transform(), screen, canvas->ScaleFactor(), true, out);
     }
 }
 

@@ -13,6 +13,7 @@ namespace engine::ui {
 struct LaidOutGraphic {
     Graphic* graphic = nullptr; ///< valid for the current call only
     Rect rect;
+    float scale = 1.0f; ///< pixels per unit of its canvas (font sizes, outlines)
 };
 
 /// Appends every enabled graphic of an active object below the current World's enabled canvases.

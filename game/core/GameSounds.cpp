@@ -249,16 +249,143 @@ std::vector<SoundDef> Make() {
             t.endHz = t.startHz * 0.92f;
     }
     list.push_back({.id = lose, .recipe = {.tones = falling, .peak = 0.5f}, .perFrame = 1, .voices = 1});
+
+    // The tap that starts a level: a quick rising sweep over a soft knock.
+    list.push_back({.id = start,
+                    .recipe = {.tones = Join({{Tone{.wave = Wave::Triangle,
+                                                    .startHz = 440.0f,
+                                                    .endHz = 1320.0f,
+                                                    .attack = 0.005f,
+                                                    .hold = 0.04f,
+                                                    .decay = 0.18f,
+                                                    .gain = 1.0f},
+                                               Tone{.wave = Wave::Sine,
+                                                    .startHz = 180.0f,
+                                                    .endHz = 90.0f,
+                                                    .attack = 0.002f,
+                                                    .decay = 0.1f,
+                                                    .gain = 0.7f}},
+                                              Note(E5, 0.12f, 0.04f, 0.25f)}),
+                               .peak = 0.45f},
+                    .perFrame = 1,
+                    .voices = 1});
     return list;
 }
 
+// ---------------- music ----------------
+
+// Chord roots and triads of the loops: A minor, F, C, G.
+constexpr float kRoots[4] = {110.0f, 87.31f, 130.81f, 98.0f};
+constexpr float kChords[4][3] = {{220.0f, 261.63f, 329.63f},
+                                 {174.61f, 220.0f, 261.63f},
+                                 {261.63f, 329.63f, 392.0f},
+                                 {196.0f, 246.94f, 293.66f}};
+
+/// The start screen's loop: slow pads with a gentle arpeggio over them, one chord a bar.
+engine::MusicDef StartLoop() {
+    constexpr float beat = 60.0f / 84.0f;
+    std::vector<Tone> tones;
+    for (int bar = 0; bar < 4; ++bar) {
+        const float at = static_cast<float>(bar) * 4.0f * beat;
+        for (float hz : kChords[bar]) {
+            tones.push_back(Tone{.wave = Wave::Triangle,
+                                 .startHz = hz,
+                                 .endHz = hz,
+                                 .delay = at,
+                                 .attack = 0.35f,
+                                 .hold = 3.0f * beat,
+                                 .decay = 1.4f,
+                                 .gain = 0.35f,
+                                 .lowpassHz = 1800.0f,
+                                 .vibratoHz = 4.0f,
+                                 .vibratoDepth = 0.003f});
+        }
+        for (int step = 0; step < 8; ++step) {
+            const float hz = kChords[bar][step % 3] * (step % 6 < 3 ? 2.0f : 4.0f);
+            tones.push_back(Tone{.wave = Wave::Sine,
+                                 .startHz = hz,
+                                 .endHz = hz,
+                                 .delay = at + static_cast<float>(step) * 0.5f * beat,
+                                 .attack = 0.01f,
+                                 .decay = 0.6f,
+                                 .gain = 0.18f});
+        }
+    }
+    return {.id = music_start, .recipe = {.tones = tones, .peak = 0.3f}, .loopSeconds = 16.0f * beat};
+}
+
+/// The loop in play: a kick on the beat, a hat between, a walking bass and a quick arpeggio.
+engine::MusicDef PlayLoop() {
+    constexpr float beat = 60.0f / 116.0f;
+    std::vector<Tone> tones;
+    for (int bar = 0; bar < 4; ++bar) {
+        // A soft pad holds the chord, so no stretch of the loop is silent.
+        for (float hz : kChords[bar]) {
+            tones.push_back(Tone{.wave = Wave::Triangle,
+                                 .startHz = hz,
+                                 .endHz = hz,
+                                 .delay = static_cast<float>(bar) * 4.0f * beat,
+                                 .attack = 0.08f,
+                                 .hold = 3.6f * beat,
+                                 .decay = 0.9f,
+                                 .gain = 0.1f,
+                                 .lowpassHz = 1500.0f});
+        }
+        for (int b = 0; b < 4; ++b) {
+            const float at = (static_cast<float>(bar) * 4.0f + static_cast<float>(b)) * beat;
+            tones.push_back(Tone{.wave = Wave::Sine,
+                                 .startHz = 130.0f,
+                                 .endHz = 48.0f,
+                                 .delay = at,
+                                 .attack = 0.002f,
+                                 .decay = 0.22f,
+                                 .gain = 0.8f});
+            tones.push_back(Tone{.wave = Wave::Noise,
+                                 .delay = at + 0.5f * beat,
+                                 .attack = 0.001f,
+                                 .decay = 0.05f,
+                                 .gain = 0.12f,
+                                 .highpassHz = 6000.0f,
+                                 .seed = 21u + static_cast<std::uint32_t>(b)});
+            for (int half = 0; half < 2; ++half) {
+                const float hz = kRoots[bar] * (half == 1 && b % 2 == 1 ? 2.0f : 1.0f);
+                tones.push_back(Tone{.wave = Wave::Triangle,
+                                     .startHz = hz,
+                                     .endHz = hz,
+                                     .delay = at + static_cast<float>(half) * 0.5f * beat,
+                                     .attack = 0.005f,
+                                     .hold = 0.12f * beat,
+                                     .decay = 0.3f * beat,
+                                     .gain = 0.55f});
+            }
+            for (int q = 0; q < 4; ++q) {
+                const float hz = kChords[bar][(b * 4 + q) % 3] * 2.0f;
+                tones.push_back(Tone{.wave = Wave::Square,
+                                     .startHz = hz,
+                                     .endHz = hz,
+                                     .delay = at + static_cast<float>(q) * 0.25f * beat,
+                                     .attack = 0.003f,
+                                     .decay = 0.18f * beat,
+                                     .gain = 0.12f,
+                                     .lowpassHz = 2200.0f});
+            }
+        }
+    }
+    return {.id = music_play, .recipe = {.tones = tones, .peak = 0.3f}, .loopSeconds = 16.0f * beat};
+}
+
 // The list is the engine's from the start, like the component types.
-const bool g_registered = (engine::Audio::SetSounds(List()), true);
+const bool g_registered = (engine::Audio::SetSounds(List()), engine::Audio::SetMusicList(MusicList()), true);
 
 } // namespace
 
 const std::vector<engine::SoundDef>& List() {
     static const std::vector<engine::SoundDef> list = Make();
+    return list;
+}
+
+const std::vector<engine::MusicDef>& MusicList() {
+    static const std::vector<engine::MusicDef> list = {StartLoop(), PlayLoop()};
     return list;
 }
 

@@ -20,11 +20,19 @@ inline constexpr const char* click = "click";
 inline constexpr const char* stage_clear = "stage_clear";
 inline constexpr const char* win = "win";
 inline constexpr const char* lose = "lose";
+/// The tap that starts a level.
+inline constexpr const char* start = "start";
+
+/// The music: under the start panel, and in play.
+inline constexpr const char* music_start = "music_start";
+inline constexpr const char* music_play = "music_play";
 
 /// Pitch steps of [take]: 1, 2, ... balls, the last step for that many or more.
 inline constexpr int kTakeSteps = 8;
 
 /// Every sound of the game with its recipe.
 const std::vector<engine::SoundDef>& List();
+/// The music loops.
+const std::vector<engine::MusicDef>& MusicList();
 
 } // namespace GameSounds

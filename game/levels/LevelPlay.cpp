@@ -3,6 +3,8 @@
 #include "engine/services/Events.h"
 #include "engine/time/Time.h"
 
+#include <algorithm>
+
 namespace Mgr {
 
 void LevelPlay::Start(int level, const std::string& name, const std::string& colour) {
@@ -26,14 +28,27 @@ void LevelPlay::CountTaken() {
     }
 }
 
+LevelPlay::Best LevelPlay::BestOf(int level) const {
+    const auto it = bests_.find(level);
+    return it != bests_.end() ? it->second : Best{};
+}
+
 void LevelPlay::End(bool won) {
     if (!inPlay_) {
         return; // a panel opened again, or one of a level that never started
     }
     inPlay_ = false;
+    seconds_ = engine::Time::timeAsDouble() - startTime_;
+    if (won) {
+        Best& best = bests_[level_];
+        const double perShot = shots_ > 0 ? static_cast<double>(taken_) / shots_ : 0.0;
+        best.seconds = best.wins == 0 ? seconds_ : std::min(best.seconds, seconds_);
+        best.ballsPerShot = std::max(best.ballsPerShot, perShot);
+        ++best.wins;
+    }
     engine::Events::Emit("level_end", {{"level", level_},
                                        {"result", won ? "won" : "lost"},
-                                       {"seconds", engine::Time::timeAsDouble() - startTime_},
+                                       {"seconds", seconds_},
                                        {"shots", shots_},
                                        {"taken", taken_}});
 }

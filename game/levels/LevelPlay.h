@@ -3,6 +3,7 @@
 // the balls that reached the gun since, sent out as the "level_start" and "level_end" events.
 #include "game/core/SingleBase.h"
 
+#include <map>
 #include <string>
 
 namespace Mgr {
@@ -20,8 +21,19 @@ public:
     void End(bool won);
 
     bool inPlay() const { return inPlay_; }
+    int level() const { return level_; }
     int shots() const { return shots_; }
     int taken() const { return taken_; }
+    /// The game seconds from the start to the end of the last level that ended.
+    double seconds() const { return seconds_; }
+
+    /// The best of this session for a level (from 1): its quickest win and most balls a shot.
+    struct Best {
+        double seconds = 0.0;
+        double ballsPerShot = 0.0;
+        int wins = 0;
+    };
+    Best BestOf(int level) const;
 
 private:
     bool inPlay_ = false;
@@ -29,6 +41,8 @@ private:
     double startTime_ = 0.0;
     int shots_ = 0;
     int taken_ = 0;
+    double seconds_ = 0.0;
+    std::map<int, Best> bests_;
 };
 
 } // namespace Mgr

@@ -7,11 +7,14 @@
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/ColorButtons.h"
+#include "game/ui/Panels.h"
+#include "game/ui/PlayProgress.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/input/Input.h"
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -26,15 +29,6 @@ ENGINE_REGISTER_COMPONENT(Hud);
 namespace {
 
 constexpr int kMaxPips = 4;
-
-bool HasEnemies(engine::Transform stage) {
-    for (engine::Transform c : stage.children()) {
-        if (c.gameObject().GetComponent<Enemey>() != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void Place(engine::Transform node, engine::Vec2 anchor, engine::Vec2 pivot, engine::Vec2 pos,
            engine::Vec2 size) {
@@ -88,34 +82,21 @@ void Hud::Read() {
         return;
     }
     shown_.level = "Level " + std::to_string(Mgr::LevelsMgr::Instance().currentLevelIndex + 1);
-    if (Mgr::LevelStageMgr::HasInstance()) {
-        const Mgr::LevelStageMgr& stages = Mgr::LevelStageMgr::Instance();
-        // The stages passed were enemy stages (their dead are gone by now); of the rest, those
-        // with enemies (the finishing stage has none).
-        const int current = stages.CurrentStageIndex();
-        for (size_t i = 0; i < stages.levelStages.size(); ++i) {
-            auto* s = stages.levelStages[i].Get();
-            if (s != nullptr && (static_cast<int>(i) < current || HasEnemies(s->transform()))) {
-                ++shown_.stages;
-            }
-        }
-        shown_.stage = std::min(current, shown_.stages - 1);
-    }
-    if (Mgr::EnemyMgr::HasInstance()) {
-        for (const auto& ref : Mgr::EnemyMgr::Instance().enemies) {
-            if (Enemey* e = ref.Get(); e != nullptr && e->enemystate != EnemyState::Death) {
-                ++shown_.enemiesLeft;
-            }
-        }
-    }
-    // The stage's last enemy has left the registry; the next stage has not registered its own.
-    shown_.banner = shown_.enemiesLeft == 0;
+    const PlayProgress progress = ReadPlayProgress();
+    shown_.stages = progress.stages;
+    shown_.stage = progress.stage;
+    shown_.enemiesLeft = progress.enemiesLeft;
+    shown_.banner = progress.betweenStages;
+    shown_.nextStageEnemies = progress.betweenStages ? progress.nextStageEnemies : -1;
     shown_.reticle = engine::Input::GetMouseButton(0) && !engine::ui::EventSystem::IsPointerOverUI();
 }
 
 void Hud::Layout() {
-    const engine::Vec2 screen = engine::Input::screenSize();
-    const float unit = std::min(screen.x, screen.y);
+    // The canvas scales what is placed here: sizes are in its units, and `screen` is the window in
+    // those units. The HUD is in proportion to the shorter side (the user's UI size on top).
+    const float scale = engine::ui::CanvasScale(transform());
+    const engine::Vec2 screen = engine::Input::screenSize() / scale;
+    const float unit = std::min(screen.x, screen.y) * engine::ui::Canvas::UserScale();
     const float pad = 0.025f * unit;
     const engine::Transform top = transform().Find("Top");
     Show(top, shown_.inPlay);
@@ -127,7 +108,11 @@ void Hud::Layout() {
         SetText(level, shown_.level, line * 0.8f);
         const engine::Transform left = top.Find("EnemiesText");
         Place(left, {1, 0.5f}, {1, 0.5f}, {-pad, 0}, {screen.x * 0.4f, line});
-        SetText(left, "Enemies left: " + std::to_string(shown_.enemiesLeft), line * 0.7f);
+        const int next = shown_.nextStageEnemies;
+        SetText(left,
+                next >= 0 ? "Next stage: " + std::to_string(next) + (next == 1 ? " enemy" : " enemies")
+                          : "Enemies left: " + std::to_string(shown_.enemiesLeft),
+                line * 0.7f);
         const engine::Transform pips = top.Find("Pips");
         Place(pips, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {line * 3, line});
         const float pip = line * 0.42f;
@@ -156,9 +141,9 @@ void Hud::Layout() {
     Show(reticle, shown_.reticle);
     if (shown_.reticle) {
         const float side = 0.05f * unit;
-        const engine::Vec2 p = engine::Input::mousePosition();
+        const engine::Vec2 p = engine::Input::mousePosition() / scale;
         Place(reticle, {0, 0}, {0.5f, 0.5f}, p, {side, side});
-        const float bar = side * 0.34f, thick = std::max(2.0f, side * 0.07f);
+        const float bar = side * 0.34f, thick = std::max(2.0f / scale, side * 0.07f);
         Place(reticle.Find("N"), {0.5f, 1}, {0.5f, 1}, {0, 0}, {thick, bar});
         Place(reticle.Find("S"), {0.5f, 0}, {0.5f, 0}, {0, 0}, {thick, bar});
         Place(reticle.Find("E"), {1, 0.5f}, {1, 0.5f}, {0, 0}, {bar, thick});
@@ -170,9 +155,13 @@ void Hud::Layout() {
     if (auto* panel = Mgr::UIMgr::HasInstance()
                           ? Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor)
                           : nullptr) {
+        // The colour chosen lights at once; until one is chosen, the gun's own.
         std::optional<ColorEeum> current;
+        if (const auto* colours = dynamic_cast<const PanelChangeWeaponColor*>(panel)) {
+            current = colours->chosenColor;
+        }
         Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
-        if (Player* player = gm != nullptr ? gm->player.Get() : nullptr; player != nullptr) {
+        if (Player* player = gm != nullptr ? gm->player.Get() : nullptr; player != nullptr && !current) {
             if (IWeapon* w = player->CurrentWeapon()) {
                 current = w->GetCurrentColor();
             }
@@ -184,8 +173,10 @@ void Hud::Layout() {
     const engine::Transform frame = transform().Find("Frame");
     Show(frame, lit.has_value() && shown_.inPlay);
     if (lit && shown_.inPlay) {
-        const float edge = std::max(2.0f, lit->width() * 0.08f);
-        Place(frame, {0, 0}, {0, 0}, lit->min - engine::Vec2(edge), lit->size() + engine::Vec2(2 * edge));
+        const float edge = std::max(2.0f / scale, lit->width() / scale * 0.08f);
+        // The button's rectangle is in pixels; the frame is placed in the canvas's units.
+        Place(frame, {0, 0}, {0, 0}, lit->min / scale - engine::Vec2(edge),
+              lit->size() / scale + engine::Vec2(2 * edge));
     }
 }
 

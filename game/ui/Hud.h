@@ -1,8 +1,9 @@
 #pragma once
 // The heads-up display in play: the level ("Level 2"), one pip per enemy stage with the current one
-// lit, the enemies left in the stage, the colour buttons packed and the current one highlighted, a
-// "Stage clear" banner while the rig waits for and moves to the next stage, and a reticle at the
-// pointer while it is held. It sits first under the UI root, so every panel draws over it, takes
+// lit, the enemies left in the stage (or, on the walk to the next, "Next stage: N enemies"), the
+// colour buttons packed and the chosen one highlighted from the moment it is chosen, a "Stage
+// clear" banner while the rig waits for and moves to the next stage, and a reticle at the pointer
+// while it is held. It sits first under the UI root, so every panel draws over it, takes
 // no pointer hits, and lays itself out from the window's size every frame.
 #include "engine/object/Component.h"
 
@@ -18,8 +19,9 @@ public:
         bool inPlay = false;
         std::string level;
         int stages = 0;
-        int stage = -1; ///< the lit pip, -1 for none
-        int enemiesLeft = 0;
+        int stage = -1;            ///< the lit pip, -1 for none
+        int enemiesLeft = 0;       ///< alive in the stage in play, those still to come in too
+        int nextStageEnemies = -1; ///< during the walk: the enemies of the stage ahead (-1: not walking)
         bool banner = false;
         bool reticle = false;
     };

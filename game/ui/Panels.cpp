@@ -3,9 +3,11 @@
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
+#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/EventTriggerListener.h"
+#include "game/ui/PlayProgress.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/audio/Audio.h"
@@ -13,6 +15,9 @@
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace Vantrok::GameLogic::UI {
 
@@ -55,11 +60,57 @@ void BindClick(engine::ui::Button* button, P* panel, void (P::*method)(engine::G
     };
 }
 
+/// Sets the words of the panel's "Stats" line, when it has one.
+void SetStats(engine::Transform panel, const std::string& words) {
+    if (auto* stats = Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(panel, "Stats")) {
+        stats->text = words;
+    }
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string Count(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace
+
+std::string WinStatsText(int level, double seconds, int shots, int taken, const Mgr::LevelPlay::Best& best,
+                         bool lastLevel) {
+    std::string words;
+    if (lastLevel) {
+        words += "All levels cleared! Next: level 1 again\n";
+    }
+    const double perShot = shots > 0 ? static_cast<double>(taken) / shots : 0.0;
+    words += Fixed(seconds, 1) + " s, " + Count(shots, "shot", "shots") + ", " +
+             Count(taken, "ball", "balls") + ", " + Fixed(perShot, 1) + " balls a shot\n";
+    if (best.wins <= 1) {
+        words += "Your first win of level " + std::to_string(level) + " this session";
+    } else if (seconds <= best.seconds) {
+        words += "Your quickest this session! Most balls a shot: " + Fixed(best.ballsPerShot, 1);
+    } else {
+        words += "Best this session: " + Fixed(best.seconds, 1) + " s, " + Fixed(best.ballsPerShot, 1) +
+                 " balls a shot";
+    }
+    return words;
+}
+
+std::string LoseStatsText(const PlayProgress& p) {
+    if (p.stages <= 0) {
+        return {};
+    }
+    return "You reached stage " + std::to_string(std::max(p.stage, 0) + 1) + " of " +
+           std::to_string(p.stages) + ", " + Count(p.enemiesLeft, "enemy", "enemies") + " left";
+}
 
 // ---------------- main panel ----------------
 
 void MainPanel::OnStartPanel() {
+    engine::Audio::SetMusic(GameSounds::music_start);
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     const int index = levels.currentLevelIndex;
     // The panel's own label, when it has one: "Level N".
@@ -81,6 +132,8 @@ void MainPanel::OnStartPanel() {
 }
 
 void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {
+    engine::Audio::Play(GameSounds::start);
+    engine::Audio::SetMusic(GameSounds::music_play);
     Mgr::UIMgr::Instance().Close(PanelType::PanelMain);
     engine::Tweens::SetCapacity(2000, 50);
     Mgr::LevelsMgr::Instance().OnStart();
@@ -90,6 +143,7 @@ void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {
 // ---------------- colour panel ----------------
 
 void PanelChangeWeaponColor::OnStartPanel() {
+    chosenColor.reset();
     if (engine::Transform group = transform().Find("ButtonGroup")) {
         for (engine::Transform b : group.children()) {
             b.gameObject().SetActive(false);
@@ -137,21 +191,25 @@ void PanelChangeWeaponColor::ShowButton(ColorEeum c) {
 }
 
 void PanelChangeWeaponColor::OnClickRed(engine::GameObject) {
+    chosenColor = ColorEeum::Red;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Red);
     }
 }
 void PanelChangeWeaponColor::OnClickGreen(engine::GameObject) {
+    chosenColor = ColorEeum::Green;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Green);
     }
 }
 void PanelChangeWeaponColor::OnClickBlue(engine::GameObject) {
+    chosenColor = ColorEeum::Blue;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Blue);
     }
 }
 void PanelChangeWeaponColor::OnClickPink(engine::GameObject) {
+    chosenColor = ColorEeum::Pink;
     if (Player* p = ThePlayer()) {
         p->SetWeaponColor(ColorEeum::Pink);
     }
@@ -161,6 +219,13 @@ void PanelChangeWeaponColor::OnClickPink(engine::GameObject) {
 
 void WinPanel::OnStartPanel() {
     engine::Audio::Play(GameSounds::win);
+    if (Mgr::LevelPlay::HasInstance() && Mgr::LevelsMgr::HasInstance()) {
+        const Mgr::LevelPlay& play = Mgr::LevelPlay::Instance();
+        const Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
+        const bool last = levels.currentLevelIndex + 1 >= static_cast<int>(levels.levelCount());
+        SetStats(transform(), WinStatsText(play.level(), play.seconds(), play.shots(), play.taken(),
+                                           play.BestOf(play.level()), last));
+    }
     btnNext = FindButton(transform(), "ButtonNext");
     BindClick(btnNext.Get(), this, &WinPanel::OnClickNext);
 }
@@ -173,6 +238,7 @@ void WinPanel::OnClickNext(engine::GameObject) {
 
 void LosePanel::OnStartPanel() {
     engine::Audio::Play(GameSounds::lose);
+    SetStats(transform(), LoseStatsText(ReadPlayProgress()));
     btnRestart = FindButton(transform(), "ButtonRestart");
     if (engine::ui::Button* b = btnRestart.Get()) {
         // Exactly one binding however often the panel opens.

@@ -1,11 +1,24 @@
 #pragma once
 // The four panels that carry the flow of play.
 #include "game/core/Enums.h"
+#include "game/levels/LevelPlay.h"
 #include "game/ui/PanelBase.h"
+#include "game/ui/PlayProgress.h"
 
 #include "engine/ui/Button.h"
 
+#include <optional>
+#include <string>
+
 namespace Vantrok::GameLogic::UI {
+
+/// The win panel's account of the level (level from 1): its time, shots, balls and balls a shot,
+/// and the best of the session (`best` already counts this win); after the last level, first a
+/// line that all are cleared.
+std::string WinStatsText(int level, double seconds, int shots, int taken, const Mgr::LevelPlay::Best& best,
+                         bool lastLevel);
+/// The lose panel's account of how far the player came; empty when no level was in play.
+std::string LoseStatsText(const PlayProgress& progress);
 
 /// Waits for the tap that starts the level; shows the level's start colour on the gun meanwhile.
 class MainPanel : public PanelBase {
@@ -34,6 +47,9 @@ public:
     void ShowButton(ColorEeum colorEeum);
     /// The button of a colour (for the keys 1 to 4), or null.
     engine::ui::Button* ButtonFor(ColorEeum colorEeum) const;
+    /// The colour last chosen on this panel since it opened (the HUD lights its button at once,
+    /// while the drum is still turning); empty until the player chooses.
+    std::optional<ColorEeum> chosenColor;
 };
 
 class WinPanel : public PanelBase {

@@ -81,8 +81,9 @@ float Peak(const std::vector<float>& s) {
 TEST_F(AudioDeviceTest, AShotIsHeardMutedOrAtVolumeZeroNothingIsAndTheTraceIsTheSame) {
     const GameRun on = Run("disk", "");
     ASSERT_EQ(on.exitCode, 0) << on.output;
-    ASSERT_GE(on.sounds.size(), 2u) << on.output;
-    EXPECT_EQ(on.sounds.front(), "shot");
+    ASSERT_GE(on.sounds.size(), 3u) << on.output;
+    EXPECT_EQ(on.sounds[0], "start") << "the tap that begins the level";
+    EXPECT_EQ(on.sounds[1], "shot");
     ASSERT_GT(on.audio.size(), 4410u) << "the driver wrote the stream";
     EXPECT_GT(Peak(on.audio), 0.2f) << "the shot is heard";
     EXPECT_LE(Peak(on.audio), 1.0f);
@@ -109,8 +110,9 @@ TEST_F(AudioDeviceTest, WithoutAUsableDeviceOneWarningAndThePlayGoesOn) {
          at = run.output.find("no audio device", at + 1))
         ++warnings;
     EXPECT_EQ(warnings, 1u) << run.output;
-    ASSERT_FALSE(run.sounds.empty()) << "the shot was still asked for";
-    EXPECT_EQ(run.sounds.front(), "shot");
+    ASSERT_GE(run.sounds.size(), 2u) << "the start and the shot were still asked for";
+    EXPECT_EQ(run.sounds[0], "start");
+    EXPECT_EQ(run.sounds[1], "shot");
 }
 
 } // namespace

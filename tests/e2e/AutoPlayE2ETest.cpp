@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace engine;
 using testing_support::GameSession;
 
@@ -17,6 +19,10 @@ struct EndCase {
     const char* name;
     PanelType panel;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const EndCase kEnds[] = {{"win", PanelType::PanelWin}, {"lose", PanelType::PanelLose}};
 

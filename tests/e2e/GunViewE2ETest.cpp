@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <glm/common.hpp>
 
 #include <string>
@@ -93,6 +95,10 @@ struct AspectCase {
     const char* name;
     Vec2 size;
 };
+
+void PrintTo(const AspectCase& c, std::ostream* os) {
+    *os << c.name << " " << c.size.x << "x" << c.size.y;
+}
 
 const AspectCase kAspects[] = {
     {"16:9", {1280, 720}},

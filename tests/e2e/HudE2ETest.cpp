@@ -8,9 +8,12 @@
 #include "game/ui/UIMgr.h"
 
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -29,6 +32,11 @@ struct LevelCase {
     const char* key;                  // a key that turns the gun to another shown colour
     std::string keyColor;
 };
+
+// Shown in the test's name and its failures as "level N", not as a dump of the struct's bytes.
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "level " << c.index + 1;
+}
 
 const LevelCase kLevels[] = {
     {0, {}, "Red", nullptr, ""},
@@ -112,7 +120,10 @@ TEST_P(HudE2ETest, ShowsLevelStagesEnemiesAndPackedHighlightedButtons) {
     EXPECT_EQ(strip.names, c.buttons);
     ExpectPackedAndLit(strip, "Button" + c.startColor);
     if (c.key != nullptr) {
+        // The highlight follows the choice at once, while the drum is still turning.
         game.Key(c.key);
+        game.Frames(1);
+        ExpectPackedAndLit(ShownButtons(), "Button" + c.keyColor);
         game.Frames(20);
         ExpectPackedAndLit(ShownButtons(), "Button" + c.keyColor);
     }
@@ -127,8 +138,22 @@ TEST_P(HudE2ETest, ShowsLevelStagesEnemiesAndPackedHighlightedButtons) {
     EXPECT_TRUE(GameObject::Find("Hud").transform().Find("Banner").gameObject().activeSelf());
     ASSERT_TRUE(game.RunUntil([&] { return rig.position().z > startZ + 12.0f; }, 6.0));
     EXPECT_TRUE(TheHud().shown().banner) << "still on the way";
+    // On the way the top line tells what is ahead, not "Enemies left: 0".
+    const int ahead = TheHud().shown().nextStageEnemies;
+    EXPECT_GT(ahead, 0);
+    const auto* line = GameObject::Find("Hud")
+                           .transform()
+                           .Find("Top")
+                           .Find("EnemiesText")
+                           .gameObject()
+                           .GetComponent<ui::Text>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text, "Next stage: " + std::to_string(ahead) + (ahead == 1 ? " enemy" : " enemies"));
     ASSERT_TRUE(game.RunUntil([&] { return !Mgr::EnemyMgr::Instance().enemies.empty(); }, 4.0));
     game.Frames(1);
+    EXPECT_EQ(TheHud().shown().nextStageEnemies, -1);
+    EXPECT_EQ(TheHud().shown().enemiesLeft, ahead) << "as many as were announced";
+    EXPECT_EQ(line->text.rfind("Enemies left: ", 0), 0u);
     EXPECT_FALSE(TheHud().shown().banner);
     EXPECT_EQ(TheHud().shown().stage, 1);
     EXPECT_EQ(TheHud().shown().stages, 2);

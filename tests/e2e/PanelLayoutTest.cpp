@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 using namespace engine;
 using testing_support::GameSession;
 
@@ -47,16 +51,60 @@ std::vector<T*> Below(Transform node) {
     return out;
 }
 
+struct Word {
+    std::string what;
+    Box box;
+    float pixelSize;
+};
+
+/// Every laid-out line of the texts below `node`, with its box in pixels. Lines must not leave
+/// their own text's rectangle sideways (a clipped or cut word).
+std::vector<Word> WordsBelow(Transform node, const Font& font) {
+    std::vector<Word> words;
+    for (ui::Text* text : Below<ui::Text>(node)) {
+        const ui::Rect rect = ui::ScreenRect(text->transform());
+        for (const ui::TextLine& line : text->Layout(rect, font)) {
+            Word w{text->gameObject().name() + ": " + line.text, {}, line.pixelSize};
+            w.box.Add(line.baseline - Vec2(0, font.Descent(line.pixelSize)));
+            w.box.Add(line.baseline + Vec2(line.width, font.Ascent(line.pixelSize)));
+            EXPECT_GE(w.box.min.x, rect.min.x - 1.0f) << w.what << " sticks out of its box";
+            EXPECT_LE(w.box.max.x, rect.max.x + 1.0f) << w.what << " sticks out of its box";
+            words.push_back(std::move(w));
+        }
+    }
+    return words;
+}
+
+/// The words inside the window and none over another.
+void ExpectApartAndInside(const std::vector<Word>& words, Vec2 size) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        const Box& b = words[i].box;
+        EXPECT_GE(b.min.x, -1.0f) << words[i].what;
+        EXPECT_LE(b.max.x, size.x + 1.0f) << words[i].what;
+        EXPECT_GE(b.min.y, -1.0f) << words[i].what;
+        EXPECT_LE(b.max.y, size.y + 1.0f) << words[i].what;
+        for (size_t j = i + 1; j < words.size(); ++j)
+            EXPECT_FALSE(b.Overlaps(words[j].box)) << words[i].what << " over " << words[j].what;
+    }
+}
+
+std::string SizeName(Vec2 size) {
+    return std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+}
+
+const Vec2 kSizes[] = {{640, 480},   {800, 600}, {1280, 720}, {1920, 1080},
+                       {3840, 2160}, {480, 800}, {720, 1280}};
+
 TEST(PanelLayoutTest, PanelWordsAndButtonsFitEveryWindowAndStayOffTheGun) {
     const auto font = Font::Default();
     if (!font)
         GTEST_SKIP() << "DejaVu Sans is not installed";
     GameSession game;
     ASSERT_TRUE(game.booted());
-    const Vec2 sizes[] = {{640, 480}, {800, 600}, {1280, 720}, {3840, 2160}, {480, 800}, {720, 1280}};
-    for (const Vec2 size : sizes) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" +
-                     std::to_string(static_cast<int>(size.y)));
+    // Each panel's text sizes against the window's shorter side, as laid out at 1280x720.
+    std::map<std::string, float> atReference;
+    for (const Vec2 size : kSizes) {
+        SCOPED_TRACE(SizeName(size));
         Input::SetScreenSize(size);
         game.Frames(2);
         // Where the gun shows: its drum's barrels from end to end.
@@ -69,28 +117,32 @@ TEST(PanelLayoutTest, PanelWordsAndButtonsFitEveryWindowAndStayOffTheGun) {
             for (float z = -0.5f; z <= 0.5f; z += 0.1f)
                 gun.Add(Vec2(cam->WorldToScreenPoint(barrel.TransformPoint(Vec3(0, 0, z)))));
         ASSERT_LT(gun.min.x, gun.max.x);
+        const float shorter = std::min(size.x, size.y);
         for (PanelType type : {PanelType::PanelMain, PanelType::PanelWin, PanelType::PanelLose}) {
             SCOPED_TRACE(static_cast<int>(type));
             Mgr::UIMgr::Instance().OpenPanel(type);
             game.Frames(1);
             auto* panel = Mgr::UIMgr::Instance().Panel(type);
             ASSERT_NE(panel, nullptr);
-            int words = 0;
-            for (ui::Text* text : Below<ui::Text>(panel->transform())) {
-                SCOPED_TRACE(text->gameObject().name() + ": " + text->text);
-                for (const ui::TextLine& line : text->Layout(ui::ScreenRect(text->transform()), *font)) {
-                    Box b;
-                    b.Add(line.baseline - Vec2(0, font->Descent(line.pixelSize)));
-                    b.Add(line.baseline + Vec2(line.width, font->Ascent(line.pixelSize)));
-                    EXPECT_GE(b.min.x, -1.0f);
-                    EXPECT_LE(b.max.x, size.x + 1.0f);
-                    EXPECT_GE(b.min.y, -1.0f);
-                    EXPECT_LE(b.max.y, size.y + 1.0f);
-                    EXPECT_FALSE(b.Overlaps(gun)) << "over the gun";
-                    ++words;
+            const std::vector<Word> words = WordsBelow(panel->transform(), *font);
+            EXPECT_GE(words.size(), 2u);
+            ExpectApartAndInside(words, size);
+            for (const Word& w : words) {
+                EXPECT_FALSE(w.box.Overlaps(gun)) << w.what << " over the gun";
+                // The same share of the shorter side as at 1280x720: only a portrait window, at
+                // most as wide as 720 lines of the reference, may shrink a long line to fit.
+                const std::string key = std::to_string(static_cast<int>(type)) + w.what;
+                const float share = w.pixelSize / shorter;
+                if (size == Vec2(1280, 720))
+                    atReference[key] = share;
+                else if (auto it = atReference.find(key); it != atReference.end()) {
+                    if (size.x >= size.y)
+                        EXPECT_NEAR(share, it->second, it->second * 0.02f) << w.what;
+                    else
+                        EXPECT_GE(share, it->second * 0.6f) << w.what;
+                    EXPECT_LE(share, it->second * 1.02f) << w.what;
                 }
             }
-            EXPECT_GE(words, 2);
             for (ui::Button* button : Below<ui::Button>(panel->transform())) {
                 const ui::Rect r = ui::ScreenRect(button->transform());
                 Box b;
@@ -99,10 +151,38 @@ TEST(PanelLayoutTest, PanelWordsAndButtonsFitEveryWindowAndStayOffTheGun) {
                 EXPECT_GE(b.min.x, 0.0f);
                 EXPECT_LE(b.max.x, size.x);
                 EXPECT_FALSE(b.Overlaps(gun)) << button->gameObject().name() << " over the gun";
+                // A button a thumb can hit: at least 6 % of the shorter side tall.
+                EXPECT_GE(r.height(), 0.06f * shorter) << button->gameObject().name();
             }
             Mgr::UIMgr::Instance().Close(type);
         }
     }
+    EXPECT_FALSE(atReference.empty()); // 1280x720 comes before the sizes compared with it
+    Input::SetScreenSize({1280, 720});
+}
+
+TEST(PanelLayoutTest, TheHudsWordsFitEveryWindowAndGrowWithIt) {
+    const auto font = Font::Default();
+    if (!font)
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    GameSession game;
+    ASSERT_TRUE(game.booted());
+    game.Frames(2);
+    game.Tap(game.ScreenCentre());
+    game.Frames(20); // in play, the colour turn over
+    for (const Vec2 size : kSizes) {
+        SCOPED_TRACE(SizeName(size));
+        Input::SetScreenSize(size);
+        game.Frames(2);
+        Transform hud = GameObject::Find("Hud").transform();
+        ASSERT_TRUE(hud);
+        const std::vector<Word> words = WordsBelow(hud, *font);
+        EXPECT_GE(words.size(), 2u); // the level and the enemies left at least
+        ExpectApartAndInside(words, size);
+        for (const Word& w : words)
+            EXPECT_GE(w.pixelSize, 0.025f * std::min(size.x, size.y)) << w.what << " is too small";
+    }
+    Input::SetScreenSize({1280, 720});
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine::detail {
@@ -14,11 +17,22 @@ namespace {
 constexpr int kChunkSamples = 512; // about 12 ms of latency at 44.1 kHz
 constexpr int kMaxVoices = 8;
 
+/// SDL_mixer's channel volume (0..128) for a voice of `count` merged sounds: the samples carry
+/// the cap, one sound plays at 1/cap of them.
+int ChannelVolume(int count) {
+    return static_cast<int>(std::lround(MIX_MAX_VOLUME * MergedGain(count) / kMergedGainCap));
+}
+
+#ifndef __EMSCRIPTEN__
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 /// ALSA prints lines of its own on stderr when it finds no sound card; the game says so once, in
 /// its own words. SDL loads ALSA by name too, so the handler set here is the one it meets.
 void QuietAlsa() {
+#ifdef __EMSCRIPTEN__
+    return; // the browser's sound has no ALSA
+#else
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
     if (alsa == nullptr)
         alsa = dlopen("libasound.so.2", RTLD_NOW);
@@ -28,7 +42,8 @@ void QuietAlsa() {
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         set(&Quiet);
-    // The library stays loaded: the handler is set inside it.
+        // The library stays loaded: the handler is set inside it.
+#endif
 }
 } // namespace
 
@@ -67,7 +82,7 @@ std::unique_ptr<MixerDevice> MixerDevice::Open(const SoundBank& bank, std::strin
         for (int v = 0; v < bank.Variants(index); ++v) {
             std::vector<float> samples = bank.Samples(index, v);
             for (float& x : samples)
-                x /= Limiter::kHeadroom;
+                x *= kMergedGainCap / Limiter::kHeadroom;
             s.samples.push_back(std::move(samples));
         }
         // The chunks point into the vectors, which no longer move.
@@ -78,6 +93,11 @@ std::unique_ptr<MixerDevice> MixerDevice::Open(const SoundBank& bank, std::strin
                                                        static_cast<Uint32>(samples.size() * sizeof(float))));
         }
     }
+    d->music_.SetSampleRate(bank.sampleRate());
+    std::vector<std::vector<float>> loops;
+    for (size_t i = 0; i < bank.musicCount(); ++i)
+        loops.push_back(bank.MusicSamples(static_cast<int>(i)));
+    d->music_.SetLoops(std::move(loops));
     Mix_SetPostMix(&MixerDevice::PostMix, d.get());
     return d;
 }
@@ -98,21 +118,28 @@ MixerDevice::~MixerDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void MixerDevice::Play(int index, int variant) {
+int MixerDevice::Play(int index, int variant) {
     if (index < 0 || static_cast<size_t>(index) >= sounds_.size())
-        return;
+        return -1;
     const Sound& s = sounds_[static_cast<size_t>(index)];
     if (s.chunks.empty())
-        return;
+        return -1;
     Mix_Chunk* chunk =
         s.chunks[static_cast<size_t>(std::clamp(variant, 0, static_cast<int>(s.chunks.size()) - 1))];
     if (chunk == nullptr)
-        return;
+        return -1;
     int channel = Mix_GroupAvailable(index);
     if (channel < 0)
         channel = Mix_GroupOldest(index);
+    if (channel < 0)
+        return -1;
+    Mix_Volume(channel, ChannelVolume(1));
+    return Mix_PlayChannel(channel, chunk, 0);
+}
+
+void MixerDevice::Merge(int channel, int count) {
     if (channel >= 0)
-        Mix_PlayChannel(channel, chunk, 0);
+        Mix_Volume(channel, ChannelVolume(count));
 }
 
 void MixerDevice::StopAll() {
@@ -127,6 +154,7 @@ void MixerDevice::PostMix(void* self, unsigned char* stream, int bytes) {
         std::memset(stream, 0, static_cast<size_t>(bytes));
         return;
     }
+    d->music_.Process(samples, count, 1.0f / Limiter::kHeadroom);
     d->limiter_.Process(samples, count, d->volume_);
 }
 

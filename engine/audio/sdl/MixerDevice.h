@@ -3,6 +3,7 @@
 // its own (its voice count), the mix limited and scaled by the volume after SDL_mixer sums it.
 // Only Audio::Open makes one; headless runs never touch SDL audio.
 #include "engine/audio/Limiter.h"
+#include "engine/audio/MusicMix.h"
 #include "engine/audio/SoundBank.h"
 
 #include <atomic>
@@ -24,8 +25,12 @@ public:
     MixerDevice& operator=(const MixerDevice&) = delete;
 
     /// Starts copy `variant` of sound `index` on a free channel of its group, or on the group's
-    /// oldest one when all are busy.
-    void Play(int index, int variant);
+    /// oldest one when all are busy; returns the channel (-1: none).
+    int Play(int index, int variant);
+    /// Sets a started voice to MergedGain(count): more sounds of its id in the same frame.
+    void Merge(int channel, int count);
+    /// The music under the effects (engine/audio/MusicMix.h).
+    MusicMix& music() { return music_; }
     void StopAll();
     /// Read by the mixing thread.
     void SetMuted(bool muted) { muted_ = muted; }
@@ -36,11 +41,12 @@ private:
     static void PostMix(void* self, unsigned char* stream, int bytes);
 
     struct Sound {
-        std::vector<std::vector<float>> samples; // at 1/Limiter::kHeadroom of their level
+        std::vector<std::vector<float>> samples; // at kMergedGainCap/Limiter::kHeadroom of their level
         std::vector<Mix_Chunk*> chunks;          // over `samples`; null for an empty copy
     };
     std::vector<Sound> sounds_;
     Limiter limiter_;
+    MusicMix music_;
     std::atomic<bool> muted_{false};
     std::atomic<float> volume_{1.0f};
     bool mixerOpen_ = false;

@@ -63,7 +63,7 @@ public:
     void erase(ObjectId id) {
         if (IsSingle()) {
             if (word_.single == id) {
-                word_.block = nullptr;
+                SetBlock(nullptr);
             }
         } else if (word_.block != nullptr) {
             ObjectId* first = word_.block->ids();
@@ -79,7 +79,8 @@ private:
         uint32_t capacity;
         ObjectId* ids() { return reinterpret_cast<ObjectId*>(this + 1); }
     };
-    static_assert(std::is_trivially_copyable_v<ObjectId> && sizeof(ObjectId) == sizeof(Block*));
+    static_assert(std::is_trivially_copyable_v<ObjectId> && sizeof(ObjectId) == sizeof(uint64_t) &&
+                  sizeof(Block*) <= sizeof(ObjectId));
 
     bool IsSingle() const {
         uint64_t word;
@@ -91,9 +92,15 @@ private:
         if (other.IsSingle()) {
             word_.single = other.word_.single;
         } else {
-            word_.block = other.word_.block;
+            SetBlock(other.word_.block);
         }
-        other.word_.block = nullptr;
+        other.SetBlock(nullptr);
+    }
+    /// Where pointers are narrower than ids (wasm32) the rest of the word is zero, so the mark bit
+    /// reads clear.
+    void SetBlock(Block* block) {
+        std::memset(static_cast<void*>(&word_), 0, sizeof word_);
+        word_.block = block;
     }
     void FreeBlock() {
         if (!IsSingle()) {
@@ -108,11 +115,14 @@ private:
             std::memcpy(fresh->ids(), begin(), sizeof(ObjectId) * fresh->size);
         }
         FreeBlock();
-        word_.block = fresh;
+        SetBlock(fresh);
     }
 
     union Word {
-        Word() : block(nullptr) {}
+        Word() {
+            std::memset(static_cast<void*>(this), 0, sizeof *this);
+            block = nullptr;
+        }
         Block* block;
         ObjectId single;
     } word_;

@@ -1,7 +1,7 @@
 #pragma once
 // The components of one object, in the order they were added. Most objects carry one to three
-// components: those live inside the object record (24 bytes, no count: a null element ends the
-// list); a fourth moves them all to a heap block.
+// components: those live inside the object record (24 bytes on 64-bit machines, no count: a null element ends
+// the list); a fourth moves them all to a heap block.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +17,8 @@ namespace detail {
 class ComponentList {
 public:
     using Ptr = std::unique_ptr<Component>;
-    static constexpr uint32_t kInline = 3;
+    // Three where pointers take 8 bytes; four where they take 4 (wasm32), so the spilled header fits.
+    static constexpr uint32_t kInline = sizeof(void*) == 8 ? 3 : 4;
 
     ComponentList() { ConstructInline(); }
     ComponentList(ComponentList&& other) noexcept { TakeFrom(other); }
@@ -41,7 +42,11 @@ public:
             return spilled_.size;
         }
         const Ptr* p = InlinePtrs();
-        return p[2] ? 3 : p[1] ? 2 : p[0] ? 1 : 0;
+        uint32_t n = 0;
+        while (n < kInline && p[n]) {
+            ++n;
+        }
+        return n;
     }
     bool empty() const { return size() == 0; }
     /// Whether the components sit in the object record itself.
@@ -79,7 +84,7 @@ public:
     /// Removes one element (it may have been moved from already), keeping the order of the others.
     Ptr* erase(Ptr* at) {
         if (isInline()) {
-            // All three elements always exist; a null one ends the list.
+            // All kInline elements always exist; a null one ends the list.
             Ptr* last = InlinePtrs() + (kInline - 1);
             for (Ptr* p = at; p != last; ++p) {
                 *p = std::move(p[1]);
@@ -101,12 +106,13 @@ public:
     void clear() {
         if (isInline()) {
             Ptr* p = InlinePtrs();
-            Ptr first = std::move(p[0]);
-            Ptr second = std::move(p[1]);
-            Ptr third = std::move(p[2]);
-            first.reset();
-            second.reset();
-            third.reset();
+            Ptr taken[kInline];
+            for (uint32_t i = 0; i < kInline; ++i) {
+                taken[i] = std::move(p[i]);
+            }
+            for (Ptr& c : taken) {
+                c.reset();
+            }
             return;
         }
         Ptr* heap = spilled_.heap;
@@ -120,7 +126,7 @@ public:
     }
 
 private:
-    // Spilled: the heap block, its use and room, and this marker where the third inline element
+    // Spilled: the heap block, its use and room, and this marker where the last inline element
     // would be (no component lives at address 1).
     static constexpr uintptr_t kSpilledMarker = 1;
     struct Spilled {
@@ -129,7 +135,8 @@ private:
         uint32_t capacity;
         uintptr_t marker;
     };
-    static_assert(sizeof(Spilled) == sizeof(Ptr) * kInline && sizeof(Ptr) == sizeof(uintptr_t));
+    static_assert(sizeof(Spilled) == sizeof(Ptr) * kInline && sizeof(Ptr) == sizeof(uintptr_t) &&
+                  offsetof(Spilled, marker) == sizeof(Ptr) * (kInline - 1));
 
     uintptr_t Marker() const {
         uintptr_t m;

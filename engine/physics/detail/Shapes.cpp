@@ -1,7 +1,9 @@
 // The shapes' virtual functions are emitted here, with Bullet's inline ones they do not override.
 // At -O3, GCC takes some of those (btBoxShape::getPlane, the child array's copies) for reading
 // uninitialized memory that they write first; that one check is off for this file only.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "engine/physics/detail/Shapes.h"
 

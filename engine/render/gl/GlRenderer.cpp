@@ -5,13 +5,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <spdlog/fmt/fmt.h>
 
 #include "engine/render/BlobShadows.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/gl/GlApi.h"
+#include "engine/render/gl/ShaderSource.h"
 #include "engine/render/gl/Shaders.h"
 #include "engine/services/Log.h"
 
@@ -21,7 +22,8 @@ namespace {
 
 GLuint CompileShader(GLenum type, const std::string& source, const char* label) {
     GLuint shader = glCreateShader(type);
-    const char* src = source.c_str();
+    const std::string full = gl::ShaderSourceFor(source);
+    const char* src = full.c_str();
     glShaderSource(shader, 1, &src, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -81,7 +83,7 @@ struct Program {
 };
 
 std::string LitFragment(const char* body) {
-    return std::string("#version 330 core\n") + gl::kLightingGlsl + body;
+    return std::string(gl::kLightingGlsl) + body; // the loader puts the version line in front
 }
 
 struct GpuMesh {
@@ -792,11 +794,13 @@ Renderer::~Renderer() {
 }
 
 std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
+#ifndef __EMSCRIPTEN__ // a WebGL 2 context is OpenGL ES 3.0, which has all we use
     if (epoxy_gl_version() < 33) {
         Log::Error(fmt::format("renderer: OpenGL 3.3 is needed, the context offers {}.{}",
                                epoxy_gl_version() / 10, epoxy_gl_version() % 10));
         return nullptr;
     }
+#endif
     std::unique_ptr<Renderer> r(new Renderer());
     r->impl_->settings = settings;
     if (!r->impl_->Init()) {
@@ -821,7 +825,11 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     // Below the horizon, wherever no ground reaches, the world ends in the haze's colour.
     const glm::vec3 haze = list.environment.horizon;
     glClearColor(haze.x, haze.y, haze.z, 1.0f);
+#ifdef __EMSCRIPTEN__
+    glClearDepthf(1.0f);
+#else
     glClearDepth(1.0);
+#endif
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);

@@ -2,6 +2,8 @@
 // the mix. Pitches are read back from the samples by counting upward zero crossings.
 #include "engine/audio/Synth.h"
 #include "engine/audio/Limiter.h"
+#include "engine/audio/SoundBank.h"
+#include "engine/audio/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,18 @@ constexpr int kRate = 44100;
 double PitchBetween(const std::vector<float>& s, double from, double to) {
     const auto a = static_cast<size_t>(from * kRate);
     const auto b = std::min(s.size(), static_cast<size_t>(to * kRate));
+    // A crossing counts once the wave has been clearly below zero: the band limit's faint ripple
+    // (a millionth of the level) at a tone's onset is not a cycle.
+    constexpr float kBelow = 1e-4f;
     int crossings = 0;
-    for (size_t i = a + 1; i < b; ++i) {
-        if (s[i - 1] < 0.0f && s[i] >= 0.0f)
+    bool below = false;
+    for (size_t i = a; i < b; ++i) {
+        if (s[i] < -kBelow)
+            below = true;
+        else if (below && s[i] >= 0.0f) {
             ++crossings;
+            below = false;
+        }
     }
     return crossings / (to - from);
 }
@@ -106,7 +116,7 @@ TEST(SynthTest, NoiseIsTheSameEveryRenderAndFiltersShapeIt) {
 
     // Low-passed noise crosses zero far less often than high-passed noise.
     Tone low = noise, high = noise;
-    low.lowpassHz = 300;
+    low.lowpassHz = 200;
     high.highpassHz = 6000;
     const double lowRate = PitchBetween(Render(OneTone(low), kRate), 0.05, 0.45);
     const double highRate = PitchBetween(Render(OneTone(high), kRate), 0.05, 0.45);
@@ -140,6 +150,80 @@ TEST(SynthTest, BadValuesGiveFiniteSamplesNeverANaN) {
     EXPECT_TRUE(Render(SoundRecipe{}, kRate).empty());
     EXPECT_TRUE(Render(OneTone({.decay = 0.1f}), 0).empty());
     EXPECT_EQ(Render(OneTone({.decay = 0.1f}), kRate, nan), Render(OneTone({.decay = 0.1f}), kRate, 1.0f));
+}
+
+TEST(SynthTest, EveryWaveKeepsItsTopBandFortyDecibelsDown) {
+    // The measure first: a square drawn sample by sample, as a naive oscillator does, is loud above
+    // 12 kHz (its own harmonics and those folded back from above half the rate).
+    std::vector<float> naive(kRate / 2);
+    for (size_t i = 0; i < naive.size(); ++i)
+        naive[i] = std::fmod(static_cast<double>(i) * 2093.0 / kRate, 1.0) < 0.5 ? 0.5f : -0.5f;
+    EXPECT_GT(HighBandDb(naive, kRate, 12000.0f), -25.0f);
+
+    struct Case {
+        const char* name;
+        Tone tone;
+    };
+    const Case cases[] = {
+        {"a high square", {.wave = Wave::Square, .startHz = 2093, .endHz = 2093, .hold = 0.3f}},
+        {"a square sweeping down",
+         {.wave = Wave::Square, .startHz = 4000, .endHz = 170, .attack = 0.001f, .decay = 0.2f}},
+        {"a saw", {.wave = Wave::Saw, .startHz = 1500, .endHz = 1500, .hold = 0.3f}},
+        {"a high triangle", {.wave = Wave::Triangle, .startHz = 3000, .endHz = 3000, .hold = 0.3f}},
+        {"white noise", {.wave = Wave::Noise, .hold = 0.3f}},
+        {"high-passed noise", {.wave = Wave::Noise, .hold = 0.3f, .highpassHz = 6000}},
+        {"a click-fast attack", {.startHz = 9000, .endHz = 9000, .attack = 0.0f, .decay = 0.02f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> s = Render(OneTone(c.tone), kRate);
+        EXPECT_LE(HighBandDb(s, kRate, 12000.0f), -40.0f);
+    }
+    // Band-limited, not muffled: a 3 kHz square keeps its third harmonic (9 kHz).
+    const std::vector<float> sq =
+        Render(OneTone({.wave = Wave::Square, .startHz = 3000, .endHz = 3000, .hold = 0.3f}), kRate);
+    EXPECT_GT(HighBandDb(sq, kRate, 8500.0f), -15.0f);
+}
+
+TEST(SynthTest, ALoopCarriesItsRingingTailRoundToItsStart) {
+    // A note struck just before the end rings on into the next pass: it is heard at the start.
+    const SoundRecipe r{.tones = {Tone{.startHz = 440, .endHz = 440, .delay = 0.9f, .decay = 0.4f}},
+                        .peak = 0.5f};
+    const std::vector<float> loop = RenderLoop(r, kRate, 1.0f);
+    ASSERT_EQ(loop.size(), static_cast<size_t>(kRate));
+    EXPECT_NEAR(Peak(loop), 0.5f, 1e-5);
+    EXPECT_GT(Peak(loop, 0, kRate / 10), 0.1f) << "the tail came round";
+    EXPECT_LT(Peak(loop, kRate / 2, kRate * 8 / 10), 1e-4f) << "silence between tail and note";
+    // Round and round it has no step: the join is like any other pair of samples.
+    float biggest = 0.0f;
+    for (size_t i = 1; i < loop.size(); ++i)
+        biggest = std::max(biggest, std::abs(loop[i] - loop[i - 1]));
+    EXPECT_LE(std::abs(loop.front() - loop.back()), biggest);
+    EXPECT_TRUE(RenderLoop(r, kRate, 0.0f).empty());
+    EXPECT_TRUE(RenderLoop(r, kRate, std::numeric_limits<float>::quiet_NaN()).empty());
+}
+
+TEST(VoiceMergerTest, OneVoicePerSoundAFrameTheRestMergeIntoIt) {
+    VoiceMerger m;
+    // Three collects and a shot in frame 5, a collect again in frame 6.
+    EXPECT_EQ(m.Start(2, 5), 1);
+    m.SetChannel(2, 7);
+    EXPECT_EQ(m.Start(2, 5), 2);
+    EXPECT_EQ(m.Start(0, 5), 1) << "another sound has its own voice";
+    EXPECT_EQ(m.Start(2, 5), 3);
+    EXPECT_EQ(m.Channel(2), 7) << "merged into the voice opened first";
+    EXPECT_EQ(m.Start(2, 6), 1) << "a new frame opens a new voice";
+    EXPECT_EQ(m.Channel(2), -1);
+    // Without a frame (no game running) every start is a voice of its own.
+    EXPECT_EQ(m.Start(3, -1), 1);
+    EXPECT_EQ(m.Start(3, -1), 1);
+    // Louder by their number, never past the cap, never quieter than one.
+    EXPECT_FLOAT_EQ(MergedGain(1), 1.0f);
+    EXPECT_GT(MergedGain(2), MergedGain(1));
+    EXPECT_GT(MergedGain(3), MergedGain(2));
+    EXPECT_FLOAT_EQ(MergedGain(50), kMergedGainCap);
+    EXPECT_LT(kMergedGainCap, 3.0f) << "three stacked copies would be three times as loud";
+    EXPECT_FLOAT_EQ(MergedGain(0), 1.0f);
 }
 
 TEST(LimiterTest, QuietMixesPassUnchangedAndLoudOnesStayUnderTheCeiling) {

@@ -7,6 +7,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace engine {
 namespace {
 
@@ -57,6 +59,9 @@ protected:
 // Balls along +Z, each either its own body or a child of one grouped body (with or without a tree
 // over its children): all must report the same shapes, so a hit on a compound names the right child.
 enum class Grouping { Own, GroupWithTree, GroupWithoutTree };
+void PrintTo(Grouping g, std::ostream* os) {
+    *os << (g == Grouping::Own ? "Own" : g == Grouping::GroupWithTree ? "GroupWithTree" : "GroupWithoutTree");
+}
 class BoxCastTest : public PhysicsWorldTest, public ::testing::WithParamInterface<Grouping> {};
 
 TEST_P(BoxCastTest, ReturnsEveryHitOnMaskNearestFirstWithinDistance) {

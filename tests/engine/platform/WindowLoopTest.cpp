@@ -12,6 +12,7 @@
 #include "engine/object/World.h"
 #include "engine/platform/WindowLoop.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Font.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/resources/Resources.h"
@@ -216,6 +217,40 @@ TEST_F(WindowLoopTest, AResizedWindowKeepsItsButtonsAnchoredAndDrawnThere) {
     EXPECT_NEAR(c.x, 0.12f * 255, 4);
     EXPECT_NEAR(c.y, 0.40f * 255, 4);
     EXPECT_NEAR(c.z, 0.95f * 255, 4);
+}
+
+} // namespace
+} // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(PauseLinesTest, ThePauseWordsFitAcrossEveryWindowAndGrowWithIt) {
+    const auto font = Font::Default();
+    if (!font)
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const Vec2 sizes[] = {{640, 480}, {1280, 720}, {3840, 2160}, {480, 800}, {720, 1280}};
+    for (const Vec2 size : sizes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" +
+                     std::to_string(static_cast<int>(size.y)));
+        std::vector<UiCommand> out;
+        AppendPauseLines(out, size);
+        int lines = 0;
+        float paused = 0.0f;
+        for (const UiCommand& c : out) {
+            const auto* t = std::get_if<UiText>(&c);
+            if (t == nullptr)
+                continue;
+            ++lines;
+            const float width = font->MeasureText(t->text, t->pixelSize);
+            EXPECT_GE(t->position.x, 0.0f) << t->text;
+            EXPECT_LE(t->position.x + width, size.x) << t->text;
+            if (t->text == "Paused")
+                paused = t->pixelSize;
+        }
+        EXPECT_GE(lines, 2);
+        EXPECT_NEAR(paused, 96.0f * std::max(0.5f, std::min(size.x, size.y) / 720.0f), 0.01f);
+    }
 }
 
 } // namespace
