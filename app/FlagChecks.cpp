@@ -33,7 +33,15 @@ std::string ReadNumberFlag(std::string_view flag, const std::string& text, doubl
     if (text.empty() || ptr != end || ec == std::errc::invalid_argument) {
         return std::string(flag) + ": " + Quoted(text) + " is not a number";
     }
-    if (ec == std::errc::result_out_of_range || !std::isfinite(v)) {
+    if (ec == std::errc::result_out_of_range) {
+        // Too large for a double is no finite number; too small ("1e-400") is merely out of range.
+        const double rounded = std::strtod(text.c_str(), nullptr);
+        if (std::isinf(rounded)) {
+            return std::string(flag) + ": " + Quoted(text) + " is not a finite number" + range;
+        }
+        return std::string(flag) + ": " + Quoted(text) + " is out of range" + range;
+    }
+    if (!std::isfinite(v)) {
         return std::string(flag) + ": " + Quoted(text) + " is not a finite number" + range;
     }
     if (v < min || v > max) {

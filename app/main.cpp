@@ -1,5 +1,6 @@
 // prismgun: the game. In a window when a display exists (or --headless to run without one).
 #include "app/FlagChecks.h"
+#include "app/Outputs.h"
 #include "engine/audio/Audio.h"
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
@@ -11,8 +12,10 @@
 #include "engine/inspector/Inspector.h" // a desktop tool
 #endif
 #include "engine/object/World.h"
+#include "engine/platform/SettingsApply.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
+#include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/levelcheck/LevelCheck.h"
@@ -21,6 +24,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,9 +46,18 @@ bool ParseSize(const std::string& s, engine::Vec2& out) {
     return out.x <= engine::limits::kMaxScreenSide && out.y <= engine::limits::kMaxScreenSide;
 }
 
-// The number flags as given, as text.
+// The number flags as given, as text; a flag that was given is checked even when it is empty.
 struct NumberFlags {
     std::string seconds, frames, dt, levels, volume, music, runs, seed, fps;
+    std::vector<const CLI::Option*> options; // filled as the flags are declared
+    bool Given(const std::string& name) const {
+        for (const CLI::Option* o : options) {
+            if (o->get_name() == name) {
+                return o->count() > 0;
+            }
+        }
+        return false;
+    }
 };
 
 // The number flags that do not go into the run options, with their defaults.
@@ -60,37 +73,43 @@ struct OtherNumbers {
 std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, OtherNumbers& out) {
     namespace limits = engine::limits;
     std::string problem;
-    if (!flags.seconds.empty()) {
+    if (flags.Given("--seconds")) {
         problem = app::ReadNumberFlag("--seconds", flags.seconds, limits::kMinSeconds, limits::kMaxSeconds,
                                       options.seconds);
     }
-    if (problem.empty() && !flags.frames.empty()) {
+    if (problem.empty() && flags.Given("--frames")) {
         problem = app::ReadCountFlag("--frames", flags.frames, 1, limits::kMaxFrames, options.frames);
     }
-    if (problem.empty() && !flags.dt.empty()) {
+    if (problem.empty() && flags.Given("--dt")) {
         double value = 0.0;
         problem =
             app::ReadNumberFlag("--dt", flags.dt, limits::kMinFrameSeconds, limits::kMaxFrameSeconds, value);
         options.dt = static_cast<float>(value);
     }
-    if (problem.empty() && !flags.fps.empty()) {
+    if (problem.empty() && flags.Given("--fps")) {
         long long fps = 0;
         problem = app::ReadCountFlag("--fps", flags.fps, 0, limits::kMaxFps, fps);
         options.fps = static_cast<int>(fps);
     }
-    if (problem.empty() && !flags.levels.empty()) {
+    if (problem.empty() && options.frames > 0 &&
+        static_cast<double>(options.frames) * options.dt > limits::kMaxSeconds + 1e-6) {
+        problem = "--frames: " + std::to_string(options.frames) + " frames of " + std::to_string(options.dt) +
+                  " s are more than " + std::to_string(static_cast<int>(limits::kMaxSeconds)) +
+                  " seconds of game time";
+    }
+    if (problem.empty() && flags.Given("--levels")) {
         problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, out.levels);
     }
-    if (problem.empty() && !flags.volume.empty()) {
+    if (problem.empty() && flags.Given("--volume")) {
         problem = app::ReadCountFlag("--volume", flags.volume, 0, 100, out.volume);
     }
-    if (problem.empty() && !flags.music.empty()) {
+    if (problem.empty() && flags.Given("--music")) {
         problem = app::ReadCountFlag("--music", flags.music, 0, 100, out.music);
     }
-    if (problem.empty() && !flags.runs.empty()) {
+    if (problem.empty() && flags.Given("--runs")) {
         problem = app::ReadCountFlag("--runs", flags.runs, 1, limits::kMaxReportRuns, out.runs);
     }
-    if (problem.empty() && !flags.seed.empty()) {
+    if (problem.empty() && flags.Given("--seed")) {
         problem = app::ReadCountFlag("--seed", flags.seed, 0, 4294967295LL, out.seed);
     }
     return problem;
@@ -126,19 +145,42 @@ int WriteReport(const std::string& file, Vantrok::GameLogic::Report::ReportRunSe
     if (runs.empty()) {
         return 1;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << Report::PlayReportHtml(runs);
-    if (!out) {
-        std::cerr << "prismgun: cannot write the report \"" << file << "\"\n";
+    if (std::none_of(runs.begin(), runs.end(), [](const Report::PlayRun& r) { return !r.levels.empty(); })) {
+        std::cerr << "prismgun: --report " << file << ": no level was finished; no report is written\n";
+        return 1;
+    }
+    if (const std::string why = engine::WriteFileWhole(file, Report::PlayReportHtml(runs)); !why.empty()) {
+        std::cerr << "prismgun: --report " << file << ": cannot be written: " << why << "\n";
         return 1;
     }
     std::cout << "report written: " << file << std::endl;
     return 0;
 }
 
+// Puts the run's streamed outputs in place; a write that failed is said in one line each and
+// makes the exit code 1 (unless the run already failed).
+int FinishOutputs(int code, engine::ReplayRecorder* recorder, const std::string& recordFile,
+                  engine::Trace* trace, const std::string& traceFile) {
+    if (recorder != nullptr) {
+        if (const std::string why = recorder->Close(); !why.empty()) {
+            std::cerr << "prismgun: --record " << recordFile << ": cannot be written: " << why << "\n";
+            code = code == 0 ? 1 : code;
+        }
+    }
+    if (trace != nullptr) {
+        if (const std::string why = trace->Finish(); !why.empty()) {
+            std::cerr << "prismgun: --trace " << traceFile << ": cannot be written: " << why << "\n";
+            code = code == 0 ? 1 : code;
+        }
+    }
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails and is reported, rather than the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Prism Gun: shoot the balls of your gun's colour off the enemies before they reach you."};
     bool headless = false;
     std::string assets = app::DefaultAssetFolder().string();
@@ -157,13 +199,15 @@ int main(int argc, char** argv) {
     bool mute = false;
     bool checkLevels = false;
     bool inspector = false;
+    std::string settingsFile;
     app.add_flag("--headless", headless, "Run without a window (fixed frame length, no rendering)");
     app.add_option("--assets", assets, "Asset folder")->capture_default_str();
     auto* secOpt = app.add_option("--seconds", numbers.seconds,
                                   "Stop after this many game seconds (in the window: played in real time)");
     auto* frameOpt = app.add_option("--frames", numbers.frames, "Stop after this many frames");
     secOpt->excludes(frameOpt);
-    app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
+    auto* dtOpt =
+        app.add_option("--dt", numbers.dt, "Frame length in seconds in headless mode (default 1/60)");
     auto* sizeOpt = app.add_option(
         "--size", size, "Screen size WxH in pixels (window default: 16:9, about 85 % of the display)");
     bool fullscreen = false;
@@ -176,14 +220,16 @@ int main(int argc, char** argv) {
     app.add_option(
         "--scene", sceneName,
         "Start this scene of the build list (a name such as Sample, or an index) instead of the game");
-    app.add_option("--fps", numbers.fps,
-                   "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)");
+    auto* fpsOpt = app.add_option(
+        "--fps", numbers.fps,
+        "Window: cap the frame rate at N Hz (0: no cap; default: the display's refresh, or 60)");
     bool frameStats = false;
     app.add_flag("--frame-stats", frameStats,
                  "Print the median, 99th percentile and maximum frame time at the end (window: each frame's "
                  "work, its sleep left out)");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
-    app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
+    auto* levelsOpt =
+        app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
     auto* recordOpt =
         app.add_option("--record", recordFile,
                        "Write a replay of the session (frame lengths, inputs) to this file as it goes");
@@ -196,17 +242,25 @@ int main(int argc, char** argv) {
     auto* reportOpt =
         app.add_option("--report", reportFile,
                        "With --headless --autoplay --levels N: write a play report (HTML) of the runs");
-    app.add_option("--runs", numbers.runs,
-                   "With --report: this many runs of the autoplayer, seeds S, S+1, ...")
-        ->needs(reportOpt);
-    app.add_option("--seed", numbers.seed, "With --autoplay: vary its reaction times and aim from this seed");
+    auto* runsOpt = app.add_option("--runs", numbers.runs,
+                                   "With --report: this many runs of the autoplayer, seeds S, S+1, ...");
+    runsOpt->needs(reportOpt);
+    auto* seedOpt = app.add_option("--seed", numbers.seed,
+                                   "With --autoplay: vary its reaction times and aim from this seed");
     app.add_flag("--mute", mute, "Start with the sound off (M turns it on in the window)");
-    app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
-    app.add_option("--music", numbers.music, "Music level under the sounds, 0 to 100 (default 60)");
+    auto* volumeOpt = app.add_option("--volume", numbers.volume, "Sound volume, 0 to 100 (default 100)");
+    auto* musicOpt =
+        app.add_option("--music", numbers.music, "Music level under the sounds, 0 to 100 (default 60)");
+    app.add_option("--settings", settingsFile,
+                   "Read and write the settings in this file (default in a window: "
+                   "$XDG_CONFIG_HOME/prismgun/settings.json, else ~/.config/prismgun/settings.json; "
+                   "headless runs use none unless given)");
     app.add_flag("--check-levels", checkLevels,
                  "Check the configuration and every level (one line each, exit 1 when one is not ok)");
     app.add_flag("--inspector", inspector,
                  "Window mode: start with the inspector open (F1 opens and closes it)");
+
+    numbers.options = {secOpt, frameOpt, dtOpt, fpsOpt, levelsOpt, runsOpt, seedOpt, volumeOpt, musicOpt};
 
     try {
         app.parse(argc, argv);
@@ -257,6 +311,14 @@ int main(int argc, char** argv) {
         std::cerr << "prismgun: --screenshot needs a window (no --headless)\n";
         return 2;
     }
+    if (headless && inspector) {
+        std::cerr << "prismgun: --inspector needs a window (no --headless)\n";
+        return 2;
+    }
+    if (headless && numbers.Given("--fps")) {
+        std::cerr << "prismgun: --fps caps a window's frame rate; with --headless the frame length is --dt\n";
+        return 2;
+    }
     if (!screenshot.empty() && options.seconds < 0 && options.frames < 0 && !options.script && levels < 0 &&
         replayFile.empty()) {
         std::cerr << "prismgun: --screenshot needs an end to take the picture at (--seconds, --frames, "
@@ -266,39 +328,16 @@ int main(int argc, char** argv) {
     if (options.script && options.seconds < 0 && options.frames < 0) {
         options.seconds = options.script->EndTime();
     }
-
-    std::optional<engine::Replay> replay;
-    if (!replayFile.empty()) {
-        if (options.script || autoplay) {
-            std::cerr << "prismgun: --replay plays the recorded inputs; it takes no --script or --autoplay\n";
-            return 2;
-        }
-        replay = LoadReplay(replayFile, replayAnyway);
-        if (!replay) {
-            return 2;
-        }
-        options.replay = &*replay;
-        options.size = replay->size;
-    }
-    std::unique_ptr<engine::ReplayRecorder> recorder;
-    if (!recordFile.empty()) {
-        std::string error;
-        recorder = engine::ReplayRecorder::Open(recordFile, options.size, error);
-        if (!recorder) {
-            std::cerr << "prismgun: " << recordFile << ": " << error << "\n";
-            return 2;
-        }
-        options.recorder = recorder.get();
-    }
-
-    std::unique_ptr<engine::Trace> trace;
-    if (!traceFile.empty()) {
-        trace = std::make_unique<engine::Trace>(traceFile);
-        if (!trace->ok()) {
-            std::cerr << "prismgun: cannot write the trace file \"" << traceFile << "\"\n";
-            return 2;
-        }
-        options.trace = trace.get();
+    // Every file this run writes, checked before anything is played.
+    if (const std::string problem =
+            app::CheckOutputs({{"--record", recordFile, app::OutputKind::Replay},
+                               {"--trace", traceFile, app::OutputKind::Trace},
+                               {"--report", reportFile, app::OutputKind::Report},
+                               {"--screenshot", screenshot, app::OutputKind::Picture}},
+                              {{"--script", scriptFile}, {"--replay", replayFile}}, assets);
+        !problem.empty()) {
+        std::cerr << "prismgun: " << problem << "\n";
+        return 2;
     }
 
 #ifdef __EMSCRIPTEN__
@@ -324,6 +363,15 @@ int main(int argc, char** argv) {
     // A played window without a size fits the display; pictures and replays keep theirs.
     options.fitDisplay = !headless && sizeOpt->count() == 0 && screenshot.empty() && replayFile.empty();
     options.fullscreen = !headless && fullscreen;
+    // The player's settings: window runs always, headless ones only when asked (a script's trace
+    // must not depend on the machine's settings).
+    if (!headless || !settingsFile.empty()) {
+        engine::StartSettings(
+            settingsFile, mute ? std::optional<bool>(true) : std::nullopt,
+            numbers.volume.empty() ? std::nullopt : std::optional<int>(static_cast<int>(other.volume)),
+            numbers.music.empty() ? std::nullopt : std::optional<int>(static_cast<int>(other.music)),
+            options.fullscreen);
+    }
 
     if (levels > 0 && !autoplay) {
         std::cerr << "prismgun: --levels needs --autoplay\n";
@@ -334,9 +382,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!reportFile.empty()) {
-        if (!headless || !autoplay || levels <= 0 || options.script || options.replay || options.recorder) {
-            std::cerr
-                << "prismgun: --report needs --headless --autoplay --levels N (and no script or replay)\n";
+        if (!headless || !autoplay || levels <= 0 || options.script || !replayFile.empty() ||
+            !recordFile.empty() || !traceFile.empty()) {
+            std::cerr << "prismgun: --report needs --headless --autoplay --levels N (and no script, replay, "
+                         "record or trace)\n";
             return 2;
         }
         Vantrok::GameLogic::Report::ReportRunSettings settings;
@@ -351,14 +400,59 @@ int main(int argc, char** argv) {
     }
     int sceneIndex = -1;
     if (!sceneName.empty()) {
-        sceneIndex =
-            std::all_of(sceneName.begin(), sceneName.end(), [](char c) { return c >= '0' && c <= '9'; })
-                ? std::stoi(sceneName.substr(0, 6))
-                : engine::Resources::SceneBuildIndex(sceneName);
+        const bool number =
+            std::all_of(sceneName.begin(), sceneName.end(), [](char c) { return c >= '0' && c <= '9'; });
+        long long index = -1;
+        if (number) {
+            // An index the build list cannot hold reads as no scene; LoadScene says when it has none.
+            if (!app::ReadCountFlag("--scene", sceneName, 0, 99999, index).empty()) {
+                index = -1;
+            }
+        } else {
+            index = engine::Resources::SceneBuildIndex(sceneName);
+        }
+        sceneIndex = static_cast<int>(index);
         if (sceneIndex < 0) {
             std::cerr << "prismgun: there is no scene \"" << sceneName << "\" in Scenes/BuildList\n";
             return 2;
         }
+    }
+
+    std::optional<engine::Replay> replay;
+    if (!replayFile.empty()) {
+        if (options.script || autoplay) {
+            std::cerr << "prismgun: --replay plays the recorded inputs; it takes no --script or --autoplay\n";
+            return 2;
+        }
+        replay = LoadReplay(replayFile, replayAnyway);
+        if (!replay) {
+            return 2;
+        }
+        options.replay = &*replay;
+        options.size = replay->size;
+    }
+    std::unique_ptr<engine::ReplayRecorder> recorder;
+    if (!recordFile.empty()) {
+        std::string error;
+        recorder = engine::ReplayRecorder::Open(recordFile, options.size, error);
+        if (!recorder) {
+            std::cerr << "prismgun: --record " << recordFile << ": cannot be written: " << error << "\n";
+            return 2;
+        }
+        options.recorder = recorder.get();
+        std::cerr << "prismgun: recording into " << recorder->TempPath().string() << "; it becomes "
+                  << recordFile << " when the session ends (if it is killed, that file is its replay)\n";
+    }
+
+    std::unique_ptr<engine::Trace> trace;
+    if (!traceFile.empty()) {
+        std::string error;
+        trace = engine::Trace::Open(traceFile, error);
+        if (!trace) {
+            std::cerr << "prismgun: --trace " << traceFile << ": cannot be written: " << error << "\n";
+            return 2;
+        }
+        options.trace = trace.get();
     }
 
 #ifdef __EMSCRIPTEN__
@@ -374,8 +468,13 @@ int main(int argc, char** argv) {
     const bool booted =
         sceneIndex >= 0 ? world.LoadScene(sceneIndex, engine::LoadSceneMode::Single) : engine::Boot(world);
     if (!booted) {
-        std::cerr << "prismgun: the start scene cannot be loaded from " << assets << "\n";
-        return 1;
+        if (sceneIndex >= 0) {
+            std::cerr << "prismgun: scene " << sceneName << " of Scenes/BuildList cannot be loaded from "
+                      << assets << "\n";
+        } else {
+            std::cerr << "prismgun: the start scene cannot be loaded from " << assets << "\n";
+        }
+        return FinishOutputs(1, recorder.get(), recordFile, trace.get(), traceFile);
     }
     int finishedLevels = 0;
     if (autoplay) {
@@ -407,9 +506,11 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
         return engine::RunHeadlessInBrowser(world, options);
 #else
-        return engine::RunHeadless(world, options);
+        const int code = engine::RunHeadless(world, options);
+        return FinishOutputs(code, recorder.get(), recordFile, trace.get(), traceFile);
 #endif
     }
     options.screenshot = screenshot;
-    return windowRunner(world, options);
+    const int code = windowRunner(world, options);
+    return FinishOutputs(code, recorder.get(), recordFile, trace.get(), traceFile);
 }

@@ -55,6 +55,8 @@ json DumpNode(GameObject go) {
     node["active"] = go.activeSelf();
     const Vec3 p = go.transform().position();
     node["pos"] = json::array({p.x, p.y, p.z});
+    const Quat q = go.transform().rotation();
+    node["rot"] = json::array({q.x, q.y, q.z, q.w}); // world rotation (x, y, z, w)
     json comps = json::array();
     for (Component* c : go.AllComponents()) {
         JsonWriteVisitor writer([](ObjectId id) { return NodePath(id); });

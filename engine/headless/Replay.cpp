@@ -6,6 +6,7 @@
 #include "engine/resources/JsonText.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
+#include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -179,6 +180,10 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
             error = "\"fnv1a64\" must be a digest";
             return false;
         }
+        if (out.assets.size() >= limits::kMaxReplayAssets) {
+            error = "more than " + std::to_string(limits::kMaxReplayAssets) + " asset records";
+            return false;
+        }
         out.assets.push_back(std::move(a));
         return true;
     }
@@ -204,6 +209,10 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
             return false;
         }
         rec.dt = static_cast<float>(dt);
+        if (rec.frame > limits::kMaxReplayFrames) {
+            error = "more than " + std::to_string(limits::kMaxReplayFrames) + " frames";
+            return false;
+        }
         ++expected;
     } else {
         trailing = true;
@@ -384,18 +393,11 @@ std::optional<Replay> Replay::Parse(const std::string& text, bool anyway, std::s
 }
 
 std::optional<Replay> Replay::Load(const std::string& file, bool anyway, std::string& error) {
-    std::error_code ec;
-    const std::uintmax_t bytes = fs::file_size(file, ec);
-    if (ec) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
-    if (bytes > limits::kMaxReplayBytes) {
-        error = "larger than " + std::to_string(limits::kMaxReplayBytes >> 20) + " MB";
-        return std::nullopt;
-    }
     const std::optional<std::string> text = ReadFileCapped(file, limits::kMaxReplayBytes, error);
     if (!text) {
+        if (error.starts_with("larger than")) {
+            error = "larger than " + std::to_string(limits::kMaxReplayBytes >> 20) + " MB";
+        }
         return std::nullopt;
     }
     return Parse(*text, anyway, error);
@@ -408,13 +410,24 @@ std::string Replay::Mismatch() const {
                std::to_string(kReplayFormat);
     }
     for (const ReplayAsset& a : assets) {
-        std::ifstream in(Resources::Root() / a.path, std::ios::binary);
-        if (!in) {
-            return "recorded with other assets: " + a.path + " is missing here";
+        // The loader's own rules: a path under the root, a regular file, no link out, a size limit.
+        const std::optional<fs::path> file = Resources::FindFile(a.path, "");
+        if (!file) {
+            const fs::path here = Resources::Root() / a.path;
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(here, ec))) {
+                return "recorded with other assets: " + a.path + " is missing here";
+            }
+            const std::string why = CheckReadableFile(here);
+            return "recorded with other assets: " + a.path + " " +
+                   (why.empty() ? std::string("leads out of the asset folder") : why);
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        if (Fnv1a64(ss.str()) != a.digest) {
+        std::string why;
+        const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, why);
+        if (!bytes) {
+            return "recorded with other assets: " + a.path + " " + why;
+        }
+        if (Fnv1a64(*bytes) != a.digest) {
             return "recorded with other assets: " + a.path + " differs";
         }
     }
@@ -424,13 +437,12 @@ std::string Replay::Mismatch() const {
 // ---------------- recording ----------------
 
 std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& file, Vec2 size, std::string& error) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot be written";
+    std::unique_ptr<StreamedFile> f = StreamedFile::Open(file, error);
+    if (!f) {
         return nullptr;
     }
     std::unique_ptr<ReplayRecorder> r(new ReplayRecorder());
-    r->out_ = f;
+    r->out_ = std::move(f);
     r->size_ = size;
     json head;
     head["format"] = kReplayFormat;
@@ -439,7 +451,7 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& file, Ve
     std::string line = head.dump();
     line.pop_back(); // the records follow inside the same object
     line += ",\"records\":[\n";
-    std::fputs(line.c_str(), f);
+    r->out_->Append(line);
     ReplayRecorder* self = r.get();
     Resources::SetReadObserver([self](const fs::path& p, std::string_view bytes) {
         // Both sides made whole: the root may be given as "assets" or "./assets/".
@@ -462,15 +474,17 @@ ReplayRecorder::~ReplayRecorder() {
     Close();
 }
 
+const fs::path& ReplayRecorder::TempPath() const {
+    static const fs::path none;
+    return out_ ? out_->TempPath() : none;
+}
+
 void ReplayRecorder::WriteRecord(const std::string& line) {
-    if (out_ == nullptr) {
+    if (out_ == nullptr || closed_) {
         return;
     }
-    if (!first_) {
-        std::fputs(",\n", out_);
-    }
+    out_->Append(first_ ? line : ",\n" + line);
     first_ = false;
-    std::fputs(line.c_str(), out_);
 }
 
 void ReplayRecorder::Asset(const std::string& path, std::string_view bytes) {
@@ -507,7 +521,7 @@ std::string JoinItems(const std::vector<std::string>& items) {
 } // namespace
 
 void ReplayRecorder::Frame(long long frame, float dt) {
-    if (out_ == nullptr) {
+    if (out_ == nullptr || closed_) {
         return;
     }
     json r;
@@ -518,13 +532,12 @@ void ReplayRecorder::Frame(long long frame, float dt) {
     line += ",\"in\":" + JoinItems(pending_) + "}";
     pending_.clear();
     WriteRecord(line);
-    ++frames_;
-    std::fflush(out_); // a killed session keeps every frame so far
+    ++frames_; // each record is in the file at once: a killed session keeps every frame so far
 }
 
-void ReplayRecorder::Close() {
-    if (out_ == nullptr) {
-        return;
+std::string ReplayRecorder::Close() {
+    if (out_ == nullptr || closed_) {
+        return result_;
     }
     Resources::SetReadObserver({});
     Input::SetFeedObserver({});
@@ -533,9 +546,10 @@ void ReplayRecorder::Close() {
         WriteRecord("{\"in\":" + JoinItems(pending_) + "}");
         pending_.clear();
     }
-    std::fputs(("\n],\"end\":{\"frames\":" + std::to_string(frames_) + "}}\n").c_str(), out_);
-    std::fclose(out_);
-    out_ = nullptr;
+    out_->Append("\n],\"end\":{\"frames\":" + std::to_string(frames_) + "}}\n");
+    closed_ = true;
+    result_ = out_->Commit();
+    return result_;
 }
 
 // ---------------- playing ----------------

@@ -15,8 +15,10 @@
 // a line the window wrote about the machine (the sound device, a controller, a screenshot file),
 // said again by the replay. Frames count from 1 without gaps.
 //
-// The file is flushed after every frame, so a killed session loses nothing that reached the disk;
-// such a file lacks its end and is refused as cut off unless the player asks to play it anyway.
+// Every record goes to the disk as it is made, into a temporary file beside the target
+// (ReplayRecorder::TempPath()) that is renamed into place when the session closes. A killed session
+// leaves that temporary file: it lacks its end and is refused as cut off unless the player asks to
+// play it anyway.
 // A replay is untrusted input: every field is checked and every refusal is one line.
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
@@ -25,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +38,7 @@
 namespace engine {
 
 class Trace;
+class StreamedFile;
 
 inline constexpr int kReplayFormat = 1;
 /// The game version written into replays (shown when a replay comes from another one).
@@ -99,8 +103,11 @@ public:
     void Size(Vec2 size);
     /// Call just before the world runs frame `frame` with length `dt`.
     void Frame(long long frame, float dt);
-    /// Writes what is pending and the end; later calls do nothing.
-    void Close();
+    /// Writes what is pending and the end and puts the file in place. Empty on success, else the
+    /// reason it could not be written; later calls give the same answer.
+    std::string Close();
+    /// Where the records are until Close() (the replay of a session that is killed).
+    const std::filesystem::path& TempPath() const;
 
 private:
     ReplayRecorder() = default;
@@ -108,7 +115,9 @@ private:
     void WriteRecord(const std::string& line);
     void Asset(const std::string& path, std::string_view bytes);
 
-    std::FILE* out_ = nullptr;
+    std::unique_ptr<StreamedFile> out_;
+    std::string result_;
+    bool closed_ = false;
     std::vector<std::string> pending_;
     std::unordered_set<std::string> assetsSeen_;
     Vec2 size_{0.0f};

@@ -3,6 +3,7 @@
 #include "engine/headless/Dump.h"
 #include "engine/object/World.h"
 #include "engine/services/Events.h"
+#include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -17,16 +18,33 @@ json Stamp() {
     r["t"] = w != nullptr ? w->time() : 0.0;
     return r;
 }
+
+// Invalid UTF-8 in a text is replaced, never thrown on.
+std::string Text(const json& record) {
+    return record.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Room kept at the end of a full trace for the line that says it stopped.
+constexpr std::size_t kLastLineRoom = 512;
 } // namespace
 
-Trace::Trace(const std::string& file) {
-    if (!file.empty()) {
-        out_.open(file, std::ios::binary | std::ios::trunc);
-        ok_ = static_cast<bool>(out_);
-        toFile_ = ok_;
+Trace::Trace() {
+    Listen();
+}
+
+std::unique_ptr<Trace> Trace::Open(const std::string& file, std::string& error) {
+    std::unique_ptr<StreamedFile> f = StreamedFile::Open(file, error);
+    if (!f) {
+        return nullptr;
     }
+    std::unique_ptr<Trace> t(new Trace());
+    t->file_ = std::move(f);
+    return t;
+}
+
+void Trace::Listen() {
     listener_ = Log::AddListener([this](LogLevel level, std::string_view text) {
-        if (!keepMachineLines_ && Log::AboutMachine()) {
+        if (cut_ || (!keepMachineLines_ && Log::AboutMachine())) {
             return;
         }
         json r = Stamp();
@@ -36,6 +54,9 @@ Trace::Trace(const std::string& file) {
         Write(std::move(r));
     });
     eventListener_ = Events::AddListener([this](std::string_view name, const json& data) {
+        if (cut_) {
+            return;
+        }
         json r = Stamp();
         r["type"] = "event";
         r["name"] = std::string(name);
@@ -49,17 +70,49 @@ Trace::~Trace() {
     Events::RemoveListener(eventListener_);
 }
 
+std::string Trace::Finish() {
+    return file_ ? file_->Commit() : std::string();
+}
+
+void Trace::SetLimits(std::size_t dumpBytes, std::size_t dumpTotalBytes, std::size_t totalBytes) {
+    maxDumpBytes_ = dumpBytes;
+    maxDumpTotalBytes_ = dumpTotalBytes;
+    maxBytes_ = totalBytes > kLastLineRoom ? totalBytes : kLastLineRoom + 1;
+}
+
 void Trace::Write(json record) {
-    // Invalid UTF-8 in a text is replaced, never thrown on.
-    std::string line = record.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (toFile_) {
-        out_ << line << '\n';
-        out_.flush();
+    WriteLine(Text(record));
+}
+
+void Trace::WriteLine(std::string line) {
+    if (cut_) {
+        return;
     }
-    lines_.push_back(std::move(line));
+    line += '\n';
+    if (bytes_ + line.size() > maxBytes_ - kLastLineRoom) {
+        cut_ = true;
+        json r = Stamp();
+        r["type"] = "log";
+        r["level"] = LogLevelName(LogLevel::Warning);
+        const std::string text = "the trace stops here: it reached its limit of " +
+                                 std::to_string(maxBytes_) + " bytes, later lines are not recorded";
+        r["text"] = text;
+        line = Text(r) + '\n';
+        Log::Warning(text); // for the console; this trace is closed to it now
+    }
+    bytes_ += line.size();
+    if (file_) {
+        file_->Append(line);
+    } else {
+        line.pop_back();
+        lines_.push_back(std::move(line));
+    }
 }
 
 void Trace::Dump(std::string_view target) {
+    if (cut_ || dumpsCut_) {
+        return;
+    }
     json r = Stamp();
     r["type"] = "dump";
     r["path"] = std::string(target);
@@ -68,7 +121,23 @@ void Trace::Dump(std::string_view target) {
         // Most often a typo in the script: say which target found nothing.
         Log::Warning("dump \"" + std::string(target) + "\": no such object; the tree is null");
     }
-    Write(std::move(r));
+    std::string line = Text(r);
+    if (line.size() > maxDumpBytes_) {
+        const std::string why = "the tree is " + std::to_string(line.size()) +
+                                " bytes, more than a dump's limit of " + std::to_string(maxDumpBytes_);
+        Log::Warning("dump \"" + std::string(target) + "\": " + why + "; it is cut");
+        r["tree"] = nullptr;
+        r["cut"] = why;
+        line = Text(r);
+    }
+    if (dumpBytes_ + line.size() > maxDumpTotalBytes_) {
+        dumpsCut_ = true;
+        Log::Warning("dump \"" + std::string(target) + "\": the dumps of this trace reached their limit of " +
+                     std::to_string(maxDumpTotalBytes_) + " bytes; this and later dumps are not made");
+        return;
+    }
+    dumpBytes_ += line.size();
+    WriteLine(std::move(line));
 }
 
 std::vector<json> Trace::Records() const {

@@ -164,8 +164,8 @@ GameObject Instantiate(GameObject original, const Transform* parent, bool worldP
                                         worldPositionStays);
 }
 
-void DontDestroyOnLoad(GameObject go) {
-    World::Current().DontDestroyOnLoad(go.id());
+void KeepAcrossLoads(GameObject go) {
+    World::Current().KeepAcrossLoads(go.id());
 }
 
 // ---------------- Transform ----------------

@@ -86,7 +86,7 @@ void Destroy(Component* component);
 GameObject Instantiate(GameObject original, const Transform* parent = nullptr,
                        bool worldPositionStays = false);
 /// Keeps the object (a root) alive across scene loads.
-void DontDestroyOnLoad(GameObject go);
+void KeepAcrossLoads(GameObject go);
 
 class Transform {
 public:

@@ -24,7 +24,7 @@
 namespace engine {
 
 /// The scene index that holds objects kept across scene loads.
-constexpr int kDontDestroyScene = -1;
+constexpr int kKeptScene = -1;
 /// The pseudo-scene of templates: stored objects outside any scene that are only cloned.
 constexpr int kTemplateScene = -2;
 
@@ -172,7 +172,7 @@ public:
     void DestroyComponent(Component& c);
     /// Destroys a template hierarchy at once (templates run no callbacks).
     void DestroyTemplateNow(ObjectId id);
-    void DontDestroyOnLoad(ObjectId id);
+    void KeepAcrossLoads(ObjectId id);
 
     GameObject Find(std::string_view name, bool includeInactive = false) const;
     GameObject FindWithTag(std::string_view tag) const;

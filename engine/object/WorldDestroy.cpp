@@ -192,27 +192,27 @@ void World::ProcessDestroys() {
     }
 }
 
-void World::DontDestroyOnLoad(ObjectId id) {
+void World::KeepAcrossLoads(ObjectId id) {
     ObjectData* d = Data(id);
     if (d == nullptr || d->scene == kTemplateScene) {
         return;
     }
     if (Data(d->node.parent) != nullptr) {
-        Log::Warning("DontDestroyOnLoad only works for root objects: " + NameOf(*d));
+        Log::Warning("KeepAcrossLoads only works for root objects: " + NameOf(*d));
         return;
     }
-    if (d->scene == kDontDestroyScene) {
+    if (d->scene == kKeptScene) {
         return;
     }
-    if (Scene(kDontDestroyScene) == nullptr) {
+    if (Scene(kKeptScene) == nullptr) {
         SceneInfo s;
-        s.handle = kDontDestroyScene;
-        s.name = "DontDestroyOnLoad";
+        s.handle = kKeptScene;
+        s.name = "KeptAcrossLoads";
         scenes_.push_back(std::move(s));
     }
     RemoveFromParentOrScene(id);
-    detail::SetSceneRecursive(*this, id, kDontDestroyScene);
-    Scene(kDontDestroyScene)->roots.push_back(id);
+    detail::SetSceneRecursive(*this, id, kKeptScene);
+    Scene(kKeptScene)->roots.push_back(id);
 }
 
 } // namespace engine

@@ -19,7 +19,7 @@ World::SceneLoader World::GetSceneLoader() {
 
 int World::activeSceneHandle() const {
     for (const SceneInfo& s : scenes_) {
-        if (s.handle != kDontDestroyScene) {
+        if (s.handle != kKeptScene) {
             return s.handle;
         }
     }
@@ -47,7 +47,7 @@ int World::CreateScene(std::string name, int buildIndex) {
 int World::sceneCount() const {
     int n = 0;
     for (const SceneInfo& s : scenes_) {
-        if (s.handle != kDontDestroyScene) {
+        if (s.handle != kKeptScene) {
             ++n;
         }
     }
@@ -62,7 +62,7 @@ bool World::LoadScene(int buildIndex, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Single) {
         std::vector<int> handles;
         for (const SceneInfo& s : scenes_) {
-            if (s.handle != kDontDestroyScene) {
+            if (s.handle != kKeptScene) {
                 handles.push_back(s.handle);
             }
         }

@@ -19,7 +19,11 @@ PhysicsLayers LoadTable() {
         return PhysicsLayers::Default();
     }
     std::string error;
-    std::optional<PhysicsLayers> layers = PhysicsLayers::FromJson(*text, &error);
+    std::vector<std::string> notes;
+    std::optional<PhysicsLayers> layers = PhysicsLayers::FromJson(*text, &error, &notes);
+    for (const std::string& note : notes) {
+        Log::Warning(std::string(kLayerTablePath) + ": " + note);
+    }
     if (!layers) {
         Log::Warning(std::string(kLayerTablePath) + ": " + error + "; using the built-in layer table");
         return PhysicsLayers::Default();
@@ -38,10 +42,22 @@ PhysicsSystem* System() {
 }
 
 // Prefab and scene files name layers; they resolve through this table.
-const bool s_layerResolver = (Resources::SetLayerResolver(&LayerMask::NameToLayer), true);
+int ResolveFileLayer(std::string_view name, std::string* note) {
+    const int layer = LayerMask::NameToLayer(name);
+    if (layer >= 0) {
+        return layer;
+    }
+    const int former = PhysicsLayers::FormerNameToLayer(name);
+    if (former >= 0 && note != nullptr) {
+        *note = "layer name \"" + std::string(name) + "\" is no longer used: it is layer " +
+                std::to_string(former) + ", now named \"" + std::string(LayerMask::LayerToName(former)) +
+                "\"";
+    }
+    return former;
+}
+const bool s_layerResolver = (Resources::SetLayerResolver(&ResolveFileLayer), true);
 
-const char* const kDetectionNames[] = {"Discrete", "Continuous", "ContinuousDynamic",
-                                       "ContinuousSpeculative"};
+const char* const kDetectionNames[] = {"Discrete", "Continuous", "ContinuousDynamic", "ContinuousAhead"};
 
 } // namespace
 

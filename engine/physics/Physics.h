@@ -116,7 +116,7 @@ enum class CollisionDetectionMode {
     Discrete = 0,
     Continuous = 1,
     ContinuousDynamic = 2,
-    ContinuousSpeculative = 3
+    ContinuousAhead = 3
 };
 
 class Rigidbody : public Component {

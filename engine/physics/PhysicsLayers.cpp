@@ -8,6 +8,13 @@ namespace engine {
 
 namespace {
 const std::string kNoName;
+// Names layers 1, 2 and 4 had in earlier tables; files that still use them load, with a warning.
+struct FormerName {
+    int layer;
+    std::string_view name;
+};
+constexpr FormerName kFormerNames[] = {{1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}};
+const std::string_view kCurrentNames[] = {"", "Effects", "NoAim", "", "Liquid"};
 bool InRange(int layer) {
     return layer >= 0 && layer < kLayerCount;
 }
@@ -20,9 +27,9 @@ PhysicsLayers::PhysicsLayers() {
 PhysicsLayers PhysicsLayers::Default() {
     PhysicsLayers layers;
     layers.SetName(0, "Default");
-    layers.SetName(1, "TransparentFX");
-    layers.SetName(2, "Ignore Raycast");
-    layers.SetName(4, "Water");
+    layers.SetName(1, "Effects");
+    layers.SetName(2, "NoAim");
+    layers.SetName(4, "Liquid");
     layers.SetName(5, "UI");
     layers.SetName(8, "EnemyBody");
     layers.SetName(9, "Player");
@@ -33,7 +40,17 @@ PhysicsLayers PhysicsLayers::Default() {
     return layers;
 }
 
-std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std::string* error) {
+int PhysicsLayers::FormerNameToLayer(std::string_view name) {
+    for (const FormerName& f : kFormerNames) {
+        if (f.name == name) {
+            return f.layer;
+        }
+    }
+    return -1;
+}
+
+std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std::string* error,
+                                                     std::vector<std::string>* notes) {
     auto fail = [&](std::string what) -> std::optional<PhysicsLayers> {
         if (error) {
             *error = std::move(what);
@@ -59,6 +76,18 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
             return fail("layer " + std::to_string(i) + " is not a string");
         }
         std::string name = names[i].get<std::string>();
+        if (const int former = FormerNameToLayer(name); former >= 0) {
+            // A former name: the layer keeps its number and takes the name it has now (a
+            // former name in another slot would be a layer of the file's own; it is kept).
+            if (former == i) {
+                name = std::string(kCurrentNames[i]);
+            }
+            if (notes != nullptr) {
+                notes->push_back("layer " + std::to_string(i) + " \"" + names[i].get<std::string>() +
+                                 "\" is a name no longer used" +
+                                 (former == i ? "; it is read as \"" + name + "\"" : std::string()));
+            }
+        }
         if (!name.empty() && layers.NameToLayer(name) >= 0) {
             return fail("layer name \"" + name + "\" appears twice");
         }
@@ -73,8 +102,12 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
                 return fail("\"ignoreCollisions\" entries must be pairs of layer names");
             }
-            int a = layers.NameToLayer(pair[0].get<std::string>());
-            int b = layers.NameToLayer(pair[1].get<std::string>());
+            const auto resolve = [&](const std::string& n) {
+                const int layer = layers.NameToLayer(n);
+                return layer >= 0 ? layer : FormerNameToLayer(n);
+            };
+            int a = resolve(pair[0].get<std::string>());
+            int b = resolve(pair[1].get<std::string>());
             if (a < 0 || b < 0) {
                 return fail("\"ignoreCollisions\" names an unknown layer: " + pair.dump());
             }

@@ -1,5 +1,6 @@
 #include "engine/platform/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/render/gl/GlApi.h"
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/GamepadAim.h"
 #include "engine/services/Haptics.h"
 #include "engine/services/Log.h"
 
@@ -27,6 +29,16 @@ struct Window::Impl {
     std::vector<ControllerPtr> controllers;
     SDL_FingerID primaryFinger = 0;
     bool fingerDown = false;
+    GamepadReticle reticle;
+    glm::vec2 stick{0.0f}; // the left stick of the controller moved last, y up
+    TriggerLatch trigger;
+    Uint64 lastPump = 0;
+
+    glm::vec2 Drawable() const {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        return {static_cast<float>(dw), static_cast<float>(dh)};
+    }
 
     glm::vec2 ToScreen(float x, float y) const {
         // SDL gives window points from the top-left; we want drawable pixels from the bottom-left.
@@ -36,11 +48,6 @@ struct Window::Impl {
         const float sx = w > 0 ? static_cast<float>(dw) / w : 1.0f;
         const float sy = h > 0 ? static_cast<float>(dh) / h : 1.0f;
         return {x * sx, static_cast<float>(dh) - 1.0f - y * sy};
-    }
-    glm::vec2 Centre() const {
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(window, &dw, &dh);
-        return {dw * 0.5f, dh * 0.5f};
     }
     void InstallRumble() {
         if (controllers.empty()) {
@@ -91,6 +98,9 @@ std::unique_ptr<Window> Window::Create(const WindowSettings& s) {
     // Touch is read as touch; SDL's mouse events made up from touches would count every tap twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A controller keeps working while another window has the keyboard (a chat window, a second
+    // game window under the same X server): SDL would otherwise drop its events.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         Log::Error(fmt::format("window: cannot open the display: {}", SDL_GetError()));
         return nullptr;
@@ -165,6 +175,12 @@ void Window::SetVsync(bool on) {
     SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
+void Window::SetFullscreen(bool on) {
+    const bool now = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (now != on && SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(fmt::format("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError()));
+}
+
 int Window::RefreshRate() const {
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(impl_->window);
@@ -180,23 +196,37 @@ int Window::ControllerCount() const {
 
 std::string Window::ControllerButtonKey(int b) {
     switch (b) {
-    case SDL_CONTROLLER_BUTTON_B:
-        return "1";
-    case SDL_CONTROLLER_BUTTON_X:
-        return "2";
     case SDL_CONTROLLER_BUTTON_A:
-        return "3";
+        return "Pointer";
+    case SDL_CONTROLLER_BUTTON_B:
+        return "PadB";
     case SDL_CONTROLLER_BUTTON_Y:
-        return "4";
+        return "PadY";
     case SDL_CONTROLLER_BUTTON_START:
-        return "Return";
+        return "PadStart";
     case SDL_CONTROLLER_BUTTON_BACK:
         return "Escape";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return "PadLB";
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-        return "Pointer";
+        return "PadRB";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return "PadLeft";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return "PadRight";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return "PadUp";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return "PadDown";
     default:
         return "";
     }
+}
+
+std::optional<glm::vec2> Window::Reticle() const {
+    if (impl_->controllers.empty() || !impl_->reticle.shown())
+        return std::nullopt;
+    return impl_->reticle.Position(impl_->Drawable());
 }
 
 bool Window::PumpEvents(const EventSink& sink) {
@@ -204,6 +234,13 @@ bool Window::PumpEvents(const EventSink& sink) {
     auto emit = [&](InputEvent::Kind kind, glm::vec2 pos, std::string key = {}) {
         if (sink)
             sink(InputEvent{kind, pos, std::move(key)});
+    };
+    // A press of the controller lands on the reticle.
+    auto padPointer = [&](bool down) {
+        d.reticle.Show();
+        const glm::vec2 at = d.reticle.Position(d.Drawable());
+        emit(InputEvent::Kind::PointerMove, at);
+        emit(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, at);
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -228,9 +265,11 @@ bool Window::PumpEvents(const EventSink& sink) {
             }
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID)
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                d.reticle.Hide(); // the mouse took over the aim
                 emit(InputEvent::Kind::PointerMove,
                      d.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -244,6 +283,7 @@ bool Window::PumpEvents(const EventSink& sink) {
         case SDL_FINGERUP: {
             // Only the primary touch (the first finger down while none is) acts as the pointer.
             if (e.type == SDL_FINGERDOWN && !d.fingerDown) {
+                d.reticle.Hide();
                 d.fingerDown = true;
                 d.primaryFinger = e.tfinger.fingerId;
             } else if (!d.fingerDown || e.tfinger.fingerId != d.primaryFinger) {
@@ -282,14 +322,38 @@ bool Window::PumpEvents(const EventSink& sink) {
                 return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
             });
             d.InstallRumble();
+            if (d.controllers.empty()) {
+                d.stick = glm::vec2(0.0f);
+                if (d.trigger.held() && d.trigger.Update(0.0f) == TriggerLatch::Edge::Released)
+                    padPointer(false); // a trigger held as the controller went must not stay held
+                d.reticle.Hide();
+            }
+            Log::Info("controller disconnected");
             break;
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f);
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                d.stick.x = v;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                d.stick.y = -v; // SDL's y points down
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+                const TriggerLatch::Edge edge = d.trigger.Update(v);
+                if (edge != TriggerLatch::Edge::None)
+                    padPointer(edge == TriggerLatch::Edge::Pressed);
+            }
+            break;
+        }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             const std::string key = ControllerButtonKey(e.cbutton.button);
             if (key == "Pointer") {
-                emit(InputEvent::Kind::PointerMove, d.Centre());
-                emit(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, d.Centre());
+                // A is also a key of its own, ahead of its press ("PadA": the panels' confirm).
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A && down)
+                    emit(InputEvent::Kind::KeyDown, {}, "PadA");
+                padPointer(down);
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A && !down)
+                    emit(InputEvent::Kind::KeyUp, {}, "PadA");
             } else if (!key.empty()) {
                 emit(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, key);
             }
@@ -299,6 +363,12 @@ bool Window::PumpEvents(const EventSink& sink) {
             break;
         }
     }
+    // The stick moves the reticle by the time since the last pump (at most a tenth of a second).
+    const Uint64 now = SDL_GetTicks64();
+    const float dt = d.lastPump == 0 ? 0.0f : std::min(static_cast<float>(now - d.lastPump) / 1000.0f, 0.1f);
+    d.lastPump = now;
+    if (!d.controllers.empty() && d.reticle.Advance(d.stick, dt, d.Drawable()))
+        emit(InputEvent::Kind::PointerMove, d.reticle.Position(d.Drawable()));
     return !quit_;
 }
 
@@ -315,11 +385,6 @@ glm::ivec2 FitWindowToDisplay(glm::ivec2 usable) {
     width = std::max(width, 320.0f);
     const auto even = [](float v) { return static_cast<int>(v / 2.0f) * 2; };
     return {even(width), even(width * 9.0f / 16.0f)};
-}
-
-void Window::SetFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        Log::Warning(fmt::format("window: cannot {} fullscreen: {}", on ? "go" : "leave", SDL_GetError()));
 }
 
 bool Window::Fullscreen() const {

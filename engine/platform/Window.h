@@ -4,6 +4,7 @@
 // open one; headless runs never touch SDL video or GL.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -70,10 +71,16 @@ public:
     /// Number of game controllers open now (their rumble carries the haptic pulse).
     int ControllerCount() const;
 
-    /// Maps a controller button to the key or pointer event it stands for ("" when unused):
-    /// B, X, A, Y choose the colours ("1".."4"), Start is "Return", Back is "Escape"; the right
-    /// shoulder fires at the middle of the screen (reported as "Pointer").
+    /// Maps a controller button to the key or pointer event it stands for ("" when unused): A
+    /// presses at the reticle (reported as "Pointer"; the right trigger does the same) and is the
+    /// key "PadA" too (down before its press, up after its release), B is
+    /// "PadB", Y "PadY", Start "PadStart", Back "Escape", the shoulders "PadLB" and "PadRB", the d-pad
+    /// "PadLeft", "PadRight", "PadUp" and "PadDown".
     static std::string ControllerButtonKey(int sdlButton);
+    /// Where the controller's reticle is, in drawable pixels from the bottom-left, while a
+    /// controller is plugged in and aiming (from its first move or press until the mouse or a
+    /// finger takes over).
+    std::optional<glm::vec2> Reticle() const;
 
 private:
     Window();

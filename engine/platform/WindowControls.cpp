@@ -25,6 +25,11 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
             swallowedKeys_.insert(e.key);
             return Action::ToggleMute;
         }
+        if (e.key == "PadStart" && !paused_) {
+            swallowedKeys_.insert(e.key);
+            paused_ = true;
+            return Action::Pause;
+        }
         if (e.key == "Escape") {
             swallowedKeys_.insert(e.key);
             if (paused_)
@@ -35,6 +40,8 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
         if (paused_) {
             swallowedKeys_.insert(e.key);
             paused_ = false;
+            if (e.key == "PadA")
+                swallowedPointer_ = true; // the controller's press that comes with it
             return Action::Resume;
         }
         return Action::Forward;
@@ -46,6 +53,8 @@ WindowControls::Action WindowControls::Handle(const InputEvent& e) {
             return Action::Drop;
         return Action::Forward;
     case Kind::PointerDown:
+        if (swallowedPointer_)
+            return Action::Drop; // the press that came with a resuming "PadA"
         if (paused_) {
             swallowedPointer_ = true;
             paused_ = false;

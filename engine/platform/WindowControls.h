@@ -1,8 +1,9 @@
 #pragma once
 // What the window does with its own keys before the game sees any input: Escape pauses (and quits
-// on a second press while paused), any other press or a click resumes, F12 asks for a screenshot,
-// M mutes or unmutes the sound (in play and in the pause, without resuming), F11 or Alt+Return
-// switches fullscreen on and off (Return held with Alt never reaches the game).
+// on a second press while paused), so does a controller's Start (which, like any other press or a
+// click, resumes), F12 asks for a screenshot, M mutes or unmutes the sound (in play and in the
+// pause, without resuming), F11 or Alt+Return switches fullscreen on and off (Return held with Alt
+// never reaches the game).
 // No SDL here, so it is tested headless.
 #include <filesystem>
 #include <set>

@@ -17,6 +17,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/services/Log.h"
 #include "engine/time/FrameRate.h"
+#include "engine/time/FrameSteps.h"
 
 namespace engine {
 
@@ -59,6 +60,26 @@ void AppendNote(std::vector<UiCommand>& out, const std::string& text, Vec2 scree
     AppendCentredText(out, text, size, {band.min.x + 0.5f * band.size.x, band.min.y + size * 0.45f},
                       {1.0f, 1.0f, 1.0f, 1.0f});
 }
+/// The controller's reticle: four bars round a gap, white on a dark edge, readable on sky and ground.
+void AppendReticle(std::vector<UiCommand>& out, Vec2 at, Vec2 screen) {
+    const float s = std::max(0.5f, std::min(screen.x, screen.y) / 720.0f);
+    const float gap = 7.0f * s, len = 14.0f * s, w = 3.0f * s, edge = 1.5f * s;
+    for (int pass = 0; pass < 2; ++pass) {
+        const float grow = pass == 0 ? edge : 0.0f;
+        const glm::vec4 color = pass == 0 ? glm::vec4(0.0f, 0.0f, 0.0f, 0.7f) : glm::vec4(1.0f);
+        const Vec2 bars[4][2] = {{{gap, -w * 0.5f}, {len, w}},
+                                 {{-gap - len, -w * 0.5f}, {len, w}},
+                                 {{-w * 0.5f, gap}, {w, len}},
+                                 {{-w * 0.5f, -gap - len}, {w, len}}};
+        for (const auto& bar : bars) {
+            UiRect r;
+            r.min = at + bar[0] - Vec2(grow);
+            r.size = bar[1] + Vec2(2.0f * grow);
+            r.color = color;
+            out.push_back(r);
+        }
+    }
+}
 } // namespace
 
 void AppendPauseLines(std::vector<UiCommand>& out, Vec2 screen) {
@@ -97,7 +118,38 @@ WindowOverlayFactory GetWindowOverlayFactory() {
 
 WindowLoop::WindowLoop(World& world, RunOptions& options) : world_(world), options_(options) {}
 
+ui::Rect WindowLoop::PauseSettingsButton(Vec2 screen) {
+    // Scaled as the pause lines are, and below their band even when the hint takes two lines.
+    const float scale = std::max(0.5f, std::min(screen.x, screen.y) / 720.0f);
+    const Vec2 size(240.0f * scale, 56.0f * scale);
+    const Vec2 centre(screen.x * 0.5f, screen.y * 0.5f - 185.0f * scale);
+    return {centre - size * 0.5f, centre + size * 0.5f};
+}
+
+ui::Rect WindowLoop::CornerSettingsButton(Vec2 screen) {
+    const float scale = std::max(0.6f, std::min(screen.x, screen.y) / 720.0f);
+    const Vec2 size(150.0f * scale, 48.0f * scale);
+    const float margin = 14.0f * scale;
+    // Below the line along the top of the screen, at the right.
+    const Vec2 max(screen.x - margin, screen.y - 70.0f * scale);
+    return {max - size, max};
+}
+
+namespace {
+void AppendButton(std::vector<UiCommand>& out, const ui::Rect& r, const std::string& text) {
+    UiRect back;
+    back.min = r.min;
+    back.size = r.size();
+    back.color = {0.1f, 0.11f, 0.15f, 0.85f};
+    out.push_back(back);
+    AppendCentredText(out, text, r.height() * 0.5f, {r.center().x, r.center().y - r.height() * 0.17f},
+                      {1.0f, 1.0f, 1.0f, 1.0f});
+}
+} // namespace
+
 WindowLoop::~WindowLoop() {
+    if (settingsListener_ != 0)
+        Settings::RemoveListener(settingsListener_);
     if (options_.frameStats)
         std::cout << FrameTimesLine(frameTimes_) << std::endl;
     if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
@@ -151,10 +203,29 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
         Input::SetScreenSize(options.replay->size);
     }
     Audio::Open();
+    {
+        Window* window = loop->window_.get();
+        window->SetFullscreen(Settings::Current().fullscreen);
+        loop->settingsListener_ =
+            Settings::AddListener([window](const Settings& s) { window->SetFullscreen(s.fullscreen); });
+    }
     if (RenderSystem* rs = world.GetSystem<RenderSystem>()) {
         WindowLoop* self = loop.get();
         loop->muteNoteDrawer_ = rs->AddUiDrawer(
             [self](std::vector<UiCommand>& out, Vec2 screen) {
+                if (Settings::panelButtonOffered() && !self->controls_.paused())
+                    AppendButton(out, CornerSettingsButton(screen), "Settings");
+                if (Settings::Current().frameTime && self->frameMs_ > 0.0) {
+                    const float size = std::max(14.0f, screen.y / 40.0f);
+                    UiText t;
+                    t.position = {size * 0.5f, size * 0.6f};
+                    t.pixelSize = size;
+                    t.text = fmt::format("{:.1f} ms", self->frameMs_);
+                    t.font = Font::Default();
+                    out.push_back(std::move(t));
+                }
+                if (const std::optional<glm::vec2> reticle = self->window_->Reticle())
+                    AppendReticle(out, *reticle, screen);
                 if (ClockSeconds() < self->muteNoteUntil_)
                     AppendNote(out, Audio::Muted() ? "Sound off" : "Sound on", screen);
             },
@@ -167,6 +238,8 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
     if (replay_)
         return;                          // a replay plays its own inputs
     const Log::MachineLines game(false); // pause and quit lines are the session's
+    if (SettingsEvent(e))
+        return; // the settings panel's, not the game's
     if (options_.recorder != nullptr)
         options_.recorder->WindowInput(e); // recorded raw: a replay passes it through the same keys
     const WindowControls::Action action = controls_.Handle(e);
@@ -193,14 +266,88 @@ void WindowLoop::HandleEvent(const InputEvent& e) {
     case WindowControls::Action::ToggleMute:
         ToggleMute();
         break;
-    case WindowControls::Action::ToggleFullscreen:
-        window_->SetFullscreen(!window_->Fullscreen());
+    case WindowControls::Action::ToggleFullscreen: {
+        // Through the settings, so the panel shows it and the next start keeps it.
+        Settings s = Settings::Current();
+        s.fullscreen = !window_->Fullscreen();
+        Settings::Change(s);
         break;
     }
+    }
+}
+
+void WindowLoop::OpenSettings(bool fromPause, bool padPressFollows) {
+    panel_.Open(padPressFollows);
+    panelFromPause_ = fromPause;
+    controls_.SetPaused(true); // the game waits while the panel is up
+    Log::Info("settings opened");
+}
+
+bool WindowLoop::SettingsEvent(const InputEvent& e) {
+    using Kind = InputEvent::Kind;
+    const Vec2 screen = Input::screenSize();
+    if (e.kind == Kind::KeyUp && !swallowKeyUp_.empty() && e.key == swallowKeyUp_) {
+        swallowKeyUp_.clear();
+        return true;
+    }
+    if (e.kind == Kind::PointerUp && swallowPointerUp_) {
+        swallowPointerUp_ = false;
+        return true;
+    }
+    if (panel_.open() && e.kind == Kind::KeyDown && (e.key == "F12" || e.key == "M"))
+        return false; // pictures and mute work over the panel too
+    if (panel_.open()) {
+        panel_.Handle(e, screen);
+        if (!panel_.open()) {
+            Log::Info("settings closed");
+            if (!panelFromPause_) {
+                controls_.SetPaused(false);
+                lastClock_ = -1.0;
+            }
+            if (e.kind == Kind::KeyDown)
+                swallowKeyUp_ = e.key;
+            if (e.kind == Kind::PointerDown)
+                swallowPointerUp_ = true;
+            dropPadPress_ = e.kind == Kind::KeyDown && e.key == "PadA"; // its press at the reticle follows
+        }
+        return true;
+    }
+    if (dropPadPress_ && (e.kind == Kind::PointerDown || e.kind == Kind::PointerUp)) {
+        dropPadPress_ = e.kind == Kind::PointerDown;
+        return true;
+    }
+    const bool paused = controls_.paused();
+    const bool offered = !paused && Settings::panelButtonOffered();
+    if (!paused && !offered)
+        return false;
+    bool open = false;
+    if (e.kind == Kind::KeyDown && (e.key == "S" || e.key == "PadY")) {
+        open = true;
+        swallowKeyUp_ = e.key;
+    } else if (e.kind == Kind::PointerDown) {
+        const ui::Rect button = paused ? PauseSettingsButton(screen) : CornerSettingsButton(screen);
+        open = button.Contains(e.pos);
+        swallowPointerUp_ = open;
+    } else if (e.kind == Kind::KeyDown && e.key == "PadA") {
+        // A with the reticle on the button presses it (the press at the reticle follows).
+        const std::optional<glm::vec2> at = window_->Reticle();
+        const ui::Rect button = paused ? PauseSettingsButton(screen) : CornerSettingsButton(screen);
+        open = at && button.Contains(Vec2(*at));
+        if (open)
+            swallowKeyUp_ = e.key;
+    }
+    if (open)
+        OpenSettings(paused, e.kind == Kind::KeyDown && e.key == "PadA");
+    return open;
 }
 
 void WindowLoop::ToggleMute() {
     WindowControls::ToggleSound();
+    if (Settings::Current().mute != Audio::Muted()) { // the settings panel shows it, the next start keeps it
+        Settings s = Settings::Current();
+        s.mute = Audio::Muted();
+        Settings::Change(s);
+    }
     muteNoteUntil_ = ClockSeconds() + kMuteNoteSeconds;
 }
 
@@ -213,6 +360,11 @@ void WindowLoop::DrawPaused(bool veiled) {
     const Vec2 screen = Input::screenSize();
     RenderList list;
     rs->Gather(list, screen);
+    if (panel_.open()) {
+        panel_.Draw(list.ui, screen);
+        rs->Present(list, screen);
+        return;
+    }
     if (!veiled) {
         rs->Present(list, screen);
         return;
@@ -222,11 +374,17 @@ void WindowLoop::DrawPaused(bool veiled) {
     veil.color = {0.0f, 0.0f, 0.0f, 0.45f};
     list.ui.push_back(veil);
     AppendPauseLines(list.ui, screen);
+    AppendButton(list.ui, PauseSettingsButton(screen), "Settings (S)");
     rs->Present(list, screen);
 }
 
 bool WindowLoop::Step() {
     const double began = ClockSeconds();
+    if (lastStepClock_ >= 0.0) {
+        const double ms = (began - lastStepClock_) * 1000.0;
+        frameMs_ = frameMs_ <= 0.0 ? ms : frameMs_ * 0.9 + ms * 0.1;
+    }
+    lastStepClock_ = began;
     const bool open = [this] {
         const Log::MachineLines machine; // controllers coming and going
         return window_->PumpEvents([this](const InputEvent& e) { HandleEvent(e); });
@@ -259,13 +417,17 @@ bool WindowLoop::Step() {
         lastClock_ = -1.0;
     } else {
         const double now = ClockSeconds();
-        // Real time, but never a jump of more than 0.1 s (a stall must not teleport the game).
-        float dt = lastClock_ < 0.0 ? options_.dt : static_cast<float>(std::min(now - lastClock_, 0.1));
+        // Real time: a slow frame runs as several game frames (see engine/time/FrameSteps.h).
+        FrameSteps steps = SplitElapsed(lastClock_ < 0.0 ? 0.0 : now - lastClock_, options_.dt);
         lastClock_ = now;
         if (shotMode_ || player_)
-            dt = options_.dt; // frames of fixed length: the same picture every run
-        if (overlay_)
+            steps = FrameSteps{1, options_.dt}; // frames of fixed length: the same picture every run
+        float dt = steps.dt;
+        if (overlay_) {
             dt = overlay_->FrameDelta(dt);
+            if (dt != steps.dt)
+                steps.count = 1; // the overlay holds, steps or slows the game: one frame of its length
+        }
         held = dt <= 0.0f;
         const std::optional<float> replayed = replay_ && !held ? replay_->Next() : std::nullopt;
         if (held) {
@@ -275,24 +437,34 @@ bool WindowLoop::Step() {
         } else {
             if (replayed) {
                 dt = *replayed;
+                steps.count = 1;
                 // Shown at the pace it was played: a frame no sooner than its length after the last.
                 const double wait = replayClock_ + dt - ClockSeconds();
                 if (replayClock_ >= 0.0 && wait > 0.0)
                     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.1)));
                 replayClock_ = ClockSeconds();
             }
-            if (player_)
-                player_->BeforeFrame(world_.time() + dt);
-            if (overlay_)
-                overlay_->BeforeFrame();
-            if (options_.recorder != nullptr)
-                options_.recorder->Frame(world_.frameCount() + 1, dt);
-            world_.Frame(dt); // draws at its render step
-            if (overlay_)
-                overlay_->AfterFrame();
-            ++frames_;
-            done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
-                   (options_.frames >= 0 && frames_ >= options_.frames);
+            for (int i = 0; i < steps.count && !done; ++i) {
+                const bool last = i + 1 == steps.count;
+                if (!last)
+                    RenderSystem::AttachRenderer(nullptr); // catching up: only the last frame is drawn
+                if (player_)
+                    player_->BeforeFrame(world_.time() + dt);
+                if (overlay_)
+                    overlay_->BeforeFrame();
+                if (options_.recorder != nullptr)
+                    options_.recorder->Frame(world_.frameCount() + 1, dt);
+                world_.Frame(dt); // draws at its render step
+                if (!last)
+                    RenderSystem::AttachRenderer(renderer_.get());
+                if (overlay_)
+                    overlay_->AfterFrame();
+                ++frames_;
+                done = (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) ||
+                       (options_.frames >= 0 && frames_ >= options_.frames);
+                if (!done && !last && options_.afterFrame && !options_.afterFrame())
+                    done = true;
+            }
         }
     }
     if (overlay_)

@@ -13,6 +13,7 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/platform/FramePacer.h"
+#include "engine/platform/SettingsPanel.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowControls.h"
 #include "engine/platform/WindowOverlay.h"
@@ -51,12 +52,21 @@ public:
     Renderer& renderer() { return *renderer_; }
     /// The overlay the installed factory made, or null.
     WindowOverlay* overlay() { return overlay_.get(); }
+    const SettingsPanel& settingsPanel() const { return panel_; }
+
+    /// Where the pause screen's "Settings" button is, and the start screen's (while the game
+    /// offers it), on a screen of that size.
+    static ui::Rect PauseSettingsButton(Vec2 screen);
+    static ui::Rect CornerSettingsButton(Vec2 screen);
 
 private:
     WindowLoop(World& world, RunOptions& options);
     void HandleEvent(const InputEvent& e);
     void DrawPaused(bool veiled);
     void ToggleMute();
+    /// The settings panel's share of the events: true when it took this one.
+    bool SettingsEvent(const InputEvent& e);
+    void OpenSettings(bool fromPause, bool padPressFollows);
 
     World& world_;
     RunOptions& options_;
@@ -79,6 +89,14 @@ private:
     double replayClock_ = -1.0;   // when the last replayed frame started
     double muteNoteUntil_ = -1.0; // wall clock
     int muteNoteDrawer_ = 0;
+    int settingsListener_ = 0;
+    SettingsPanel panel_;
+    bool panelFromPause_ = false;
+    std::string swallowKeyUp_;      // the release of the press that closed the panel
+    bool swallowPointerUp_ = false; // the same for a pointer
+    bool dropPadPress_ = false;     // the press at the reticle of the A that closed the panel
+    double frameMs_ = 0.0;          // smoothed wall-clock time between iterations
+    double lastStepClock_ = -1.0;
     int exitCode_ = 0;
     std::vector<double> frameTimes_; // with options.frameStats: each iteration's work, printed at the end
 };

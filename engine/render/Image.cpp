@@ -7,6 +7,7 @@
 
 #include "engine/resources/JsonText.h"
 #include "engine/resources/Limits.h"
+#include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 
 // The only translation unit that carries the stb_image and stb_image_write code.
@@ -157,9 +158,10 @@ std::optional<Image> LoadPngFile(const std::string& path) {
     std::string error;
     const std::optional<std::string> text = ReadFileCapped(path, limits::kMaxPngBytes, error);
     if (!text) {
-        Log::Warning(
-            fmt::format("{}: {}", path,
-                        error == "cannot be read" ? "cannot open picture file" : "picture file " + error));
+        Log::Warning(fmt::format("{}: {}", path,
+                                 error == "cannot be read" || error == "no such file"
+                                     ? "cannot open picture file"
+                                     : "picture file " + error));
         return std::nullopt;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(text->data());
@@ -171,8 +173,18 @@ bool SavePngFile(const Image& image, const std::string& path) {
         Log::Warning(fmt::format("{}: no picture to write", path));
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        Log::Warning(fmt::format("{}: cannot write PNG file", path));
+    std::string bytes;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(),
+                                image.width * 4)) {
+        Log::Warning(fmt::format("{}: cannot make the PNG picture", path));
+        return false;
+    }
+    if (const std::string why = WriteFileWhole(path, bytes); !why.empty()) {
+        Log::Warning(fmt::format("{}: cannot write the PNG file: {}", path, why));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/object/World.h"
+#include "engine/resources/Settings.h"
 
 namespace engine {
 
@@ -17,8 +18,17 @@ ParticleSystem* ParticleSystem::Current() {
 }
 
 void ParticleSystem::Emit(const ParticleBurst& burst) {
-    if (ParticleSystem* ps = Current())
-        ps->Spawn(burst);
+    ParticleSystem* ps = Current();
+    if (ps == nullptr)
+        return;
+    if (Settings::Current().fewerEffects && burst.count > 1) {
+        // The player asked for calmer effects: a third of every burst.
+        ParticleBurst fewer = burst;
+        fewer.count = std::max(1, (burst.count + 2) / 3);
+        ps->Spawn(fewer);
+        return;
+    }
+    ps->Spawn(burst);
 }
 
 float ParticleSystem::Random01() {

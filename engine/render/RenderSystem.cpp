@@ -1,5 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/render/ColourMarks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,14 @@
 #include "engine/ui/UiDraw.h"
 
 namespace engine {
+
+namespace {
+// A mesh's colour as the colour marks say (the colour only: shapes are for balls).
+Color Remapped(const Color& c) {
+    const ColourMark* mark = ColourMarks::Find(c);
+    return mark != nullptr ? Color(Vec3(mark->to), c.w) : c;
+}
+} // namespace
 
 // After every other system: the frame's state is final when it is drawn.
 ENGINE_REGISTER_SYSTEM(RenderSystem, 1000);
@@ -123,7 +133,12 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
             if (std::abs(sx - sy) <= 1e-3f * sx && std::abs(sx - sz) <= 1e-3f * sx) {
                 // A uniformly scaled sphere: exactly what an impostor draws. The mesh scale
                 // works about the node's origin, so the centre stays where the node is.
-                out.balls.push_back({t.position(), 0.5f * sx * std::abs(r->meshScale), c0});
+                Color c = c0;
+                if (const ColourMark* mark = ColourMarks::Find(c0)) {
+                    c = mark->to;
+                    c.w = ColourMarks::ShapeAlpha(mark->shape);
+                }
+                out.balls.push_back({t.position(), 0.5f * sx * std::abs(r->meshScale), c});
                 continue;
             }
         }
@@ -133,9 +148,9 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
         if (r->mesh == MeshKind::Sphere && r->materialCount() >= 2) {
             const MaterialRef m1 = r->sharedMaterial(1);
             inst.face = SurfaceMaterial{c0, tex0};
-            inst.material = {m1 ? m1->MainColor() : Color(1.0f), m1 ? m1->MainTexture() : nullptr};
+            inst.material = {Remapped(m1 ? m1->MainColor() : Color(1.0f)), m1 ? m1->MainTexture() : nullptr};
         } else {
-            inst.material = {c0, tex0};
+            inst.material = {Remapped(c0), tex0};
         }
         out.meshes.push_back(std::move(inst));
     }

@@ -2,34 +2,77 @@
 
 #include "engine/resources/Limits.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
+std::string CheckReadableFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        return errno == ENOENT ? "no such file" : "cannot be read";
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "is a folder, not a file";
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        return "is a pipe, not a file";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "is a device, not a file";
+    }
+    return {};
+}
+
 std::optional<std::string> ReadFileCapped(const std::filesystem::path& file, std::size_t maxBytes,
                                           std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Decided by type before opening: opening a pipe waits for a writer, a device may never end.
+    if (error = CheckReadableFile(file); !error.empty()) {
+        return std::nullopt;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         error = "cannot be read";
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        error = "larger than " + std::to_string(maxBytes) + " bytes";
         return std::nullopt;
     }
     std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (text.size() + got > maxBytes) {
+    while (true) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            error = "cannot be read";
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > maxBytes) {
+            ::close(fd); // it grew while we read
             error = "larger than " + std::to_string(maxBytes) + " bytes";
             return std::nullopt;
         }
-        text.append(chunk, got);
+        text.append(chunk, static_cast<std::size_t>(got));
     }
-    if (in.bad()) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
+    ::close(fd);
     return text;
 }
 

@@ -11,8 +11,13 @@
 
 namespace engine {
 
-/// Reads at most `maxBytes` of a file (a device that never ends included). Nothing when it cannot
-/// be opened or holds more; `error` then says which ("cannot be read", "larger than N bytes").
+/// Empty when `file` is a regular file (links followed), else what it is instead: "no such file",
+/// "is a folder, not a file", "is a pipe, not a file", "is a device, not a file", "cannot be read".
+/// Checked by type, without opening it (opening a pipe would wait for a writer).
+std::string CheckReadableFile(const std::filesystem::path& file);
+
+/// Reads a regular file of at most `maxBytes`. Nothing when it is not one (see CheckReadableFile),
+/// cannot be read or holds more; `error` then says which ("larger than N bytes").
 std::optional<std::string> ReadFileCapped(const std::filesystem::path& file, std::size_t maxBytes,
                                           std::string& error);
 

@@ -19,8 +19,18 @@ inline constexpr std::size_t kMaxSceneBytes = 8u << 20;
 inline constexpr std::size_t kMaxScriptBytes = 4u << 20;
 /// A PNG picture (largest shipped: 8 KB).
 inline constexpr std::size_t kMaxPngBytes = 16u << 20;
-/// A replay (--replay): far above any real session, low enough to refuse nonsense.
-inline constexpr std::size_t kMaxReplayBytes = 512u << 20;
+/// A replay (--replay): an hour's session at 60 Hz is about 11 MB. A replay is read whole before
+/// its first frame: 48 MB take 2.6 s and 1.3 GB here, so the limit stays well below that.
+inline constexpr std::size_t kMaxReplayBytes = 32u << 20;
+
+// ---- what the game writes ----
+/// One dump line of a trace (a dump of the whole game scene: about 1.3 MB); a larger one is cut.
+inline constexpr std::size_t kMaxDumpBytes = 8u << 20;
+/// All dump lines of one trace together (about 25 dumps of the whole game scene); later dumps are
+/// not made.
+inline constexpr std::size_t kMaxDumpTotalBytes = 32u << 20;
+/// A whole trace (150 levels of the autoplayer: about 16 MB); the trace stops there.
+inline constexpr std::size_t kMaxTraceBytes = 256u << 20;
 
 // ---- structure ----
 /// Arrays and objects inside one another in any JSON file (deepest shipped: 23).
@@ -34,8 +44,12 @@ inline constexpr int kMaxPrefabNesting = 16;
 inline constexpr std::size_t kMaxChildrenPerNode = 4096;
 /// Steps of one headless script.
 inline constexpr std::size_t kMaxScriptSteps = 100000;
-/// Inputs of one frame of a replay.
-inline constexpr std::size_t kMaxReplayInputsPerFrame = 4096;
+/// Inputs of one frame of a replay (a second-long frame of mouse moves has about 100).
+inline constexpr std::size_t kMaxReplayInputsPerFrame = 1024;
+/// Asset records of a replay (a session reads about 60 stored files).
+inline constexpr std::size_t kMaxReplayAssets = 4096;
+/// Frames of a replay (an hour at 240 Hz is 864,000).
+inline constexpr long long kMaxReplayFrames = 1000000;
 /// A text of a replay (a key, a dump target, the game's version), in bytes.
 inline constexpr std::size_t kMaxReplayTextBytes = 256;
 /// A log line a replay keeps, in bytes.
@@ -54,8 +68,9 @@ inline constexpr double kMaxAngle = 1e5;
 inline constexpr double kMaxScale = 1e4;
 /// Any number field of a component: radii, forces, speeds, times, colours (largest shipped: 400).
 inline constexpr double kMaxFieldValue = 1e6;
-/// Game seconds: a script step's time, --seconds (which must also be at least kMinSeconds).
-inline constexpr double kMaxSeconds = 1e6;
+/// Game seconds: a script step's time, --seconds, and the length of a headless run of --frames
+/// (an hour; --seconds must also be at least kMinSeconds).
+inline constexpr double kMaxSeconds = 3600.0;
 inline constexpr double kMinSeconds = 0.001;
 /// --dt, the headless frame length in seconds.
 inline constexpr double kMinFrameSeconds = 0.0001;

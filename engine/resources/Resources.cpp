@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 
@@ -36,17 +37,21 @@ Resources::ReadObserver g_readObserver;
 class TemplateCache : public WorldSystem {
 public:
     std::unordered_map<std::string, ObjectId> templates;
+    std::unordered_set<std::string> loading; // the files being built now, outermost first
 };
 ENGINE_REGISTER_SYSTEM(TemplateCache, 1000);
 
 // The text of a resource file, or nothing and a line naming the file (relative to the root) and
 // the problem.
-std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string& label,
-                                            std::size_t maxBytes) {
+std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string& label, std::size_t maxBytes,
+                                            std::string* problem = nullptr) {
     std::string error;
     std::optional<std::string> text = ReadFileCapped(p, maxBytes, error);
     if (!text) {
         Log::Error(label + ": " + error);
+        if (problem != nullptr) {
+            *problem = error;
+        }
     }
     if (text && g_readObserver) {
         g_readObserver(p, *text);
@@ -115,7 +120,11 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
             if (v.is_number_integer()) {
                 layer = v.get<int>();
             } else if (v.is_string()) {
-                layer = Resources::ResolveLayer(v.get<std::string>());
+                std::string note;
+                layer = Resources::ResolveLayer(v.get<std::string>(), &note);
+                if (!note.empty()) {
+                    Log::Warning(ctx.file + ": " + label + ": " + note);
+                }
             }
             if (layer < 0 || layer > 31) {
                 return SetError(ctx, label + ": \"layer\" must be 0..31 or a layer name");
@@ -282,9 +291,17 @@ GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
                               std::to_string(limits::kMaxPrefabNesting) + " (a cycle?)");
             return {};
         }
-        GameObject tmpl = LoadTemplateAt(p.get<std::string>(), ctx.depth + 1);
+        const std::string instance = p.get<std::string>();
+        if (w.GetSystem<TemplateCache>()->loading.contains(instance)) {
+            SetError(ctx, NodeLabel(node) + ": prefab \"" + instance +
+                              "\" is an instance inside itself (a cycle of prefabs)");
+            return {};
+        }
+        GameObject tmpl = LoadTemplateAt(instance, ctx.depth + 1);
         if (!tmpl) {
-            SetError(ctx, NodeLabel(node) + ": prefab \"" + p.get<std::string>() + "\" cannot be loaded");
+            const std::string why = Resources::WhyNotFound(instance, ".prefab.json");
+            SetError(ctx, NodeLabel(node) + ": prefab \"" + instance + "\" cannot be loaded" +
+                              (why.empty() ? std::string() : " (" + why + ")"));
             return {};
         }
         go = w.Instantiate(tmpl, parent.id(), false, ctx.scene);
@@ -362,6 +379,12 @@ GameObject LoadTemplateAt(std::string_view path, int depth) {
     }
     // Mark as missing while loading so that a cycle ends here.
     cache->templates[key] = ObjectId{};
+    cache->loading.insert(key);
+    struct Loaded {
+        TemplateCache& cache;
+        const std::string& key;
+        ~Loaded() { cache.loading.erase(key); }
+    } loaded{*cache, key};
     std::optional<fs::path> file = Resources::FindFile(path, ".prefab.json");
     if (!file) {
         return {};
@@ -564,12 +587,42 @@ void Resources::SetReadObserver(ReadObserver observer) {
     g_readObserver = std::move(observer);
 }
 
+std::string Resources::WhyNotFound(std::string_view path, std::string_view extension) {
+    if (std::string bad = CheckPath(path); !bad.empty()) {
+        return bad;
+    }
+    if (FindFile(path, extension)) {
+        return {};
+    }
+    std::error_code ec;
+    const fs::path file = Root() / fs::path(std::string(path) + std::string(extension));
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+        return "no such file";
+    }
+    if (std::string why = CheckReadableFile(file); !why.empty()) {
+        return why; // a device, a pipe, a folder, or a link to nothing
+    }
+    return "links out of the asset folder";
+}
+
 std::optional<std::string> Resources::ReadText(std::string_view path) {
+    std::string problem;
+    return ReadText(path, problem);
+}
+
+std::optional<std::string> Resources::ReadText(std::string_view path, std::string& problem) {
     for (const char* ext : {".json", ".txt"}) {
         if (std::optional<fs::path> f = FindFile(path, ext)) {
-            return ReadResourceFile(*f, std::string(path) + ext, limits::kMaxTextBytes);
+            return ReadResourceFile(*f, std::string(path) + ext, limits::kMaxTextBytes, &problem);
         }
     }
+    for (const char* ext : {".json", ".txt"}) {
+        if (const std::string why = WhyNotFound(path, ext); why != "no such file") {
+            problem = why;
+            return std::nullopt;
+        }
+    }
+    problem = "no such text resource";
     return std::nullopt;
 }
 
@@ -599,8 +652,8 @@ void Resources::SetLayerResolver(LayerResolver resolver) {
     g_layerResolver = resolver;
 }
 
-int Resources::ResolveLayer(std::string_view name) {
-    return g_layerResolver != nullptr ? g_layerResolver(name) : -1;
+int Resources::ResolveLayer(std::string_view name, std::string* note) {
+    return g_layerResolver != nullptr ? g_layerResolver(name, note) : -1;
 }
 
 } // namespace engine

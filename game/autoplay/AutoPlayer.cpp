@@ -6,6 +6,7 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
+#include "game/levels/LevelStageMgr.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
@@ -140,6 +141,7 @@ void AutoPlayer::Update() {
     panelSince_ = -1.0;
     if (ui.IsOpen(PanelType::PanelMain)) {
         current_ = LevelResult{};
+        walkStage_ = -1;
         current_.level = Mgr::LevelsMgr::Instance().currentLevelIndex;
         levelStart_ = engine::Time::timeAsDouble();
         playing_ = true;
@@ -173,7 +175,48 @@ void AutoPlayer::Play() {
     }
     if (target != nullptr) {
         AimAt(*target);
+        return;
     }
+    // No enemy of the stage in play left: the rig is about to walk, or walks, to the next one.
+    if (Enemey* ahead = rng_ ? EnemyAhead(player->transform().position()) : nullptr) {
+        const int shots = current_.shots;
+        AimAt(*ahead);
+        current_.shotsAhead += current_.shots - shots;
+    }
+}
+
+Enemey* AutoPlayer::EnemyAhead(const engine::Vec3& from) {
+    if (!Mgr::LevelStageMgr::HasInstance() || !Mgr::LevelsMgr::HasInstance()) {
+        return nullptr;
+    }
+    // Once the stage has finished, the index names the stage the rig walks to.
+    const int next = Mgr::LevelStageMgr::Instance().CurrentStageIndex();
+    const engine::GameObject level = Mgr::LevelsMgr::Instance().currentLevelGo;
+    const engine::Transform stage = level ? level.transform().GetChild(next) : engine::Transform();
+    if (!stage || !Mgr::EnemyMgr::Instance().enemies.empty()) {
+        return nullptr;
+    }
+    if (walkStage_ != next) {
+        walkStage_ = next;
+        shootOnWalk_ = Draw() < 0.5f;
+    }
+    if (!shootOnWalk_) {
+        return nullptr;
+    }
+    Enemey* nearest = nullptr;
+    float best = 1e30f;
+    for (engine::Transform child : stage.children()) {
+        Enemey* e = child.gameObject().GetComponent<Enemey>();
+        if (e == nullptr || e->enemystate == EnemyState::Death) {
+            continue;
+        }
+        const float d = glm::length(e->transform().position() - from);
+        if (d < best) {
+            best = d;
+            nearest = e;
+        }
+    }
+    return nearest;
 }
 
 bool AutoPlayer::AimAt(Enemey& target) {

@@ -27,6 +27,7 @@ struct LevelResult {
     double seconds = 0; // game seconds from the start tap to the end panel
     int shots = 0;
     int ballsTaken = 0; // balls that reached the gun
+    int shotsAhead = 0; // shots at the enemies of the next stage, while the rig walks there
     std::string Line() const;
 };
 
@@ -43,7 +44,8 @@ public:
     std::function<void(const LevelResult&)> onLevel;
     /// Plays like a person, differently per seed: each action waits a reaction time of up to
     /// `reactionSpread` seconds more, and each tap lands up to `aimSpread` pixels off the ball it
-    /// aims at. Without a seed the player is the same every run.
+    /// aims at; and on some walks to the next stage (half of them) it already shoots at that
+    /// stage's enemies. Without a seed the player is the same every run.
     void SetSeed(std::uint32_t seed) { rng_.emplace(seed); }
     float reactionSpread = 0.3f;
     float aimSpread = 12.0f;
@@ -73,6 +75,10 @@ private:
     engine::Vec2 releasePoint_{0.0f};
     double panelSince_ = -1.0; // when the win or lose panel in view came up; -1 for none
     std::optional<std::mt19937> rng_;
+    /// The walk decided on (the stage index it leads to; -1 none) and whether it shoots on it.
+    int walkStage_ = -1;
+    bool shootOnWalk_ = false;
+    Enemey* EnemyAhead(const engine::Vec3& from);
     /// A number in [0, 1) from the seeded source (0 without one).
     float Draw();
 };

@@ -1,5 +1,7 @@
 #include "game/core/GameMgr.h"
 
+#include "game/core/ColourAidLook.h"
+
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
 #include "engine/services/Log.h"
@@ -25,7 +27,7 @@ void GameMgr::Awake() {
     if (!instance_) {
         instance_ = engine::Ref<GameMgr>(this);
     } else {
-        engine::DontDestroyOnLoad(gameObject());
+        engine::KeepAcrossLoads(gameObject());
     }
     if (colors.size() != 4) {
         engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": the colour table holds " +
@@ -45,6 +47,16 @@ void GameMgr::DelayExeIEnumerator(float timer, Action action) {
 engine::Routine GameMgr::DelayExe(float timer, Action action) {
     co_await engine::WaitForSeconds(timer);
     action();
+}
+
+void GameMgr::Update() {
+    const int aid = static_cast<int>(engine::Settings::Current().colourAid);
+    if (instance_.Get() != this || (aid == shownAid_ && colors == shownColors_)) {
+        return;
+    }
+    shownAid_ = aid;
+    shownColors_ = colors;
+    Helper::ColourAidLook::Apply(engine::Settings::Current().colourAid, colors);
 }
 
 engine::Color GameMgr::ColorOf(ColorEeum c) const {

@@ -53,12 +53,17 @@ public:
 
 protected:
     void Awake() override;
+    /// Keeps the colour aid's look in step with the settings and the colour table.
+    void Update() override;
 
 private:
     engine::Routine DelayExe(float timer, Action action);
 
     static inline engine::Ref<GameMgr> instance_;
     mutable bool reportedColor_ = false;
+    // What the colour aid's look was last made from.
+    int shownAid_ = -1;
+    std::vector<engine::Color> shownColors_;
 };
 
 } // namespace Mgr

@@ -137,9 +137,13 @@ void CheckLevel(Reader& reader, const std::string& where, const Level& level, Ke
         return;
     }
     const std::string path = std::string(kLevelTemplateFolder) + level.LevelName;
-    if (!engine::Resources::FindFile(path, ".prefab.json")) {
+    if (const std::string why = engine::Resources::WhyNotFound(path, ".prefab.json");
+        why == "no such file" || !engine::Resources::CheckPath(path).empty()) {
         reader.Problem(where, "\"LevelName\" " + Quoted(level.LevelName) + " has no template " +
                                   Quoted(path) + "; the level cannot be shown");
+    } else if (!why.empty()) {
+        reader.Problem(where, "\"LevelName\" " + Quoted(level.LevelName) + ": its template " +
+                                  Quoted(path + ".prefab.json") + " " + why + "; the level cannot be shown");
     }
 }
 
@@ -154,12 +158,13 @@ std::optional<int> ParseLevelIndex(std::string_view text, size_t levelCount) {
     return value;
 }
 
-LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelModel& model) {
+LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelModel& model,
+                                  const std::string& missing) {
     model = LevelModel{};
     LevelsConfigReport report;
     Reader reader(report);
     if (!text) {
-        reader.StartProblem("no such text resource; there are no levels");
+        reader.StartProblem(missing + "; there are no levels");
         return report;
     }
     Json root;

@@ -34,7 +34,9 @@ struct LevelsConfigReport {
 /// empty or filled as far as the text allows. Checks every value where it is read: strings only,
 /// "StartLevel" a decimal index into "Levels", "GunColor" one of the four exact names, and a
 /// template file for every "LevelName". Never throws.
-LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelModel& model);
+/// `missing` says why there is no text when there is none.
+LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelModel& model,
+                                  const std::string& missing = "no such text resource");
 
 /// The same, for a text that exists; the problems are only logged.
 LevelModel ReadLevelModel(const std::string& text);

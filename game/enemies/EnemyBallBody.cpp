@@ -20,8 +20,7 @@ ENGINE_REGISTER_COMPONENT(EnemyBallBody);
 using Helper::GenerateCircleHelper;
 
 namespace {
-/// Above this many rings a record is taken for bad data rather than a tall body.
-constexpr int kMaxRings = 360;
+constexpr int kMaxRings = EnemyBallBody::kMaxRingCount;
 
 std::string NameOf(const engine::Ref<Enemey>& enemy) {
     const Enemey* e = enemy.Get();
@@ -123,7 +122,11 @@ void EnemyBallBody::GenerateBody() {
     if (IsCountLayout(characterJoint) && ballCount < 0) {
         engine::Log::Warning(Describe() + ": ball count " + std::to_string(ballCount) +
                              " is negative; no balls are made");
+    } else if (IsCountLayout(characterJoint) && ballCount > kMaxBallCount) {
+        engine::Log::Warning(Describe() + ": ball count " + std::to_string(ballCount) + " is more than " +
+                             std::to_string(kMaxBallCount) + "; no balls are made");
     }
+    const int count = ballCount > kMaxBallCount ? 0 : ballCount;
     const int rings = ringCount > kMaxRings ? 0 : ringCount;
     const engine::Transform joint = transJoint;
     for (int i = 0; i < rings && !generationFailed; ++i) {
@@ -184,20 +187,17 @@ void EnemyBallBody::GenerateBody() {
         GenerateCircleHelper::GenerateHeadBall(joint, engine::Vec3(0.0f), *this);
         break;
     case CharacterJoint::Neck:
-        GenerateCircleHelper::GenerateLine(joint, engine::Vec3(0.0f, -0.5f, 0.0f), ballCount, Dir::Down,
-                                           *this);
+        GenerateCircleHelper::GenerateLine(joint, engine::Vec3(0.0f, -0.5f, 0.0f), count, Dir::Down, *this);
         break;
     case CharacterJoint::Elbow_L:
-        GenerateCircleHelper::GenerateLine(joint, engine::Vec3(0.0f, 0.0f, 0.1f), ballCount, Dir::Left,
-                                           *this);
+        GenerateCircleHelper::GenerateLine(joint, engine::Vec3(0.0f, 0.0f, 0.1f), count, Dir::Left, *this);
         break;
     case CharacterJoint::Elbow_R:
-        GenerateCircleHelper::GenerateLine(joint, engine::Vec3(0.0f, 0.0f, 0.1f), ballCount, Dir::Right,
-                                           *this);
+        GenerateCircleHelper::GenerateLine(joint, engine::Vec3(0.0f, 0.0f, 0.1f), count, Dir::Right, *this);
         break;
     case CharacterJoint::Ankle_L:
     case CharacterJoint::Ankle_R:
-        GenerateCircleHelper::GenerateRow(joint, engine::Vec3(0.0f), ballCount, Dir::Front, 0.02f, *this);
+        GenerateCircleHelper::GenerateRow(joint, engine::Vec3(0.0f), count, Dir::Front, 0.02f, *this);
         break;
     case CharacterJoint::Toes_L:
     case CharacterJoint::Toes_R:

@@ -17,6 +17,13 @@ namespace Vantrok::GameLogic {
 class Enemey;
 
 class EnemyBallBody : public engine::Component {
+public:
+    /// Above these a record is taken for bad data rather than a tall or long body (the shipped
+    /// levels use at most 8 rings and 8 balls a joint; a level's balls stay what the game can
+    /// play at its frame rate).
+    static constexpr int kMaxRingCount = 360;
+    static constexpr int kMaxBallCount = 200;
+
     ENGINE_COMPONENT(EnemyBallBody)
 public:
     CharacterJoint characterJoint = CharacterJoint::None;

@@ -1,6 +1,7 @@
 #include "game/enemies/EnemyMgr.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/LevelEpoch.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 #include "game/levels/LevelStageMgr.h"
@@ -44,37 +45,44 @@ void EnemyMgr::SetEnemey(Enemey* enemyGO) {
 }
 
 void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
-    const engine::Ref<Enemey> ref(enemyGO);
-    auto it = enemyGO != nullptr ? std::find(enemies.begin(), enemies.end(), ref) : enemies.end();
-    if (it != enemies.end()) {
-        enemies.erase(it);
-        engine::Events::Emit("enemy_dead", {{"enemy", enemyGO->gameObject().name()}});
-        if (GameMgr* gm = Game("RemoveEnemy")) {
-            gm->DelayExeIEnumerator(kNextTargetDelay,
-                                    Action::Unbound([] { EnemyMgr::Instance().GetClosetEnemy(); }));
-        }
-        engine::Transform controller = enemyGO->transform().Find("Character Controller");
-        engine::BoxCollider* box =
-            controller ? controller.gameObject().GetComponent<engine::BoxCollider>() : nullptr;
-        if (box != nullptr) {
-            box->SetEnabled(false);
-        } else {
-            engine::Log::Warning(
-                "enemy \"" + enemyGO->gameObject().name() +
-                "\": no box collider on a direct child \"Character Controller\" to switch off");
-        }
-        engine::Destroy(enemyGO->gameObject(), kDestroyDelay);
+    if (enemyGO == nullptr) {
+        return;
     }
+    const engine::Ref<Enemey> ref(enemyGO);
+    auto it = std::find(enemies.begin(), enemies.end(), ref);
+    if (it == enemies.end()) {
+        // An enemy of a stage not yet (or no longer) in play, shot from afar: it stops where it
+        // is and can no longer reach the player. It ends no stage: its own stage, when it starts,
+        // sees it dead and does not wait for it.
+        enemyGO->StopMove();
+        return;
+    }
+    enemies.erase(it);
+    engine::Events::Emit("enemy_dead", {{"enemy", enemyGO->gameObject().name()}});
+    if (GameMgr* gm = Game("RemoveEnemy")) {
+        gm->DelayExeIEnumerator(kNextTargetDelay, LevelEpoch::Bind(Action::Unbound(
+                                                      [] { EnemyMgr::Instance().GetClosetEnemy(); })));
+    }
+    engine::Transform controller = enemyGO->transform().Find("Character Controller");
+    engine::BoxCollider* box =
+        controller ? controller.gameObject().GetComponent<engine::BoxCollider>() : nullptr;
+    if (box != nullptr) {
+        box->SetEnabled(false);
+    } else {
+        engine::Log::Warning("enemy \"" + enemyGO->gameObject().name() +
+                             "\": no box collider on a direct child \"Character Controller\" to switch off");
+    }
+    engine::Destroy(enemyGO->gameObject(), kDestroyDelay);
     if (enemies.empty()) {
         ScheduleStageEnd();
     }
 }
 
 void EnemyMgr::ScheduleStageEnd() {
-    // One action, made on first use and reused for every stage end.
+    // One action, made on first use; each stage end holds it for the level in play only.
     static const Action stageEnd = Action::Unbound([] { LevelStageMgr::Instance().GoNextStage(); });
-    if (GameMgr* gm = Game("RemoveEnemy")) {
-        gm->DelayExeIEnumerator(kStageEndDelay, stageEnd);
+    if (GameMgr* gm = Game("ScheduleStageEnd")) {
+        gm->DelayExeIEnumerator(kStageEndDelay, LevelEpoch::Bind(stageEnd));
     }
 }
 
@@ -85,8 +93,8 @@ Enemey* EnemyMgr::GetClosetEnemy() {
     float best = 0.0f;
     for (const engine::Ref<Enemey>& ref : enemies) {
         Enemey* e = ref.Get();
-        if (e == nullptr) {
-            continue;
+        if (e == nullptr || e->enemystate == EnemyState::Death) {
+            continue; // a dead enemy is never the target: it would walk again
         }
         const float d = player != nullptr
                             ? glm::distance(e->transform().position(), player->transform().position())

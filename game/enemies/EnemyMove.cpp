@@ -23,6 +23,11 @@ void EnemyMove::FixedUpdate() {
     if (!isMove) {
         return;
     }
+    // A dead enemy stays where it fell, also when a prone crawl was still to begin.
+    if (const EnemyPlayAnimation* anim = enemyAnimtion.Get(); anim != nullptr && anim->IsDead()) {
+        isMove = false;
+        return;
+    }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     if (player == nullptr) {

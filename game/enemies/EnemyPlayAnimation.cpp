@@ -52,7 +52,15 @@ void EnemyPlayAnimation::SetBool(const char* parameter) {
     }
 }
 
+bool EnemyPlayAnimation::IsDead() const {
+    const Enemey* e = enemey.Get();
+    return e != nullptr && e->enemystate == EnemyState::Death;
+}
+
 void EnemyPlayAnimation::Move() {
+    if (IsDead()) {
+        return; // the dead neither turn nor walk
+    }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     if (player != nullptr) {
@@ -91,7 +99,7 @@ engine::Routine EnemyPlayAnimation::DelayProne() {
         e->ChangeEmotion(EnemyEmotionState::Cry);
     }
     SetBool("IsProne");
-    if (EnemyMove* move = ParentMove("Prone")) {
+    if (EnemyMove* move = ParentMove("Prone"); move != nullptr && !IsDead()) {
         move->isMove = true;
     }
 }

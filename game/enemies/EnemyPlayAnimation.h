@@ -29,14 +29,17 @@ public:
 
     void Fields(engine::FieldVisitor& v) override;
 
-    /// Turns the model to the player's heading (0.5 s) and walks.
+    /// Turns the model to the player's heading (0.5 s) and walks; a dead enemy does neither.
     void Move() override;
+    /// Its enemy is in state Death.
+    bool IsDead() const;
     /// Plays the hit walk.
     void Hit() override;
     /// Hands the enemy to the enemy manager; no animation changes.
     void Death() override;
     void Idle() override {}
-    /// Stops; 0.8 s later cries, goes prone and crawls on (only while this object is active).
+    /// Stops; 0.8 s later cries, goes prone and crawls on unless dead by then (only while this
+    /// object is active).
     void Prone();
     /// One step of the node towards its rest pose under its parent.
     void SmoothFollow();

@@ -6,6 +6,7 @@
 #include "game/core/LevelConfigReader.h"
 #include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
+#include "game/enemies/EnemyBallBody.h"
 #include "game/levels/LevelBase.h"
 #include "game/levels/LevelStages.h"
 #include "game/levels/LevelsMgr.h"
@@ -23,9 +24,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -104,9 +107,18 @@ public:
     }
 
     /// Waits for the start panel, then puts level `index` in play in place of the start level.
-    bool ReadyLevel(int index) {
-        if (!booted_ || !RunUntil([] { return PanelOpen(PanelType::PanelMain); }, 10.0)) {
-            return false;
+    /// Empty when it is in play, else why not.
+    std::string ReadyLevel(int index) {
+        if (!booted_) {
+            return "the game does not boot";
+        }
+        const auto why = [](const char* otherwise) {
+            const std::string& start =
+                Mgr::LevelsMgr::HasInstance() ? Mgr::LevelsMgr::Instance().startProblem() : std::string();
+            return start.empty() ? std::string(otherwise) : "it cannot be put in play: " + start;
+        };
+        if (!RunUntil([] { return PanelOpen(PanelType::PanelMain); }, 10.0)) {
+            return why("the level cannot be put in play: the start panel does not open");
         }
         Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
         if (levels.currentLevelIndex != index) {
@@ -114,7 +126,7 @@ public:
             levels.RestartLevel();
             world_.Frame(kFrame);
         }
-        return levels.currentLevelGo.IsAlive();
+        return levels.currentLevelGo.IsAlive() ? std::string() : why("the level cannot be put in play");
     }
 
 private:
@@ -131,16 +143,26 @@ struct RigFacts {
 };
 
 std::optional<RigFacts> ReadRig(std::vector<std::string>& general) {
+    LogCollector bootLog; // an error while booting is the reason for what is missing below
     Session s;
     if (!s.booted() || !s.RunUntil([] { return Mgr::GameMgr::Instance().Get() != nullptr; }, 5.0)) {
-        general.push_back("the game scene cannot be loaded (Scenes/BuildList)");
+        general.push_back(bootLog.lines.empty()
+                              ? "the game scene cannot be loaded (Scenes/BuildList)"
+                              : "the game scene cannot be loaded (" + bootLog.lines.front() + ")");
         return std::nullopt;
     }
     s.world().Frame(kFrame);
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    const auto firstError = [&bootLog]() -> std::string {
+        return bootLog.lines.empty() ? std::string() : " (" + bootLog.lines.front() + ")";
+    };
+    if (gm == nullptr && !bootLog.lines.empty()) {
+        general.push_back("the game scene cannot be loaded" + firstError());
+        return std::nullopt;
+    }
     if (player == nullptr || !player->MainCamera) {
-        general.push_back("the game scene has no player with a camera rig");
+        general.push_back("the game scene has no player with a camera rig" + firstError());
         return std::nullopt;
     }
     RigFacts f;
@@ -300,6 +322,18 @@ void CheckTemplate(engine::GameObject level, const Model::Level& entry, const Ri
             const int colour = static_cast<int>(enemy->colorEeum);
             const std::string name = PathIn(e, root);
             ++enemyCount;
+            for (const JointInfo& joint : enemy->jointInfos) {
+                if (joint.ballCount > EnemyBallBody::kMaxBallCount) {
+                    problems.push_back("enemy \"" + name + "\": ball count " +
+                                       std::to_string(joint.ballCount) + " is more than " +
+                                       std::to_string(EnemyBallBody::kMaxBallCount));
+                }
+                if (joint.ringCount > EnemyBallBody::kMaxRingCount) {
+                    problems.push_back("enemy \"" + name + "\": ring count " +
+                                       std::to_string(joint.ringCount) + " is more than " +
+                                       std::to_string(EnemyBallBody::kMaxRingCount));
+                }
+            }
             if (colour < 0 || colour >= static_cast<int>(kColorEeumNames.size())) {
                 problems.push_back("enemy \"" + name + "\" has no known colour (" + std::to_string(colour) +
                                    ")");
@@ -352,8 +386,8 @@ void PlayLevel(int index, const LevelCheckOptions& options, LevelCheckLine& line
     std::optional<double> wonIn;
     {
         Session s;
-        if (!s.ReadyLevel(index)) {
-            line.problems.push_back("the level cannot be put in play");
+        if (const std::string why = s.ReadyLevel(index); !why.empty()) {
+            line.problems.push_back(why);
             return;
         }
         engine::GameObject bot = s.world().CreateObject("AutoPlayer");
@@ -372,8 +406,8 @@ void PlayLevel(int index, const LevelCheckOptions& options, LevelCheckLine& line
     std::optional<double> lostAt;
     {
         Session s;
-        if (!s.ReadyLevel(index)) {
-            line.problems.push_back("the level cannot be put in play");
+        if (const std::string why = s.ReadyLevel(index); !why.empty()) {
+            line.problems.push_back(why);
             return;
         }
         const engine::Vec2 centre = kScreen * 0.5f;
@@ -423,22 +457,36 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
     LevelCheckReport report;
     LogCollector configLog;
     Model::LevelModel model;
-    const Model::LevelsConfigReport config =
-        Model::ReadLevelModel(engine::Resources::ReadText(Model::kLevelsConfigPath), model);
+    std::string missing;
+    const std::optional<std::string> configText =
+        engine::Resources::ReadText(Model::kLevelsConfigPath, missing);
+    const Model::LevelsConfigReport config = Model::ReadLevelModel(configText, model, missing);
     report.general = config.problems;
+    const auto sayGeneral = [&] {
+        if (options.onLine) {
+            for (const std::string& g : report.general) {
+                options.onLine(g);
+            }
+        }
+    };
     if (!config.hasLevels) {
         if (report.general.empty()) {
             report.general.push_back(std::string(Model::kLevelsConfigPath) + ": no levels");
         }
+        sayGeneral();
         return report;
     }
     const std::optional<RigFacts> rig = ReadRig(report.general);
+    sayGeneral();
     if (!rig) {
         return report;
     }
 
     for (size_t i = 0; i < model.Levels.size(); ++i) {
         const Model::Level& entry = model.Levels[i];
+        if (options.onLevel) {
+            options.onLevel(i, model.Levels.size());
+        }
         LevelCheckLine line;
         line.level = entry.LevelName.empty() ? "Levels[" + std::to_string(i) + "]" : entry.LevelName;
         // The reader names the entry as "Levels[i]" (and its "LevelName"); its line stands above.
@@ -458,16 +506,21 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
                                         : engine::Resources::LoadTemplate(
                                               std::string(Model::kLevelTemplateFolder) + entry.LevelName);
             if (!tmpl) {
-                line.problems.push_back(loadLog.lines.empty()
-                                            ? "no template at \"" + std::string(Model::kLevelTemplateFolder) +
-                                                  entry.LevelName + "\""
-                                            : loadLog.lines.front());
+                const std::string path = std::string(Model::kLevelTemplateFolder) + entry.LevelName;
+                const std::string why = engine::Resources::WhyNotFound(path, ".prefab.json");
+                line.problems.push_back(!loadLog.lines.empty() ? loadLog.lines.front()
+                                        : why.empty() || why == "no such file"
+                                            ? "no template at \"" + path + "\""
+                                            : "the template \"" + path + ".prefab.json\" " + why);
             } else {
                 CheckTemplate(tmpl, entry, *rig, line);
             }
         }
         if (line.ok() && options.play) {
             PlayLevel(static_cast<int>(i), options, line);
+        }
+        if (options.onLine) {
+            options.onLine(line.Text());
         }
         report.levels.push_back(std::move(line));
     }
@@ -476,14 +529,26 @@ LevelCheckReport CheckLevels(const LevelCheckOptions& options) {
 
 int RunLevelCheck(std::ostream& out, const LevelCheckOptions& options) {
     engine::Log::SetConsole(false);
-    const LevelCheckReport report = CheckLevels(options);
-    for (const std::string& g : report.general) {
-        out << g << "\n";
-    }
-    for (const LevelCheckLine& l : report.levels) {
-        out << l.Text() << "\n";
-    }
-    out.flush();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastSaid = Clock::now();
+    LevelCheckOptions run = options;
+    run.onLine = [&](const std::string& line) {
+        out << line << std::endl;
+        lastSaid = Clock::now();
+        if (options.onLine) {
+            options.onLine(line);
+        }
+    };
+    run.onLevel = [&](std::size_t index, std::size_t count) {
+        if (Clock::now() - lastSaid >= std::chrono::seconds(5)) {
+            std::cerr << "prismgun: checking level " << index + 1 << " of " << count << "..." << std::endl;
+            lastSaid = Clock::now();
+        }
+        if (options.onLevel) {
+            options.onLevel(index, count);
+        }
+    };
+    const LevelCheckReport report = CheckLevels(run);
     return report.ok() ? 0 : 1;
 }
 

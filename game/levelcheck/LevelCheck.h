@@ -7,6 +7,8 @@
 // One line per level: "Level2: ok (2 stages, 5 enemies: Red 3, Blue 2; won by the autoplayer in
 // 24.1 s; lost when idle at 16.0 s)", or "Level2: " and the problems found, joined by "; ".
 // Problems of the configuration itself come first, one line each.
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ struct LevelCheckOptions {
     double winLimit = 120.0;
     /// Game seconds within which an idle player must have lost a level.
     double idleLimit = 60.0;
+    /// Called with each line as soon as it is known: the general problems, then each level's.
+    std::function<void(const std::string& line)> onLine;
+    /// Called before level `index` (of `count`) is checked.
+    std::function<void(std::size_t index, std::size_t count)> onLevel;
 };
 
 struct LevelCheckLine {
@@ -41,7 +47,9 @@ struct LevelCheckReport {
 /// own Worlds; call it with no World current. Never throws on bad files: they become problems.
 LevelCheckReport CheckLevels(const LevelCheckOptions& options = {});
 
-/// Prints the report, one line each, and returns the exit code: 0 when every level is ok, 1 otherwise.
+/// Prints the report, each line as soon as its level is checked (and, for a long check, a progress
+/// line on stderr every few seconds), and returns the exit code: 0 when every level is ok, 1
+/// otherwise.
 int RunLevelCheck(std::ostream& out, const LevelCheckOptions& options = {});
 
 } // namespace Vantrok::GameLogic

@@ -16,7 +16,6 @@ ENGINE_REGISTER_COMPONENT(Level1);
 ENGINE_REGISTER_COMPONENT(Level2);
 ENGINE_REGISTER_COMPONENT(Level3);
 ENGINE_REGISTER_COMPONENT(Level4);
-ENGINE_REGISTER_COMPONENT(Level5);
 
 void LevelBase::OnStartLevel(const std::string& gunColor) {
     // The stages start before the weapon colour is set.

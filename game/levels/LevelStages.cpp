@@ -1,6 +1,7 @@
 #include "game/levels/LevelStages.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/LevelEpoch.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyPlayAnimation.h"
@@ -39,8 +40,13 @@ constexpr float kEmptyStageDelay = 3.0f;
 
 void EnemyStage::OnStartStage() {
     Mgr::EnemyMgr& enemies = Mgr::EnemyMgr::Instance();
+    int dead = 0;
     for (engine::Transform child : transform().children()) {
         if (Enemey* e = child.gameObject().GetComponent<Enemey>()) {
+            if (e->enemystate == EnemyState::Death) {
+                ++dead; // shot down before its stage began: nothing to wait for
+                continue;
+            }
             enemies.SetEnemey(e);
         }
     }
@@ -52,10 +58,16 @@ void EnemyStage::OnStartStage() {
         }
         return;
     }
+    if (dead > 0) {
+        // Every enemy of the stage died on the way here: the stage ends as if the last had just
+        // been removed.
+        enemies.ScheduleStageEnd();
+        return;
+    }
     engine::Log::Warning("Stage \"" + gameObject().name() + "\" holds no enemy; it ends in 3 s");
     if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
-        gm->DelayExeIEnumerator(kEmptyStageDelay,
-                                Mgr::Action::Unbound([] { Mgr::LevelStageMgr::Instance().GoNextStage(); }));
+        gm->DelayExeIEnumerator(kEmptyStageDelay, Mgr::LevelEpoch::Bind(Mgr::Action::Unbound(
+                                                      [] { Mgr::LevelStageMgr::Instance().GoNextStage(); })));
     }
 }
 

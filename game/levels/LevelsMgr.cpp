@@ -3,6 +3,7 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelConfigReader.h"
+#include "game/core/LevelEpoch.h"
 #include "game/core/ResourceMgr.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
@@ -13,6 +14,7 @@
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
+#include "engine/tween/Tween.h"
 
 #include <algorithm>
 
@@ -41,6 +43,8 @@ void ResetRig(Player& player, bool resetRotation) {
     }
     UIMgr::Instance().Close(PanelType::PanelChangeWeaponColor);
     if (player.MainCamera) {
+        // A turn or a move of the rig made for the level left behind stops where it is.
+        engine::Tweens::KillOn(player.MainCamera);
         player.MainCamera.SetPosition(engine::Vec3(0.0f, 1.0f, -10.0f));
         if (resetRotation) {
             player.MainCamera.SetRotation(engine::IdentityQuat());
@@ -105,6 +109,8 @@ void LevelsMgr::CloneLevel() {
     for (engine::Transform child : parent.children()) {
         engine::Destroy(child.gameObject());
     }
+    // From here on, what was scheduled for the level left behind does nothing.
+    LevelEpoch::Next();
     currentLevelGo = {};
     if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelsGo.size())) {
         ReportStartProblem(std::string(kConfig) + ": level " + std::to_string(currentLevelIndex) +

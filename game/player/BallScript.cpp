@@ -60,6 +60,10 @@ void BallScript::SetLayer() {
 
 engine::Routine BallScript::Delay(float timer) {
     co_await engine::WaitForSeconds(timer);
+    if (!Mgr::LevelEpoch::InPlay(levelEpoch_)) {
+        engine::Destroy(gameObject());
+        co_return;
+    }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     Weapon* weapon = player != nullptr ? player->GetWeapon<Weapon>() : nullptr;
@@ -78,9 +82,10 @@ engine::Routine BallScript::Delay(float timer) {
 
 void BallScript::RmoveBallScript(const engine::Vec3& target) {
     engine::GameObject go = gameObject();
-    if (engine::SphereCollider* sphere = go.GetComponent<engine::SphereCollider>()) {
-        engine::Destroy(sphere);
-    }
+    // The flight drops the rigid body and one sphere of two: a ball made loose with a second solid
+    // sphere flies with the other. The loose ball reused its one sphere (a second, the same size
+    // on the same body, changes nothing), so here the sphere stays: solid, moved with the node,
+    // it still pushes loose balls and gun balls aside on its way.
     if (engine::Rigidbody* rb = go.GetComponent<engine::Rigidbody>()) {
         engine::Destroy(rb);
     }
@@ -91,6 +96,10 @@ void BallScript::RmoveBallScript(const engine::Vec3& target) {
 }
 
 void BallScript::Arrived() {
+    if (!Mgr::LevelEpoch::InPlay(levelEpoch_)) {
+        engine::Destroy(gameObject());
+        return;
+    }
     GameEffects::BallEntersGun(transform().position(), colorEeum);
     engine::Destroy(gameObject());
     Mgr::LevelPlay::Instance().CountTaken();

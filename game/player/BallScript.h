@@ -3,6 +3,7 @@
 // flies to the current weapon's "CollectPoint" while it shrinks to 0.2 over 0.5 s, then is
 // destroyed and asks the gun ("GenerateGunBall") for a gun ball of its colour.
 #include "game/core/Enums.h"
+#include "game/core/LevelEpoch.h"
 #include "game/core/MsgInterfaces.h"
 
 #include "engine/object/Component.h"
@@ -29,7 +30,7 @@ public:
     void ChangeBallState(float timer);
     /// The same without leaving the body's list.
     void DisAllBall(float timer);
-    /// Begins the flight to world position `gunPos`.
+    /// Begins the flight to world position `gunPos`: the rigid body goes, the solid sphere stays.
     void RmoveBallScript(const engine::Vec3& gunPos);
 
     bool IsMoving() const { return isMove; }
@@ -45,6 +46,9 @@ private:
 
     engine::Vec3 gunPos{0.0f};
     bool isMove = false;
+    /// The level the ball was made in: once another has replaced it, the ball goes without
+    /// reaching the gun (it would fill the next level's gun).
+    std::uint64_t levelEpoch_ = Mgr::LevelEpoch::Current();
 };
 
 } // namespace Vantrok::GameLogic

@@ -4,6 +4,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <glm/common.hpp>
 
 namespace Vantrok::GameLogic {
@@ -87,6 +89,58 @@ engine::Quat LimitGunTurn(const engine::Camera& camera, engine::Transform player
         }
     }
     return engine::Slerp(rest, wanted, inside);
+}
+
+void GunMeshFraming::Collect(engine::Transform node, engine::GameObject skip,
+                             std::vector<engine::Transform>& out) const {
+    if (!node.gameObject().activeSelf() || node.gameObject() == skip || node.name() == "CollectBallPoint") {
+        return;
+    }
+    if (auto* r = node.gameObject().GetComponent<engine::MeshRenderer>(); r != nullptr && r->enabled()) {
+        out.push_back(node); // its mesh children go with it
+        return;
+    }
+    for (engine::Transform child : node.children()) {
+        Collect(child, skip, out);
+    }
+}
+
+void GunMeshFraming::Apply(const engine::Camera& camera, engine::Transform player, engine::GameObject skip,
+                           const GunScreenBox& box) {
+    // Back to rest, forgetting nodes that are gone.
+    std::erase_if(rest_, [](const Rest& r) { return !r.node; });
+    for (const Rest& r : rest_) {
+        r.node.SetLocalPosition(r.position);
+        r.node.SetLocalRotation(r.rotation);
+    }
+    if (!player) {
+        return;
+    }
+    std::vector<engine::Transform> meshes;
+    for (engine::Transform child : player.children()) {
+        Collect(child, skip, meshes);
+    }
+    for (engine::Transform m : meshes) {
+        if (std::none_of(rest_.begin(), rest_.end(), [&](const Rest& r) { return r.node == m; })) {
+            rest_.push_back({m, m.localPosition(), m.localRotation()});
+        }
+    }
+    const engine::Quat wanted = player.localRotation();
+    const engine::Quat kept = LimitGunTurn(camera, player, wanted, GunCorners(player, skip), box);
+    // The turn the drawn gun gives back, in the player node's own frame, about its origin.
+    const engine::Quat back = glm::inverse(wanted) * kept;
+    if (std::abs(std::abs(back.w) - 1.0f) < 1e-7f) {
+        return;
+    }
+    const engine::Mat4 toWorld = player.localToWorldMatrix();
+    const engine::Mat4 toPlayer = glm::inverse(toWorld);
+    const engine::Quat playerRotation = player.rotation();
+    for (engine::Transform m : meshes) {
+        const engine::Vec3 local(toPlayer * engine::Vec4(m.position(), 1.0f));
+        const engine::Quat localRotation = glm::inverse(playerRotation) * m.rotation();
+        m.SetPosition(engine::Vec3(toWorld * engine::Vec4(back * local, 1.0f)));
+        m.SetRotation(playerRotation * back * localRotation);
+    }
 }
 
 } // namespace Vantrok::GameLogic

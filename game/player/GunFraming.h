@@ -35,4 +35,24 @@ bool GunInView(const engine::Camera& camera, engine::Transform player, const eng
 engine::Quat LimitGunTurn(const engine::Camera& camera, engine::Transform player, const engine::Quat& wanted,
                           const std::vector<engine::Vec3>& corners, const GunScreenBox& box = {});
 
+/// Keeps the drawn gun on screen without turning any node the game reads: the player node turns
+/// exactly as its aim says (its trigger, the barrels' "Center" and "CollectPoint" with it); only the
+/// gun's visible model, the top-most mesh nodes below the player (as GunCorners finds them), is
+/// turned back about the player node by what LimitGunTurn would have cut. Each frame begins by
+/// putting those mesh nodes back where they rest under their parents.
+class GunMeshFraming {
+public:
+    void Apply(const engine::Camera& camera, engine::Transform player, engine::GameObject skip,
+               const GunScreenBox& box = {});
+
+private:
+    struct Rest {
+        engine::Transform node;
+        engine::Vec3 position{0.0f};
+        engine::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    void Collect(engine::Transform node, engine::GameObject skip, std::vector<engine::Transform>& out) const;
+    std::vector<Rest> rest_;
+};
+
 } // namespace Vantrok::GameLogic

@@ -2,6 +2,7 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelEpoch.h"
 #include "game/core/TransformHelper.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
@@ -29,6 +30,10 @@ ENGINE_REGISTER_COMPONENT(Player);
 namespace {
 // Local angles of the "Gun" node that bring each colour's barrel into place.
 const engine::Vec3 kGunAngles[4] = {{0, 0, 0}, {0, 0, 90}, {0, 0, 180}, {0, 0, 270}};
+// The aim's damping while it follows a turn towards an enemy, and the one it settles to 0.7 s later.
+constexpr float kTurnDamping = 3.0f;
+constexpr float kSettledDamping = 100.0f;
+constexpr float kSettleDelay = 0.7f;
 } // namespace
 
 void Player::Fields(engine::FieldVisitor& v) {
@@ -64,14 +69,23 @@ void Player::LateUpdate() {
     if (camera == nullptr) {
         return;
     }
-    const engine::Quat wanted = transform().localRotation();
-    const std::vector<engine::Vec3> corners = GunCorners(transform(), effect);
-    transform().SetLocalRotation(LimitGunTurn(*camera, transform(), wanted, corners));
+    // The player node keeps the aim's turn (its trigger and the collect points turn with it);
+    // only the drawn gun is held on screen.
+    gunFraming_.Apply(*camera, transform(), effect);
 }
 
 void Player::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().CompareTag("Enemy")) {
         return;
+    }
+    // A dead enemy carried in by its last step loses nothing: find the enemy above the collider.
+    for (engine::Transform t = other.transform(); t; t = t.parent()) {
+        if (const Enemey* e = t.gameObject().GetComponent<Enemey>()) {
+            if (e->enemystate == EnemyState::Death) {
+                return;
+            }
+            break;
+        }
     }
     Mgr::EnemyMgr::Instance().EnemeyStop();
     Mgr::LevelPlay::Instance().End(false);
@@ -94,9 +108,11 @@ void Player::MoveNextPostion(const engine::Vec3& pos) {
         return;
     }
     engine::Tween::Rotate(MainCamera, engine::IdentityQuat(), 0.5f);
-    engine::Tween::Move(MainCamera, pos, 2.0f).SetDelay(1.0f).OnComplete([] {
-        Mgr::LevelStageMgr::Instance().StartNextStage();
-    });
+    // The arrival starts the next stage of this level only: a restart during the move kills the
+    // tween, and the epoch keeps a completion from reaching a later level in any case.
+    const Mgr::Action arrive =
+        Mgr::LevelEpoch::Bind(Mgr::Action::Unbound([] { Mgr::LevelStageMgr::Instance().StartNextStage(); }));
+    engine::Tween::Move(MainCamera, pos, 2.0f).SetDelay(1.0f).OnComplete([arrive] { arrive(); });
     // The aim looks where the rig goes: the point straight ahead of where it will stand. Left on
     // the last target, it would fall behind the rig on the way and turn the gun away.
     engine::TouchAim* aim = gameObject().GetComponent<engine::TouchAim>();
@@ -120,15 +136,16 @@ void Player::RotateToEnemey(Enemey* enemey) {
         engine::Log::Warning("RotateToEnemey: the player node has no TouchAim");
         return;
     }
-    aim->damping = 3.0f;
+    aim->damping = kTurnDamping;
     aim->point = enemey->transform().position() + engine::Vec3(0.0f, 1.0f, 0.0f);
     engine::Ref<engine::TouchAim> aimRef(aim);
     if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
-        gm->DelayExeIEnumerator(0.7f, Mgr::Action::Unbound([aimRef] {
+        // A turn of this level: a new level settles the aim itself (DisableTouchAim).
+        gm->DelayExeIEnumerator(kSettleDelay, Mgr::LevelEpoch::Bind(Mgr::Action::Unbound([aimRef] {
                                     if (engine::TouchAim* a = aimRef.Get()) {
-                                        a->damping = 100.0f;
+                                        a->damping = kSettledDamping;
                                     }
-                                }));
+                                })));
     }
 }
 
@@ -141,6 +158,8 @@ void Player::DisableTouchAim() {
         return;
     }
     aim->point = center.position();
+    // The settling of a turn of the level left behind no longer comes: settle now.
+    aim->damping = kSettledDamping;
 }
 
 void Player::ClearBall() {

@@ -5,6 +5,7 @@
 // enemy reaches its trigger, and sets up the revolving gun's colours.
 #include "game/core/Enums.h"
 #include "game/core/MsgDispatcher.h"
+#include "game/player/GunFraming.h"
 #include "game/player/IWeapon.h"
 
 #include "engine/object/Component.h"
@@ -49,7 +50,7 @@ public:
 protected:
     void OnEnable() override;
     void Update() override;
-    /// After the aim has turned the player node: keeps the gun on screen.
+    /// After the aim has turned the player node: keeps the drawn gun on screen.
     void LateUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
@@ -61,6 +62,7 @@ private:
     Weapon* WeaponOf(engine::Transform barrel) const;
 
     engine::Ref<IWeapon> weapon;
+    GunMeshFraming gunFraming_;
 };
 
 } // namespace Vantrok::GameLogic

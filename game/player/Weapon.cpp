@@ -9,6 +9,7 @@
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
+#include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelPlay.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
@@ -55,12 +56,19 @@ engine::Vec3 GunBallSpot(size_t n) {
 // shot met first (a ball of any colour, something else, or nothing).
 nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
     int taken = 0;
+    int ahead = 0; // of those, balls of enemies whose stage is not in play (not registered)
+    const auto& registry = Mgr::EnemyMgr::Instance().enemies;
     for (const engine::RaycastHit& hit : hits) {
         const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
         if (ball == nullptr || ball->colorEeum != color) {
             break;
         }
         ++taken;
+        const EnemyBallBody* body = ball->EnemyBody.Get();
+        if (body != nullptr && body->enemyGo &&
+            std::find(registry.begin(), registry.end(), body->enemyGo) == registry.end()) {
+            ++ahead;
+        }
     }
     const char* first = "nothing";
     if (!hits.empty()) {
@@ -68,7 +76,7 @@ nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum 
                     ? "ball"
                     : "other";
     }
-    return {{"colour", ColorName(color)}, {"taken", taken}, {"first_hit", first}};
+    return {{"colour", ColorName(color)}, {"taken", taken}, {"ahead", ahead}, {"first_hit", first}};
 }
 } // namespace
 

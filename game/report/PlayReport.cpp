@@ -48,6 +48,7 @@ RunCollector::RunCollector() {
             stageStart_ = now;
         } else if (name == "shot") {
             current_->takenPerShot.push_back(data.value("taken", 0));
+            current_->shotsAhead += data.value("ahead", 0) > 0 ? 1 : 0;
         } else if (name == "level_end") {
             if (stageStart_ >= 0.0) {
                 current_->stageSeconds.push_back(now - stageStart_);
@@ -314,11 +315,12 @@ std::string PlayReportHtml(const std::vector<PlayRun>& runs) {
          << ". Figures are medians, with the range over the runs in brackets; game seconds.</p>\n";
 
     html << "<table class=\"levels\">\n<thead><tr><th>Level</th><th>Name</th><th>Won</th><th>Time to win "
-            "(s)</th><th>Shots</th><th>Balls per shot</th><th>Misses</th><th>Time per stage "
+            "(s)</th><th>Shots</th><th>Shots ahead</th><th>Balls per shot</th><th>Misses</th><th>Time per "
+            "stage "
             "(s)</th></tr></thead>\n"
             "<tbody>\n";
     for (const auto& [level, attempts] : byLevel) {
-        std::vector<double> win, shots, perShot, misses;
+        std::vector<double> win, shots, ahead, perShot, misses;
         size_t stages = 0;
         int won = 0;
         for (const LevelRun* r : attempts) {
@@ -327,6 +329,7 @@ std::string PlayReportHtml(const std::vector<PlayRun>& runs) {
                 win.push_back(r->seconds);
             }
             shots.push_back(r->shots);
+            ahead.push_back(r->shotsAhead);
             perShot.push_back(r->BallsPerShot());
             misses.push_back(r->Misses());
             stages = std::max(stages, r->stageSeconds.size());
@@ -343,8 +346,9 @@ std::string PlayReportHtml(const std::vector<PlayRun>& runs) {
         }
         html << "<tr><td>" << level << "</td><td class=\"name\">" << Escape(names[level]) << "</td><td>"
              << won << " of " << attempts.size() << "</td><td>" << Cell(SpreadOf(win), 1) << "</td><td>"
-             << Cell(SpreadOf(shots), 0) << "</td><td>" << Cell(SpreadOf(perShot), 1) << "</td><td>"
-             << Cell(SpreadOf(misses), 0) << "</td><td>" << stageCells << "</td></tr>\n";
+             << Cell(SpreadOf(shots), 0) << "</td><td>" << Cell(SpreadOf(ahead), 0) << "</td><td>"
+             << Cell(SpreadOf(perShot), 1) << "</td><td>" << Cell(SpreadOf(misses), 0) << "</td><td>"
+             << stageCells << "</td></tr>\n";
     }
     html << "</tbody>\n</table>\n";
 

@@ -18,6 +18,7 @@ struct LevelRun {
     double seconds = 0.0;
     int shots = 0;
     int taken = 0;                    // balls that reached the gun
+    int shotsAhead = 0;               // shots that took balls of a stage not yet in play (on the walk)
     std::vector<int> takenPerShot;    // balls each shot took off, in order
     std::vector<double> stageSeconds; // from each stage's start to the next one's (or the end)
     int Misses() const;

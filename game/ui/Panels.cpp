@@ -1,5 +1,7 @@
 #include "game/ui/Panels.h"
 
+#include "game/core/ColourAidLook.h"
+
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
 #include "game/core/TransformHelper.h"
@@ -12,8 +14,10 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/resources/Settings.h"
 #include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 #include <algorithm>
@@ -111,6 +115,7 @@ std::string LoseStatsText(const PlayProgress& p) {
 
 void MainPanel::OnStartPanel() {
     engine::Audio::SetMusic(GameSounds::music_start);
+    engine::Settings::OfferPanelButton(true);
     Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
     const int index = levels.currentLevelIndex;
     // The panel's own label, when it has one: "Level N".
@@ -129,6 +134,10 @@ void MainPanel::OnStartPanel() {
     if (Player* player = ThePlayer()) {
         player->StartWeapon(*color);
     }
+}
+
+void MainPanel::OnEndPanel() {
+    engine::Settings::OfferPanelButton(false);
 }
 
 void MainPanel::OnPointerDown(engine::ui::PointerEventData&) {
@@ -182,6 +191,31 @@ engine::ui::Button* PanelChangeWeaponColor::ButtonFor(ColorEeum c) const {
         return btnPink.Get();
     }
     return nullptr;
+}
+
+void PanelChangeWeaponColor::Update() {
+    const engine::ColourAid aid = engine::Settings::Current().colourAid;
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    if (static_cast<int>(aid) == shownAid_ || gm == nullptr) {
+        return;
+    }
+    shownAid_ = static_cast<int>(aid);
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<ColorEeum>(i);
+        engine::ui::Button* b = ButtonFor(c);
+        if (b == nullptr) {
+            continue;
+        }
+        if (auto* image = b->gameObject().GetComponent<engine::ui::Image>()) {
+            image->color = Helper::ColourAidLook::Shown(c, gm->ColorOf(c), aid);
+        }
+        if (auto* label =
+                Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(b->transform(), "Label")) {
+            const std::string digit = std::to_string(i + 1);
+            label->text =
+                aid == engine::ColourAid::Off ? digit : digit + " " + Helper::ColourAidLook::Glyph(c);
+        }
+    }
 }
 
 void PanelChangeWeaponColor::ShowButton(ColorEeum c) {

@@ -21,12 +21,17 @@ std::string WinStatsText(int level, double seconds, int shots, int taken, const 
 std::string LoseStatsText(const PlayProgress& progress);
 
 /// Waits for the tap that starts the level; shows the level's start colour on the gun meanwhile.
+/// While it is up the window offers its settings button.
 class MainPanel : public PanelBase {
     ENGINE_COMPONENT(MainPanel)
 public:
     void OnStartPanel() override;
-    void OnEndPanel() override {}
+    void OnEndPanel() override;
     void OnPointerDown(engine::ui::PointerEventData& eventData) override;
+
+protected:
+    void OnDisable() override { OnEndPanel(); }
+    void OnDestroy() override { OnEndPanel(); }
 };
 
 /// One colour button per enemy colour of the level (none when it has fewer than two).
@@ -50,6 +55,13 @@ public:
     /// The colour last chosen on this panel since it opened (the HUD lights its button at once,
     /// while the drum is still turning); empty until the player chooses.
     std::optional<ColorEeum> chosenColor;
+
+protected:
+    /// Keeps the buttons' look (the colour aid's palette and shapes) in step with the settings.
+    void Update() override;
+
+private:
+    int shownAid_ = -1;
 };
 
 class WinPanel : public PanelBase {

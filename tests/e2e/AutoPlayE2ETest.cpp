@@ -5,6 +5,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "tests/support/GameSession.h"
+#include "tests/support/PlayRules.h"
 
 #include <gtest/gtest.h>
 
@@ -56,3 +57,24 @@ TEST_P(AutoPlayE2ETest, TheEndPanelStaysUpForAtLeastOneAndAHalfSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, AutoPlayE2ETest, ::testing::ValuesIn(kEnds),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// With a seed the built-in player sometimes shoots the next stage's enemies while the rig walks
+// there, as people do; the levels are still won, and the shot events say which shots those were.
+TEST(AutoPlayE2ETest, ASeededPlayerShootsAheadOnSomeWalksAndStillWinsEveryLevel) {
+    GameSession game;
+    testing_support::PlayRules rules;
+    auto* bot = game.world().CreateObject("AutoPlayer").AddComponent<Vantrok::GameLogic::AutoPlayer>();
+    bot->SetSeed(1);
+    ASSERT_TRUE(game.RunUntil([&] { return bot->results().size() == 5; }, 400.0));
+    int ahead = 0, shotsAhead = 0;
+    for (const auto& r : bot->results()) {
+        EXPECT_TRUE(r.won) << r.Line();
+        ahead += r.shotsAhead;
+    }
+    for (const auto& e : rules.events()) {
+        shotsAhead += e["name"] == "shot" && e["data"].value("ahead", 0) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(ahead, 0);
+    EXPECT_GT(shotsAhead, 0) << "the shot events mark the balls of a stage not in play";
+    EXPECT_TRUE(rules.broken().empty());
+}

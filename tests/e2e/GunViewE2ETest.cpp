@@ -7,6 +7,7 @@
 #include "game/ui/ColorButtons.h"
 
 #include "engine/input/Input.h"
+#include "engine/input/TouchAim.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/RectTransform.h"
@@ -138,6 +139,12 @@ TEST_P(GunViewE2ETest, TheGunStaysOnScreenWhileAimingAnywhereAndDuringAStageMove
             game.Frames(1);
             ASSERT_TRUE(OnScreen(GunBox(game), screen)) << "frame " << i;
         }
+        // The player node (its trigger, the collect points) turns all the way to the aim point:
+        // only the drawn gun is held back.
+        const Transform node = game.Player()->transform();
+        const Vec3 toAim = game.Player()->gameObject().GetComponent<TouchAim>()->point - node.position();
+        EXPECT_LT(glm::degrees(std::acos(std::min(1.0f, glm::dot(node.forward(), glm::normalize(toAim))))),
+                  0.5f);
         Input::Feed({InputEvent::Kind::PointerUp, p, {}});
         game.Frames(1);
     }

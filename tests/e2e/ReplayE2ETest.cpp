@@ -136,8 +136,8 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
         recorded = trace.lines();
     }
     ASSERT_EQ(Count(recorded, "\"level_end\""), 1) << "the autoplayer won level 2";
-    EXPECT_GT(Count(recorded, "{\"colour\":\"Red\",\"first_hit\""), 0) << "red shots";
-    EXPECT_GT(Count(recorded, "{\"colour\":\"Blue\",\"first_hit\""), 0) << "blue shots";
+    EXPECT_GT(Count(recorded, "\"colour\":\"Red\",\"first_hit\""), 0) << "red shots";
+    EXPECT_GT(Count(recorded, "\"colour\":\"Blue\",\"first_hit\""), 0) << "blue shots";
     EXPECT_EQ(Count(recorded, "game paused"), 2);
     EXPECT_EQ(Count(recorded, "game resumed"), 1);
     EXPECT_EQ(Count(recorded, "quit from the pause"), 1);

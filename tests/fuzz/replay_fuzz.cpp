@@ -3,7 +3,10 @@
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Trace.h"
+#include "engine/resources/Limits.h"
 #include "tests/fuzz/FuzzSupport.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_support::Assets();
@@ -15,11 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!replay) {
         return 0;
     }
-    (void)replay->Mismatch(); // reads the recorded asset paths
+    // What a replay may ask before its first frame stays within the limits.
+    if (replay->assets.size() > engine::limits::kMaxReplayAssets ||
+        static_cast<long long>(replay->records.size()) > engine::limits::kMaxReplayFrames + 1) {
+        std::abort();
+    }
+    for (const engine::ReplayRecord& r : replay->records) {
+        if (r.items.size() > engine::limits::kMaxReplayInputsPerFrame) {
+            std::abort();
+        }
+    }
+    (void)replay->Mismatch(); // reads the recorded asset paths through the loader's checks
     fuzz_support::ResetManagers();
     {
         engine::World world;
         engine::Trace trace;
+        trace.SetLimits(2048, 8192, 16384); // small, so the cuts are met
         if (engine::Boot(world)) {
             engine::RunOptions options;
             options.replay = &*replay;

@@ -200,6 +200,32 @@ void main() {
 )";
 
 inline constexpr const char* kImpostorFs = R"(
+// The colour aid's shape on a ball, from its colour's alpha (1: none): drawn flat on the ball's
+// face as seen, so it reads the same from every side; q runs over the silhouette's unit disc.
+vec3 BallMark(vec4 color, vec3 offset, vec3 centre, float r) {
+    int shape = int(floor((1.0 - color.a) * 16.0 + 0.5));
+    if (shape < 1 || shape > 4)
+        return color.rgb;
+    vec3 w = normalize(centre);
+    vec3 up = abs(w.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+    vec3 u = normalize(cross(up, w));
+    vec3 v = cross(w, u);
+    vec2 q = vec2(dot(offset, u), dot(offset, v)) / r;
+    float d = length(q);
+    bool on = shape == 1 ? d < 0.5                                      // dot
+            : shape == 2 ? abs(q.y) < 0.28                              // bar
+            : shape == 3 ? (d > 0.36 && d < 0.7)                        // ring
+            : (min(abs(q.x), abs(q.y)) < 0.17 && d < 0.8);              // cross
+    vec3 dark = color.rgb * 0.12;
+    vec3 light = mix(color.rgb, vec3(1.0), 0.85);
+    // Dark marks on light colours, light marks on dark ones: always the stronger contrast.
+    float luma = dot(color.rgb, vec3(0.2126, 0.7152, 0.0722));
+    // A ball only a few pixels across shows its colour plain: a mark there is only noise, and
+    // would pull the colours' greys towards each other.
+    float radiusPx = 1.0 / max(fwidth(q.x), 1e-4);
+    float strength = smoothstep(2.5, 4.0, radiusPx);
+    return on ? mix(color.rgb, luma > 0.3 ? dark : light, strength) : color.rgb;
+}
 in vec3 vViewPos;
 flat in vec4 vSphere;
 flat in vec4 vColor;
@@ -220,7 +246,7 @@ void main() {
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = (clip.z / clip.w) * 0.5 + 0.5;
     float dist = length(hit);
-    oColor = vec4(Fog(Shade(vColor.rgb, n, -hit / dist), dist), 1.0);
+    oColor = vec4(Fog(Shade(BallMark(vColor, hit - c, c, r), n, -hit / dist), dist), 1.0);
 }
 )";
 

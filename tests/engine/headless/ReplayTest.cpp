@@ -186,13 +186,16 @@ TEST(ReplayFileTest, TheRecorderWritesAsItGoesAndClosesTheEnd) {
     rec->Dump("Player");
     rec->Frame(2, 1.0f / 60.0f);
 
-    // Mid-session the file is a cut-off replay whose frames so far are all on the disk.
-    std::optional<Replay> partial = Replay::Parse(ReadAll(file), true, error);
+    // Mid-session the temporary file beside the target is a cut-off replay whose frames so far
+    // are all on the disk; the target appears only when the session closes.
+    EXPECT_EQ(rec->TempPath().parent_path(), file.parent_path());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::optional<Replay> partial = Replay::Parse(ReadAll(rec->TempPath()), true, error);
     ASSERT_TRUE(partial) << error;
     EXPECT_EQ(partial->records.size(), 2u);
 
     rec->WindowInput({InputEvent::Kind::KeyDown, {}, "Escape"});
-    rec->Close();
+    EXPECT_EQ(rec->Close(), "");
     rec.reset();
     const std::optional<Replay> r = Replay::Parse(ReadAll(file), false, error);
     ASSERT_TRUE(r) << error;

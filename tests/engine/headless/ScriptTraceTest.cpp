@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace engine;
 using testing_support::TempAssets;
 
@@ -57,7 +60,7 @@ TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
         {R"([{"t": 0, "jump": true}])", "unknown action \"jump\""},
         {R"([{"t": 0, "quit": false}])", "\"quit\" must be true"},
         {R"([{"t": 0, "dump": 3}])", "\"dump\" must be a target"},
-        {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 1000000"},
+        {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 3600"},
         {R"([{"t": 0, "tap": [1e39, 2]}])", "\"tap\" must be [x, y], each a finite number"},
         {R"([1e400])", "not usable JSON"},
     };
@@ -142,6 +145,8 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_EQ(rec(2)["tree"]["name"], "Logger");
     EXPECT_EQ(rec(2)["tree"]["components"][0]["fields"]["presses"], 1);
     EXPECT_FLOAT_EQ(rec(2)["tree"]["pos"][2].get<float>(), 1.0f) << "the key moved it";
+    EXPECT_EQ(rec(2)["tree"]["rot"], nlohmann::json::array({0.0f, 0.0f, 0.0f, 1.0f}))
+        << "world rotation x, y, z, w";
     // A target that finds nothing still gives its dump, and a warning naming it (a typo, mostly).
     EXPECT_EQ(rec(3)["type"], "log");
     EXPECT_EQ(rec(3)["level"], "warning");
@@ -175,3 +180,89 @@ TEST(TraceTest, GameEventsBecomeEventLinesWhileTheTraceLives) {
 }
 
 } // namespace
+
+namespace {
+
+// A world of `n` objects under "Root", for dumps of a known size.
+void MakeObjects(World& world, int n) {
+    GameObject root = world.CreateObject("Root");
+    for (int i = 0; i < n; ++i) {
+        world.CreateObject("Child" + std::to_string(i)).transform().SetParent(root.transform(), false);
+    }
+}
+
+size_t CountWith(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+} // namespace
+
+TEST(TraceBoundsTest, ADumpOverItsLimitIsCutWithAMarkerAndTheNextSmallOneIsWhole) {
+    World world;
+    MakeObjects(world, 200);
+    Trace trace;
+    trace.SetLimits(4000, 1u << 20, 1u << 20);
+    trace.Dump("Root");
+    trace.Dump("Root/Child3");
+    const std::vector<nlohmann::json> records = trace.Records();
+    ASSERT_EQ(records.size(), 3u); // the warning, the cut dump, the small dump
+    EXPECT_EQ(records[0]["type"], "log");
+    EXPECT_NE(records[0]["text"].get<std::string>().find("more than a dump's limit of 4000; it is cut"),
+              std::string::npos);
+    EXPECT_TRUE(records[1]["tree"].is_null());
+    EXPECT_NE(records[1]["cut"].get<std::string>().find("more than a dump's limit of 4000"),
+              std::string::npos);
+    EXPECT_EQ(records[2]["tree"]["name"], "Child3");
+    EXPECT_FALSE(records[2].contains("cut"));
+}
+
+TEST(TraceBoundsTest, DumpsStopAtTheirTotalAndTheTraceAtItsOwnWithOneLastLine) {
+    World world;
+    MakeObjects(world, 20);
+    {
+        Trace trace;
+        trace.SetLimits(1u << 20, 5000, 1u << 20);
+        for (int i = 0; i < 1000; ++i) {
+            trace.Dump("Root");
+        }
+        Log::Info("after the dumps");
+        const size_t dumps = CountWith(trace.lines(), "\"type\":\"dump\"");
+        EXPECT_GT(dumps, 0u);
+        EXPECT_LT(dumps, 10u);
+        EXPECT_EQ(CountWith(trace.lines(), "the dumps of this trace reached their limit of 5000 bytes"), 1u);
+        EXPECT_EQ(CountWith(trace.lines(), "after the dumps"), 1u) << "log lines go on";
+        EXPECT_FALSE(trace.cut());
+    }
+    Trace trace;
+    trace.SetLimits(1u << 20, 1u << 20, 3000);
+    for (int i = 0; i < 1000; ++i) {
+        Log::Info("line " + std::to_string(i));
+    }
+    trace.Dump("Root");
+    EXPECT_TRUE(trace.cut());
+    size_t bytes = 0;
+    for (const std::string& l : trace.lines()) {
+        bytes += l.size() + 1;
+    }
+    EXPECT_LE(bytes, 3000u);
+    EXPECT_NE(trace.lines().back().find("the trace stops here: it reached its limit of 3000 bytes"),
+              std::string::npos);
+    EXPECT_EQ(CountWith(trace.lines(), "\"type\":\"dump\""), 0u);
+}
+
+TEST(TraceBoundsTest, AStreamedTraceGoesToItsFileAtOnceAndKeepsNothingInMemory) {
+    TempAssets dir;
+    const std::filesystem::path file = dir.root() / "t.jsonl";
+    std::string error;
+    std::unique_ptr<Trace> trace = Trace::Open(file.string(), error);
+    ASSERT_TRUE(trace) << error;
+    Log::Info("one");
+    Log::Info("two");
+    EXPECT_TRUE(trace->lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "in place only when finished";
+    EXPECT_EQ(trace->Finish(), "");
+    const std::string text = testing_support::ReadAll(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_NE(text.find("\"text\":\"two\""), std::string::npos);
+}

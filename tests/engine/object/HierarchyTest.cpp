@@ -152,7 +152,7 @@ TEST_F(WorldTest, KeptObjectSurvivesASingleSceneLoad) {
     });
     ASSERT_TRUE(world.LoadScene(0, LoadSceneMode::Single));
     GameObject kept = world.CreateObject("Kept");
-    DontDestroyOnLoad(kept);
+    KeepAcrossLoads(kept);
     ASSERT_TRUE(world.LoadScene(1, LoadSceneMode::Additive));
     EXPECT_EQ(world.sceneCount(), 2);
     EXPECT_TRUE(GameObject::Find("scene0"));

@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <ostream>
 
@@ -507,6 +508,44 @@ TEST(PhysicsLayersTest, MalformedTablesAreRejectedWithAReason) {
     }
     std::string error;
     EXPECT_TRUE(PhysicsLayers::FromJson("{\"layers\": [" + list + "]}", &error)) << error;
+}
+
+// A table of an earlier kind (layers 1, 2 and 4 under their former names) keeps its layers: each
+// takes today's name, pairs may still name the former ones, and every former name is noted.
+// A former name in a slot of its own is the file's own layer, kept as written (and noted).
+TEST(PhysicsLayersTest, FormerNamesKeepTheirNumbersTakeTodaysNamesAndAreNoted) {
+    std::vector<std::string> names(32, "");
+    names[0] = "Default";
+    names[1] = "TransparentFX";
+    names[2] = "Ignore Raycast";
+    names[4] = "Water";
+    names[8] = "EnemyBody";
+    names[12] = "Water2";
+    nlohmann::json doc = {{"layers", names}};
+    doc["ignoreCollisions"] = nlohmann::json::array({nlohmann::json::array({"Water", "EnemyBody"})});
+    std::string error;
+    std::vector<std::string> notes;
+    auto layers = PhysicsLayers::FromJson(doc.dump(), &error, &notes);
+    ASSERT_TRUE(layers) << error;
+    EXPECT_EQ(layers->LayerToName(1), "Effects");
+    EXPECT_EQ(layers->LayerToName(2), "NoAim");
+    EXPECT_EQ(layers->LayerToName(4), "Liquid");
+    EXPECT_EQ(layers->NameToLayer("Water"), -1) << "the table itself holds only today's names";
+    EXPECT_FALSE(layers->Collides(4, 8));
+    EXPECT_TRUE(layers->Collides(1, 8));
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_NE(notes[2].find("layer 4 \"Water\" is a name no longer used; it is read as \"Liquid\""),
+              std::string::npos)
+        << notes[2];
+
+    names[4] = "";
+    names[6] = "Water";
+    notes.clear();
+    layers = PhysicsLayers::FromJson(nlohmann::json({{"layers", names}}).dump(), &error, &notes);
+    ASSERT_TRUE(layers) << error;
+    EXPECT_EQ(layers->NameToLayer("Water"), 6);
+    EXPECT_EQ(notes.size(), 3u);
+    EXPECT_EQ(PhysicsLayers::Default().LayerToName(4), "Liquid");
 }
 
 } // namespace

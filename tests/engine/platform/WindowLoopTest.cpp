@@ -225,6 +225,31 @@ TEST_F(WindowLoopTest, AResizedWindowKeepsItsButtonsAnchoredAndDrawnThere) {
 namespace engine {
 namespace {
 
+// Game time follows the clock in the window: at two frames a second each window frame runs as
+// five game frames of 0.1 s, not one of 0.1 s (slow motion) nor one of 0.5 s (a jump).
+TEST(WindowTimeTest, ASlowFrameRunsAsSeveralShortFramesAndGameTimeKeepsUpWithTheClock) {
+    Resources::SetRoot(testing_support::RepoAssets());
+    World world;
+    ASSERT_TRUE(world.LoadScene(kSampleScene, LoadSceneMode::Single));
+    RunOptions options;
+    options.size = {320.0f, 180.0f};
+    options.fps = 2;
+    auto loop = WindowLoop::Create(world, options);
+    if (!loop)
+        GTEST_SKIP() << "no display or no OpenGL 3.3";
+    ASSERT_TRUE(loop->Step()); // the first frame has the fallback length
+    const double gameStart = world.time();
+    const long long framesStart = world.frameCount();
+    const auto clockStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(loop->Step());
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
+    const double game = world.time() - gameStart;
+    EXPECT_GE(real, 1.4) << "the pacer holds the window to two frames a second";
+    EXPECT_NEAR(game, real, 0.6);
+    EXPECT_GE(world.frameCount() - framesStart, 4 * 5) << "frames of at most 0.1 s";
+}
+
 TEST(PauseLinesTest, ThePauseWordsFitAcrossEveryWindowAndGrowWithIt) {
     const auto font = Font::Default();
     if (!font)

@@ -4,6 +4,7 @@
 
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/Particles.h"
+#include "engine/resources/Settings.h"
 #include "tests/support/WorldFixture.h"
 
 #include <cmath>
@@ -48,6 +49,19 @@ TEST_F(ParticlesTest, ThePoolIsBoundedAndEmptiesWhenLivesEnd) {
     EXPECT_EQ(ps->liveCount(), 0u);
     ps->Spawn(Still(5));
     EXPECT_EQ(ps->liveCount(), 5u) << "freed slots are used again";
+}
+
+TEST_F(ParticlesTest, FewerEffectsEmitsAThirdOfEveryBurstAndAtLeastOne) {
+    Settings calm;
+    calm.fewerEffects = true;
+    for (const auto& [settings, want] : {std::pair{Settings{}, 30u + 1u}, std::pair{calm, 10u + 1u}}) {
+        Settings::Change(settings);
+        Frames(70); // the last bursts are gone
+        ParticleSystem::Emit(Still(30));
+        ParticleSystem::Emit(Still(1));
+        EXPECT_EQ(ps->liveCount(), want);
+    }
+    Settings::Change(Settings{});
 }
 
 TEST_F(ParticlesTest, ParticlesFlyFallAndSlowAsTheirBurstSays) {

@@ -1,5 +1,6 @@
 #include "engine/resources/Resources.h"
 #include "engine/object/ComponentRegistry.h"
+#include "engine/physics/Physics.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
 #include "tests/support/WorldFixture.h"
@@ -79,6 +80,34 @@ TEST(ResourcePathTest, ALinkOutOfTheRootIsMissing) {
     EXPECT_EQ(Resources::ReadText("Config/A").value_or(""), "hello");
 }
 
+// Layers named by number, by today's name and by a former name all land on their number; only
+// the former name is reported, with the file and the node.
+TEST_F(WorldTest, APrefabNamingALayerByAFormerNameLoadsItWithAWarning) {
+    LayerMask::SetTable(PhysicsLayers::Default());
+    TempAssets assets;
+    assets.Write("Prefabs/Layers.prefab.json", R"({"name": "Root", "children": [
+        {"name": "ByNumber", "layer": 4}, {"name": "ByName", "layer": "Liquid"},
+        {"name": "Former", "layer": "Water"}, {"name": "FormerAim", "layer": "Ignore Raycast"}]})");
+    LogCapture log;
+    GameObject root = Resources::LoadTemplate("Prefabs/Layers");
+    ASSERT_TRUE(root);
+    const struct {
+        const char* node;
+        int layer;
+    } cases[] = {{"ByNumber", 4}, {"ByName", 4}, {"Former", 4}, {"FormerAim", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        EXPECT_EQ(root.transform().Find(c.node).gameObject().layer(), c.layer);
+    }
+    EXPECT_EQ(log.CountContaining("Prefabs/Layers"), 2);
+    EXPECT_EQ(
+        log.CountContaining("node \"Former\": layer name \"Water\" is no longer used: it is layer 4, now "
+                            "named \"Liquid\""),
+        1);
+    EXPECT_EQ(log.CountContaining("\"Ignore Raycast\" is no longer used: it is layer 2, now named \"NoAim\""),
+              1);
+}
+
 TEST_F(WorldTest, PrefabLoadsWithReferencesNestedInstancesAndOverrides) {
     TempAssets assets;
     assets.Write("Prefabs/Body.prefab.json", R"({
@@ -134,7 +163,8 @@ TEST_F(WorldTest, MalformedPrefabIsOneLineAndLoadsAsMissing) {
          "unknown value \"Green\""},
         {"BadRef", R"({"components": [{"type": "Holder", "fields": {"joints": [{"node": "Nope"}]}}]})",
          "no node at path"},
-        {"Cycle", R"({"prefab": "Prefabs/Cycle"})", "cannot be loaded"},
+        {"Cycle", R"({"prefab": "Prefabs/Cycle"})",
+         "prefab \"Prefabs/Cycle\" is an instance inside itself (a cycle of prefabs)"},
         {"BadPos", R"({"position": [1, 2]})", "position"},
     };
     for (const auto& c : cases) {

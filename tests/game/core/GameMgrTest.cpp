@@ -48,7 +48,7 @@ TEST_F(GameMgrTest, TheFirstLiveManagerStaysRegisteredAndALaterOneSurvivesSceneL
 
     GameMgr* second = AddManager("Second");
     EXPECT_EQ(GameMgr::Instance().Get(), first);
-    EXPECT_EQ(SceneOf(second), engine::kDontDestroyScene);
+    EXPECT_EQ(SceneOf(second), engine::kKeptScene);
     EXPECT_EQ(SceneOf(first), world.scenes().front().handle);
 
     // A single load unloads scene A with the registered manager; the kept one lives on, and the
@@ -72,7 +72,7 @@ TEST_F(GameMgrTest, AfterTheRegisteredManagerIsDestroyedTheNextOneRegisters) {
     EXPECT_FALSE(GameMgr::Instance());
     GameMgr* next = AddManager("Next");
     EXPECT_EQ(GameMgr::Instance().Get(), next);
-    EXPECT_NE(SceneOf(next), engine::kDontDestroyScene);
+    EXPECT_NE(SceneOf(next), engine::kKeptScene);
 }
 
 TEST_F(GameMgrTest, WithOneSceneLoadedEveryManagerAsksForSceneOneEvenUnregistered) {

@@ -221,3 +221,23 @@ TEST(LevelCheck, PlayNamesALevelThatCannotBeWonOrLost) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LevelCheckStreamTest, EachLevelsLineComesAsSoonAsThatLevelIsChecked) {
+    testing_support::AssetCopy copy;
+    std::vector<std::string> events;
+    LevelCheckOptions options{false};
+    options.onLevel = [&](std::size_t index, std::size_t count) {
+        events.push_back("check " + std::to_string(index + 1) + " of " + std::to_string(count));
+    };
+    options.onLine = [&](const std::string& line) { events.push_back(line.substr(0, line.find(':'))); };
+    const CheckRun r = Check(copy.root(), options);
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::vector<std::string> expected = {"check 1 of 5", "Level1", "check 2 of 5", "Level2",
+                                               "check 3 of 5", "Level3", "check 4 of 5", "Level4",
+                                               "check 5 of 5", "Level5"};
+    EXPECT_EQ(events, expected);
+}
+
+} // namespace

@@ -259,3 +259,15 @@ TEST_F(LevelFlowTest, WithoutALevelsObjectTheLinesAreWarningsAndTheScreenGetsThe
 }
 
 } // namespace
+
+namespace {
+
+// The level components are LevelBase and Level1 to Level4 (the shipped roots: LevelConfigReaderTest).
+TEST(LevelComponentsTest, LevelBaseAndLevel1ToLevel4AreTheLevelComponents) {
+    for (const char* kind : {"LevelBase", "Level1", "Level2", "Level3", "Level4"}) {
+        EXPECT_TRUE(ComponentRegistry::Has(kind)) << kind;
+    }
+    EXPECT_FALSE(ComponentRegistry::Has("Level5"));
+}
+
+} // namespace

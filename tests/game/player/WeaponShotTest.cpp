@@ -157,7 +157,7 @@ TEST_F(WeaponShotTest, TheFlightClosesTwentyTimesTheStepOfTheGapEachStep) {
         auto* script = ball.GetComponent<BallScript>();
         script->RmoveBallScript(Vec3(0, 1, 0)); // 5 m ahead of the ball
         world.Frame(step);
-        EXPECT_EQ(ball.GetComponent<engine::SphereCollider>(), nullptr);
+        EXPECT_EQ(ball.GetComponent<engine::Rigidbody>(), nullptr);
         // The frame ran one or more steps (time left over from earlier frames): the gap is
         // remaining^n of 5 m for a whole n.
         const float gap = glm::distance(ball.transform().position(), Vec3(0, 1, 0)) / 5.0f;
@@ -171,6 +171,28 @@ TEST_F(WeaponShotTest, TheFlightClosesTwentyTimesTheStepOfTheGapEachStep) {
         engine::Destroy(ball);
         Frames(1);
     }
+}
+
+// In flight a ball keeps one solid sphere and no rigid body: other bodies still meet it where
+// the flight has taken it.
+TEST_F(WeaponShotTest, AFlyingBallKeepsOneSolidSphereThatMovesWithIt) {
+    GameObject ball = Ball(ColorEeum::Red, 3.0f);
+    auto* script = ball.GetComponent<BallScript>();
+    script->ChangeBallState(10.0f);
+    Frames(1);
+    ASSERT_NE(ball.GetComponent<engine::Rigidbody>(), nullptr) << "loose first";
+    script->RmoveBallScript(Vec3(0, 1, -2));
+    Frames(3);
+    EXPECT_EQ(ball.GetComponent<engine::Rigidbody>(), nullptr);
+    const auto spheres = ball.GetComponents<engine::SphereCollider>();
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_FALSE(spheres[0]->isTrigger);
+    EXPECT_TRUE(spheres[0]->enabled());
+    const Vec3 at = ball.transform().position();
+    const auto hits = engine::Physics::OverlapSphere(at, 0.001f, 1u << 0);
+    EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const auto& c) {
+        return c && c->gameObject() == ball;
+    })) << "its sphere is in the physics world where the ball now is";
 }
 
 TEST_F(WeaponShotTest, ALooseBallCollidesWithItsOwnSphereAlone) {

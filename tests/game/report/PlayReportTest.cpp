@@ -30,8 +30,9 @@ TEST(RunCollectorTest, GathersLevelsFromTheEventsWithTheirStagesTimed) {
     engine::Events::Emit("shot", {{"taken", 4}});
     engine::Events::Emit("shot", {{"taken", 0}});
     wait(4);
+    engine::Events::Emit("shot", {{"taken", 3}, {"ahead", 3}}); // on the walk, at stage 2's enemies
     engine::Events::Emit("stage_start", {{"stage", 2}});
-    engine::Events::Emit("shot", {{"taken", 2}});
+    engine::Events::Emit("shot", {{"taken", 2}, {"ahead", 0}});
     wait(1);
     engine::Events::Emit("level_end",
                          {{"level", 3}, {"result", "lost"}, {"seconds", 3.5}, {"shots", 3}, {"taken", 6}});
@@ -47,9 +48,10 @@ TEST(RunCollectorTest, GathersLevelsFromTheEventsWithTheirStagesTimed) {
     EXPECT_EQ(l.seconds, 3.5);
     EXPECT_EQ(l.shots, 3);
     EXPECT_EQ(l.taken, 6);
-    EXPECT_EQ(l.takenPerShot, (std::vector<int>{4, 0, 2}));
+    EXPECT_EQ(l.takenPerShot, (std::vector<int>{4, 0, 3, 2}));
+    EXPECT_EQ(l.shotsAhead, 1);
     EXPECT_EQ(l.Misses(), 1);
-    EXPECT_DOUBLE_EQ(l.BallsPerShot(), 2.0);
+    EXPECT_DOUBLE_EQ(l.BallsPerShot(), 2.25);
     ASSERT_EQ(l.stageSeconds.size(), 2u);
     EXPECT_NEAR(l.stageSeconds[0], 3.0, 1e-6);
     EXPECT_NEAR(l.stageSeconds[1], 0.5, 1e-6);
