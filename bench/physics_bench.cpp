@@ -320,8 +320,12 @@ struct EngineNodeScene {
     const Scene& scene;
     NodeScene nodes;
     engine::PhysicsSystem* physics;
+    // The colliders are placed in the physics world while the scene is built, as the raw scenes
+    // make their bodies in their constructors: the steps time the same work on every side.
     explicit EngineNodeScene(const Scene& s)
-        : scene(s), nodes(s, true), physics(nodes.world->GetSystem<engine::PhysicsSystem>()) {}
+        : scene(s), nodes(s, true), physics(nodes.world->GetSystem<engine::PhysicsSystem>()) {
+        physics->Sync();
+    }
     [[gnu::noinline]] void Step(const Scene& s, float t) {
         nodes.Animate(s, t);
         physics->OnPhysicsStep(kDt);

@@ -80,32 +80,6 @@ World* World::CurrentOrNull() {
     return g_current;
 }
 
-ObjectData* World::Data(ObjectId id) {
-    if (id.index == 0 || id.index >= objects_.size()) {
-        return nullptr;
-    }
-    ObjectData& d = objects_[id.index];
-    if (d.generation != id.generation) { // a free record has generation 0, which no id has
-        return nullptr;
-    }
-    return &d;
-}
-
-const ObjectData* World::Data(ObjectId id) const {
-    return const_cast<World*>(this)->Data(id);
-}
-
-Component* World::ResolveComponent(ComponentId id) const {
-    if (id.index == 0 || id.index >= componentSlots_.size()) {
-        return nullptr;
-    }
-    Component* c = componentSlots_[id.index];
-    if (c == nullptr || c->id_.generation != id.generation) {
-        return nullptr;
-    }
-    return c;
-}
-
 ObjectId World::AllocObject(int scene) {
     uint32_t index;
     if (!freeObjects_.empty()) {

@@ -118,10 +118,24 @@ public:
     GameObject CreateObject(std::string name, Transform parent = {}, int sceneHandle = 0);
     /// A new empty object in the template store.
     GameObject CreateTemplateObject(std::string name, Transform parent = {});
-    ObjectData* Data(ObjectId id);
-    const ObjectData* Data(ObjectId id) const;
+    /// The object's record, or null for a destroyed one (inline: the per-step passes of the
+    /// systems look up thousands of objects).
+    ObjectData* Data(ObjectId id) {
+        if (id.index == 0 || id.index >= objects_.size()) {
+            return nullptr;
+        }
+        ObjectData& d = objects_[id.index];
+        return d.generation == id.generation ? &d : nullptr; // a free record has generation 0
+    }
+    const ObjectData* Data(ObjectId id) const { return const_cast<World*>(this)->Data(id); }
     bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
-    Component* ResolveComponent(ComponentId id) const;
+    Component* ResolveComponent(ComponentId id) const {
+        if (id.index == 0 || id.index >= componentSlots_.size()) {
+            return nullptr;
+        }
+        Component* c = componentSlots_[id.index];
+        return c != nullptr && c->id_.generation == id.generation ? c : nullptr;
+    }
     /// The index of the World's one copy of a tag's text, for ObjectData::tagIndex (tags live as
     /// long as the World).
     uint16_t InternTag(std::string tag);

@@ -133,8 +133,19 @@ bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
     World* w = CurrentWorld();
     const ObjectData* d = w ? w->Data(b.key.anchor) : nullptr;
     if (d == nullptr) {
+        b.placementKnown = false;
         return false;
     }
+    const NodeData& n = d->node;
+    const bool root = w->Data(n.parent) == nullptr;
+    if (!force && root && b.placementKnown && n.localPosition == b.knownPosition &&
+        n.localRotation == b.knownRotation && n.localScale == b.knownScale) {
+        return false;
+    }
+    b.placementKnown = root;
+    b.knownPosition = n.localPosition;
+    b.knownRotation = n.localRotation;
+    b.knownScale = n.localScale;
     w->UpdateWorldCache(*d);
     Vec3 pos(d->node.world[3]);
     const Quat rot = w->WorldRotation(*d);
@@ -155,10 +166,14 @@ bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
 }
 
 void PhysicsSystem::SyncRigidSettings(Body& b) {
-    // The object's Rigidbody may have been replaced by another one since the body was made.
-    auto rit = rigidbodies_.find(b.key.anchor);
-    if (rit != rigidbodies_.end()) {
-        b.rigidbody = rit->second;
+    // The object's Rigidbody may have been replaced by another one since the body was made (each
+    // registration or removal of one changes rigidVersion_).
+    if (b.rigidVersion != rigidVersion_) {
+        auto rit = rigidbodies_.find(b.key.anchor);
+        if (rit != rigidbodies_.end()) {
+            b.rigidbody = rit->second;
+        }
+        b.rigidVersion = rigidVersion_;
     }
     World* w = CurrentWorld();
     auto* rb = w ? static_cast<Rigidbody*>(w->ResolveComponent(b.rigidbody)) : nullptr;
@@ -357,16 +372,32 @@ void PhysicsSystem::WriteBack() {
     const size_t logged = w->WatchedChanges().size();
     for (int index : rigidBodies_) {
         Body& b = bodies_[index];
-        if (b.kinematic || !world_->IsAwake(b.id)) {
+        BodyPose pose;
+        if (b.kinematic || !world_->AwakePose(b.id, pose)) {
             continue;
         }
-        Transform t(b.key.anchor);
-        if (!t) {
+        ObjectData* d = w->Data(b.key.anchor);
+        if (d == nullptr) {
             continue;
         }
-        BodyPose pose = world_->GetPose(b.id);
-        t.SetPosition(pose.position);
-        t.SetRotation(pose.rotation);
+        if (w->Data(d->node.parent) == nullptr) {
+            // A root node: what Transform::SetPosition and SetRotation do, with one lookup.
+            NodeData& n = d->node;
+            n.localPosition = pose.position;
+            n.localRotation = glm::normalize(pose.rotation);
+            w->MarkDirty(b.key.anchor);
+            // The next read of this node would find the pose given here (the normalised rotation
+            // within SamePose's tolerance) and the scale unchanged: it may be skipped.
+            b.placementKnown = b.placementKnown && n.localScale == b.knownScale &&
+                               SamePose(n.localPosition, n.localRotation, pose.position, pose.rotation);
+            b.knownPosition = n.localPosition;
+            b.knownRotation = n.localRotation;
+        } else {
+            Transform t(b.key.anchor);
+            t.SetPosition(pose.position);
+            t.SetRotation(pose.rotation);
+            b.placementKnown = false;
+        }
         b.position = pose.position;
         b.rotation = pose.rotation;
     }

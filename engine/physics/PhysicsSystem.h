@@ -78,8 +78,16 @@ private:
         Vec3 position{0.0f};
         Quat rotation = IdentityQuat();
         Vec3 scale{1.0f}; // anchor's world scale
+        // A root anchor's own placement when its pose was last read: while it holds the same
+        // placement, its pose and scale are the same, and reading them again is skipped (the
+        // loose balls, which only the physics moves).
+        bool placementKnown = false;
+        Vec3 knownPosition{0.0f};
+        Quat knownRotation = IdentityQuat();
+        Vec3 knownScale{1.0f};
         // Rigid bodies: the settings last given to the physics world.
         ComponentId rigidbody;
+        uint32_t rigidVersion = 0; // rigidVersion_ when `rigidbody` was last looked up
         float mass = 1.0f;
         bool useGravity = true;
         bool kinematic = false;

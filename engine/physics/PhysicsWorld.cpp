@@ -781,6 +781,16 @@ bool PhysicsWorld::IsAwake(BodyId id) const {
     return b && b->inWorld && b->settings.kind == BodyKind::Dynamic && b->object->isActive();
 }
 
+bool PhysicsWorld::AwakePose(BodyId id, BodyPose& pose) const {
+    const BodySlot* b = m_impl->Get(id);
+    if (b == nullptr || !b->inWorld || b->settings.kind != BodyKind::Dynamic || !b->object->isActive()) {
+        return false;
+    }
+    const btTransform& t = b->object->getWorldTransform();
+    pose = {FromBt(t.getOrigin()), FromBt(t.getRotation())};
+    return true;
+}
+
 void PhysicsWorld::AddForce(BodyId id, const Vec3& force, ForceMode mode) {
     BodySlot* b = m_impl->Get(id);
     if (!b || !b->inWorld || b->settings.kind != BodyKind::Dynamic) {

@@ -144,6 +144,8 @@ public:
     /// False for kinematic bodies and for dynamic ones that have come to rest (their pose does
     /// not change until something wakes them).
     bool IsAwake(BodyId body) const;
+    /// IsAwake, and when awake the pose in `pose` (one lookup for the write-back of many bodies).
+    bool AwakePose(BodyId body, BodyPose& pose) const;
 
     /// Dynamic bodies only; see ForceMode.
     void AddForce(BodyId body, const Vec3& force, ForceMode mode = ForceMode::Force);

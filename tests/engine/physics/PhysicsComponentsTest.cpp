@@ -226,6 +226,45 @@ TEST_F(PhysicsComponentsTest, DynamicBodyFallsLandsAndWritesItsPoseToTheNode) {
     EXPECT_EQ(ball.transform().position().y, y);
 }
 
+// A moving body's node is written by the physics every step; whatever the game then does to that
+// node (move it, turn it, scale it, hang it under another node) must reach the body at the next step.
+TEST_F(PhysicsComponentsTest, GameChangesToANodeThePhysicsMovesReachTheBody) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject, Transform)> change;
+        Vec3 castFrom; // a cast along +X from here meets the ball at `distance`
+        float distance;
+    };
+    const Case cases[] = {
+        {"moved", [](GameObject b, Transform) { b.transform().SetPosition(Vec3(0, 0, 5)); }, Vec3(-2, 0, 5),
+         2.0f - 0.25f - 0.05f},
+        {"scaled", [](GameObject b, Transform) { b.transform().SetLocalScale(Vec3(2.0f)); }, Vec3(-2, 0, 0),
+         2.0f - 0.5f - 0.05f},
+        {"parented", [](GameObject b, Transform holder) { b.transform().SetParent(holder, false); },
+         Vec3(-2, 0, 8), 2.0f - 0.25f - 0.05f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject holder = world.CreateObject("holder");
+        holder.transform().SetPosition(Vec3(0, 0, 8));
+        GameObject ball = Ball("ball", Vec3(0, 0, 0), {}, 0.25f);
+        Rigidbody* rb = Body(ball, 1.0f, false);
+        // A crawl too slow to see in the casts, so that the physics writes the node every step.
+        rb->SetVelocity(Vec3(0, 0.001f, 0));
+        Frames(5);
+        c.change(ball, holder.transform());
+        rb->SetVelocity(Vec3(0, 0, 0));
+        Frames(1);
+        auto hits = Physics::BoxCastAll(c.castFrom, Vec3(0.05f), IdentityQuat(), Vec3(1, 0, 0), 20.0f, ~0u);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(hits[0].gameObject, ball);
+        EXPECT_NEAR(hits[0].distance, c.distance, 0.02f);
+        Destroy(ball);
+        Destroy(holder);
+        Frames(1);
+    }
+}
+
 TEST_F(PhysicsComponentsTest, ForceAddedBeforeTheFirstStepActsInIt) {
     struct Case {
         ForceMode mode;

@@ -432,6 +432,8 @@ TEST_F(PhysicsWorldTest, StaleHandlesFailSoftly) {
     world.SetPose(body, Vec3(1), IdentityQuat());
     world.RemoveShape(shape);
     EXPECT_FALSE(world.AddShape(body, ShapeSettings{}));
+    BodyPose pose;
+    EXPECT_FALSE(world.AwakePose(body, pose));
     BodyId reused = Dynamic(Vec3(0));
     EXPECT_EQ(reused.index, body.index);
     EXPECT_NE(reused, body);
@@ -446,10 +448,16 @@ TEST_F(PhysicsWorldTest, SwitchingKindKeepsPoseAndStartsFalling) {
     Box(body, Vec3(0.5f));
     Steps(10);
     EXPECT_FLOAT_EQ(world.GetPose(body).position.y, 10.0f);
+    BodyPose pose;
+    EXPECT_FALSE(world.AwakePose(body, pose)); // kinematic: never awake
     world.SetKind(body, BodyKind::Dynamic);
     Steps(10);
     EXPECT_LT(world.GetPose(body).position.y, 9.9f);
+    ASSERT_TRUE(world.AwakePose(body, pose));
+    EXPECT_EQ(pose.position, world.GetPose(body).position);
+    EXPECT_EQ(pose.rotation, world.GetPose(body).rotation);
     world.SetKind(body, BodyKind::Kinematic);
+    EXPECT_FALSE(world.AwakePose(body, pose));
     float y = world.GetPose(body).position.y;
     Steps(10);
     EXPECT_FLOAT_EQ(world.GetPose(body).position.y, y);
