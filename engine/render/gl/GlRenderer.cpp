@@ -903,6 +903,15 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
     }
     // The scene goes into a 4x multisampled target of the renderer's own when the context offers
     // one (a multisampled window is not asked for: some displays report one and do not sample).
+#ifdef __EMSCRIPTEN__
+    // WebGL's canvas is multisampled by the browser already, and GLES has no switch for it.
+    (void)settings;
+    {
+        const Log::MachineLines machine;
+        Log::Info("renderer: the browser's canvas does the anti-aliasing");
+    }
+    return r;
+#else
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     r->impl_->samples = settings.multisample && maxSamples >= 4 ? 4 : 0;
@@ -918,6 +927,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
         Log::Info("renderer: the context offers no multisampling; edges are smoothed by a post-process");
     }
     return r;
+#endif
 }
 
 void Renderer::Render(const RenderList& list, glm::ivec2 size) {
