@@ -164,12 +164,7 @@ TEST(ColourScienceTest, TheFormulasGiveTheirPublishedValues) {
 class ColourAidPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string config = assets.root() / "Config/LevelsConfig.json";
-        std::ifstream in(config);
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        text = std::regex_replace(text, std::regex("\"StartLevel\"\\s*:\\s*\"0\""), "\"StartLevel\": \"4\"");
-        ASSERT_NE(text.find("\"StartLevel\": \"4\""), std::string::npos);
-        assets.Write("Config/LevelsConfig.json", text);
+        ASSERT_TRUE(assets.StartAt(4));
         testing_support::TestWindow opened = testing_support::OpenTestWindow();
         if (!opened)
             GTEST_SKIP() << "no display or no OpenGL 3.3";

@@ -69,12 +69,7 @@ class PictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Level 2 first: its enemies come in two colours, so the colour panel shows two buttons.
-        const std::string config = assets.root() / "Config/LevelsConfig.json";
-        std::ifstream in(config);
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        text = std::regex_replace(text, std::regex("\"StartLevel\"\\s*:\\s*\"0\""), "\"StartLevel\": \"1\"");
-        ASSERT_NE(text.find("\"StartLevel\": \"1\""), std::string::npos);
-        assets.Write("Config/LevelsConfig.json", text);
+        ASSERT_TRUE(assets.StartAt(1));
 
         testing_support::TestWindow opened = testing_support::OpenTestWindow();
         if (!opened)

@@ -150,11 +150,7 @@ void PlayCareless(std::uint32_t seed, double seconds) {
     const int start = static_cast<int>((seed - 1) % 5);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", from level " + std::to_string(start + 1));
     testing_support::AssetCopy assets;
-    std::string config = testing_support::ReadAll(assets.root() / "Config/LevelsConfig.json");
-    const std::string from = "\"StartLevel\": \"0\"";
-    ASSERT_NE(config.find(from), std::string::npos);
-    config.replace(config.find(from), from.size(), "\"StartLevel\": \"" + std::to_string(start) + "\"");
-    assets.Write("Config/LevelsConfig.json", config);
+    ASSERT_TRUE(assets.StartAt(start));
     GameSession game(assets.root());
     PlayRules rules;
     testing_support::CarelessPlayer player(seed);

@@ -13,6 +13,7 @@
 #include "tests/support/TempAssets.h"
 
 #include <fstream>
+#include <regex>
 
 namespace testing_support {
 
@@ -82,6 +83,18 @@ AssetCopy::~AssetCopy() = default;
 
 void AssetCopy::Write(const std::string& relative, const std::string& text) const {
     std::ofstream(root() / relative, std::ios::binary | std::ios::trunc) << text;
+}
+
+bool AssetCopy::StartAt(int index) const {
+    const std::filesystem::path config = root() / "Config/LevelsConfig.json";
+    const std::string text = ReadAll(config);
+    const std::regex first("\"StartLevel\"\\s*:\\s*\"0\"");
+    if (!std::regex_search(text, first))
+        return false;
+    Write("Config/LevelsConfig.json",
+          std::regex_replace(text, first, "\"StartLevel\": \"" + std::to_string(index) + "\"",
+                             std::regex_constants::format_first_only));
+    return true;
 }
 
 } // namespace testing_support

@@ -56,6 +56,9 @@ public:
     AssetCopy& operator=(const AssetCopy&) = delete;
     const std::filesystem::path& root() const { return dir_.root(); }
     void Write(const std::string& relative, const std::string& text) const;
+    /// Makes the copied configuration start at level `index` (0-based) instead of the first;
+    /// false when the shipped configuration does not start at the first level.
+    bool StartAt(int index) const;
 
 private:
     TempDir dir_;
