@@ -29,6 +29,22 @@ protected:
         window = Window::Create(ws);
         if (!window)
             GTEST_SKIP() << "no display";
+        // The display's own pointer (an enter or focus motion that comes late on a busy machine)
+        // would take the aim from the controller mid-test; the test's own events carry no window.
+        window->SetEventFilter([](const void* raw) {
+            const auto* e = static_cast<const SDL_Event*>(raw);
+            switch (e->type) {
+            case SDL_MOUSEMOTION:
+                return e->motion.windowID != 0;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                return e->button.windowID != 0;
+            case SDL_MOUSEWHEEL:
+                return e->wheel.windowID != 0;
+            default:
+                return false;
+            }
+        });
         Pump(); // drop the window's own start-up events
         events.clear();
     }
@@ -204,6 +220,7 @@ TEST_F(WindowInputTest, AVirtualControllerPlugsInAimsFiresStepsAndUnplugs) {
     events.clear();
     PumpFor([this] { Pump(); }, 150);
     EXPECT_TRUE(events.empty()) << "a stick resting in its dead zone does not move the aim";
+    ASSERT_TRUE(window->Reticle());
     EXPECT_EQ(*window->Reticle(), glm::vec2(centre));
     pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 1.0f);
     PumpFor([this] { Pump(); }, 200);
