@@ -20,7 +20,7 @@ bool Same(const SurfaceMaterial& a, const SurfaceMaterial& b) {
     return a.color == b.color && a.baseMap == b.baseMap;
 }
 bool Same(const MeshInstance& a, const MeshInstance& b) {
-    if (a.mesh != b.mesh || a.model != b.model || !Same(a.material, b.material) ||
+    if (a.mesh != b.mesh || a.model != b.model || !Same(a.material, b.material) || a.mark != b.mark ||
         a.face.has_value() != b.face.has_value()) {
         return false;
     }

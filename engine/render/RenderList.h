@@ -99,6 +99,9 @@ struct MeshInstance {
     /// A face decal on the front (+Z) cap of a sphere: the head ball's first material slot, whose
     /// texture is shown over `material` where its alpha covers.
     std::optional<SurfaceMaterial> face;
+    /// A shape (MarkShape's number; 0: none) stamped over the colour in a row along the mesh's
+    /// object z, each stamp one mesh width long and facing the eye, as on a built-in cylinder.
+    int mark = 0;
 };
 
 /// A rectangle in screen pixels, origin bottom-left.

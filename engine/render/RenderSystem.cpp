@@ -19,9 +19,11 @@
 namespace engine {
 
 namespace {
-// A mesh's colour as the colour marks say (the colour only: shapes are for balls).
-Color Remapped(const Color& c) {
+// A mesh's colour and shape as the colour marks say.
+Color Remapped(const Color& c, int* shape = nullptr) {
     const ColourMark* mark = ColourMarks::Find(c);
+    if (shape != nullptr)
+        *shape = mark != nullptr ? static_cast<int>(mark->shape) : 0;
     return mark != nullptr ? Color(Vec3(mark->to), c.w) : c;
 }
 } // namespace
@@ -164,7 +166,8 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
             inst.face = SurfaceMaterial{c0, tex0};
             inst.material = {Remapped(m1 ? m1->MainColor() : Color(1.0f)), m1 ? m1->MainTexture() : nullptr};
         } else {
-            inst.material = {Remapped(c0), tex0};
+            // The head ball's face is its mark: only plain meshes take a shape.
+            inst.material = {Remapped(c0, &inst.mark), tex0};
         }
         out.meshes.push_back(std::move(inst));
     }

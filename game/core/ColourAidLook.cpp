@@ -2,30 +2,30 @@
 
 namespace Helper::ColourAidLook {
 
-engine::BallShape ShapeOf(ColorEeum color) {
+engine::MarkShape ShapeOf(ColorEeum color) {
     switch (color) {
     case ColorEeum::Red:
-        return engine::BallShape::Dot;
+        return engine::MarkShape::Dot;
     case ColorEeum::Blue:
-        return engine::BallShape::Bar;
+        return engine::MarkShape::Bar;
     case ColorEeum::Green:
-        return engine::BallShape::Ring;
+        return engine::MarkShape::Ring;
     case ColorEeum::Pink:
-        return engine::BallShape::Cross;
+        return engine::MarkShape::Cross;
     }
-    return engine::BallShape::None;
+    return engine::MarkShape::None;
 }
 
-const char* Glyph(ColorEeum color) {
+const char* Picture(ColorEeum color) {
     switch (color) {
     case ColorEeum::Red:
-        return "\u25CF"; // black circle
+        return "Marks/Dot";
     case ColorEeum::Blue:
-        return "\u25AC"; // black rectangle
+        return "Marks/Bar";
     case ColorEeum::Green:
-        return "\u25CB"; // white circle
+        return "Marks/Ring";
     case ColorEeum::Pink:
-        return "\u271A"; // heavy greek cross
+        return "Marks/Cross";
     }
     return "";
 }

@@ -20,9 +20,9 @@ inline constexpr std::array<engine::Color, 4> kHighContrast = {
     engine::Color(0.2f, 0.9f, 0.0f, 1.0f), engine::Color(1.0f, 0.7f, 0.9f, 1.0f)};
 
 /// Red a dot, Blue a bar, Green a ring, Pink a cross.
-engine::BallShape ShapeOf(ColorEeum color);
-/// The same shape as a character of the UI font, for buttons and labels.
-const char* Glyph(ColorEeum color);
+engine::MarkShape ShapeOf(ColorEeum color);
+/// The same shape as a picture for the UI (a resource path: white on transparent, to be tinted).
+const char* Picture(ColorEeum color);
 
 /// The colour a thing of `color` shows with this aid (`gameColour` without the palette).
 engine::Color Shown(ColorEeum color, engine::Color gameColour, engine::ColourAid aid);

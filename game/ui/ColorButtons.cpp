@@ -1,5 +1,8 @@
 #include "game/ui/ColorButtons.h"
 
+#include "engine/object/World.h"
+#include "engine/render/ColourMarks.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -39,13 +42,58 @@ std::optional<engine::ui::Rect> PackColorButtons(engine::Transform group, const 
         if (lit) {
             litRect = engine::ui::ScreenRect(b);
         }
+        // The digit fills the button, or its left half when the shape is shown in the right one.
+        const engine::Transform shape = b.Find("Shape");
+        const bool shaped = shape && shape.gameObject().activeSelf();
         if (engine::Transform label = b.Find("Label")) {
+            if (auto* r = label.gameObject().GetComponent<engine::ui::RectTransform>()) {
+                r->anchorMin = engine::Vec2(0.0f);
+                r->anchorMax = engine::Vec2(shaped ? 0.5f : 1.0f, 1.0f);
+                r->pivot = engine::Vec2(0.5f);
+                r->anchoredPosition = shaped ? engine::Vec2(0.06f * side, 0.0f) : engine::Vec2(0.0f);
+                r->sizeDelta = engine::Vec2(0.0f);
+            }
             if (auto* text = label.gameObject().GetComponent<engine::ui::Text>()) {
                 text->fontSize = std::max(10, static_cast<int>(side * 0.42f));
             }
         }
+        if (shaped) {
+            if (auto* r = shape.gameObject().GetComponent<engine::ui::RectTransform>()) {
+                r->anchorMin = r->anchorMax = engine::Vec2(0.72f, 0.5f);
+                r->pivot = engine::Vec2(0.5f);
+                r->anchoredPosition = engine::Vec2(0.0f);
+                r->sizeDelta = engine::Vec2(0.46f * side);
+            }
+        }
     }
     return litRect;
+}
+
+void ShowButtonShape(engine::Transform button, const std::string& picture, engine::Color shown) {
+    if (!button) {
+        return;
+    }
+    engine::Transform shape = button.Find("Shape");
+    if (picture.empty()) {
+        if (shape) {
+            shape.gameObject().SetActive(false);
+        }
+        return;
+    }
+    engine::GameObject go =
+        shape ? shape.gameObject() : engine::World::Current().CreateObject("Shape", button);
+    go.SetLayer(button.gameObject().layer());
+    if (go.GetComponent<engine::ui::RectTransform>() == nullptr) {
+        go.AddComponent<engine::ui::RectTransform>();
+    }
+    auto* image = go.GetComponent<engine::ui::Image>();
+    if (image == nullptr) {
+        image = go.AddComponent<engine::ui::Image>();
+    }
+    image->texture = picture;
+    image->color = engine::ColourMarks::Ink(engine::Color(engine::Vec3(shown), 1.0f));
+    image->raycastTarget = false; // the button under it takes the press
+    go.SetActive(true);
 }
 
 } // namespace Vantrok::GameLogic::UI

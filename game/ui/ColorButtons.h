@@ -1,7 +1,8 @@
 #pragma once
 // The colour buttons as a strip: the shown ones packed left to right from the bottom-left corner,
 // without gaps for the level's missing colours, sized to the window; the current colour's button
-// larger than the others (the HUD frames it).
+// larger than the others (the HUD frames it). With the colour aid on, each button shows its
+// colour's shape drawn beside its digit.
 #include "game/core/Enums.h"
 
 #include "engine/math/Math.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <optional>
+#include <string>
 
 namespace Vantrok::GameLogic::UI {
 
@@ -27,5 +29,10 @@ ColorStrip ColorStripFor(engine::Vec2 screen);
 /// the current colour's name larger; returns that one's screen rectangle when it is shown.
 std::optional<engine::ui::Rect> PackColorButtons(engine::Transform group, const ColorStrip& strip,
                                                  std::optional<ColorEeum> current);
+
+/// The colour aid on a colour button: with `picture` (a resource path; empty for none) a child
+/// "Shape" shows it beside the button's digit, in the ink a mark takes on `shown` (the button's
+/// colour); made when first needed, switched off again without a picture.
+void ShowButtonShape(engine::Transform button, const std::string& picture, engine::Color shown);
 
 } // namespace Vantrok::GameLogic::UI

@@ -8,6 +8,7 @@
 #include "game/levels/LevelPlay.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
+#include "game/ui/ColorButtons.h"
 #include "game/ui/EventTriggerListener.h"
 #include "game/ui/PlayProgress.h"
 #include "game/ui/UIMgr.h"
@@ -206,15 +207,14 @@ void PanelChangeWeaponColor::Update() {
         if (b == nullptr) {
             continue;
         }
+        const engine::Color shown = Helper::ColourAidLook::Shown(c, gm->ColorOf(c), aid);
         if (auto* image = b->gameObject().GetComponent<engine::ui::Image>()) {
-            image->color = Helper::ColourAidLook::Shown(c, gm->ColorOf(c), aid);
+            image->color = shown;
         }
-        if (auto* label =
-                Helper::TransformHelper::FindDeepTransform<engine::ui::Text>(b->transform(), "Label")) {
-            const std::string digit = std::to_string(i + 1);
-            label->text =
-                aid == engine::ColourAid::Off ? digit : digit + " " + Helper::ColourAidLook::Glyph(c);
-        }
+        // The digit, and with the aid the colour's shape drawn beside it.
+        UI::ShowButtonShape(b->transform(),
+                            aid == engine::ColourAid::Off ? std::string() : Helper::ColourAidLook::Picture(c),
+                            shown);
     }
 }
 

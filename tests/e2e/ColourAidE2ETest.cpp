@@ -5,7 +5,8 @@
 //    tritanopia as the Machado, Oliveira and Fernandes (2009) model simulates them;
 //  - in a grey-scale picture of the level the enemies' balls tell their colour by grey alone,
 //    which they do not without the aid;
-//  - the colour buttons show the palette and the shapes.
+//  - each barrel of the gun carries its colour's shape in a row of stamps, on every side the
+//    turning drum brings round, and each colour button draws its shape beside its digit.
 // Skipped without a display.
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
@@ -16,6 +17,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/Settings.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/ColourAidLook.h"
 #include "game/core/GameMgr.h"
@@ -24,6 +26,7 @@
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/GenerateCircleHelper.h"
 #include "game/player/BallScript.h"
+#include "game/player/Player.h"
 #include "game/ui/Panels.h"
 #include "game/ui/UIMgr.h"
 #include "tests/support/GameSession.h"
@@ -35,6 +38,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -358,6 +362,144 @@ TEST_F(ColourAidPictureTest, InGreyScaleLevelFiveTellsItsFourColoursApartOnlyWit
     RecordProperty("smallest_grey_gap_without", std::to_string(without));
 }
 
+// Where each shape is and is not in its unit disc (x right on a button and along a barrel, y up
+// on a button and across a barrel).
+struct ShapeProbe {
+    Vec2 q;
+    bool marked;
+};
+const std::map<ColorEeum, std::vector<ShapeProbe>> kShapeProbes = {
+    {ColorEeum::Red,
+     {{{0.0f, 0.0f}, true}, {{0.25f, 0.0f}, true}, {{0.0f, 0.75f}, false}, {{0.75f, 0.0f}, false}}},
+    {ColorEeum::Blue,
+     {{{0.0f, 0.0f}, true}, {{0.6f, 0.0f}, true}, {{0.0f, 0.6f}, false}, {{0.0f, -0.6f}, false}}},
+    {ColorEeum::Green,
+     {{{0.0f, 0.0f}, false}, {{0.53f, 0.0f}, true}, {{0.0f, -0.53f}, true}, {{0.0f, 0.88f}, false}}},
+    {ColorEeum::Pink,
+     {{{0.0f, 0.0f}, true}, {{0.0f, 0.55f}, true}, {{-0.55f, 0.0f}, true}, {{0.45f, 0.45f}, false}}},
+};
+
+// A mark is far darker than the colour it is drawn on, or far paler (light marks are nearly
+// white), whatever the light on that part.
+bool LooksMarked(glm::u8vec4 pixel, glm::u8vec4 own) {
+    auto valueAndSaturation = [](glm::u8vec4 p) {
+        const glm::vec3 c = glm::vec3(p) / 255.0f;
+        const float value = std::max({c.x, c.y, c.z});
+        return glm::vec2(value, value > 0.0f ? (value - std::min({c.x, c.y, c.z})) / value : 0.0f);
+    };
+    const glm::vec2 p = valueAndSaturation(pixel), o = valueAndSaturation(own);
+    return p.x < 0.3f * o.x || p.y < 0.5f * o.y;
+}
+
+// Whether a pixel shows a surface of this colour (lit or shaded), and not the metal around it.
+bool OfColour(glm::u8vec4 pixel, const Color& colour) {
+    const glm::vec3 c = glm::vec3(pixel) / 255.0f;
+    const float lc = glm::length(c), lw = glm::length(Vec3(colour));
+    return lc > 0.12f && glm::dot(c, Vec3(colour)) / (lc * lw) > 0.96f;
+}
+
+TEST_F(ColourAidPictureTest, TheBarrelsShowTheirColoursShapesAsTheDrumTurns) {
+    game->Tap(game->ScreenCentre()); // the level in play: the gun up
+    Vantrok::GameLogic::Player* player = game->Player();
+    ASSERT_NE(player, nullptr);
+    std::map<ColorEeum, int> stampsSeen;
+    // The drum at each colour in turn: the barrels come round to every side of it.
+    for (int turn = 0; turn < 4; ++turn) {
+        player->SetWeaponColor(static_cast<ColorEeum>(turn));
+        game->Frames(90);
+        Aid(ColourAid::Off);
+        const Image plain = Picture();
+        Aid(ColourAid::Shapes);
+        const Image aided = Picture();
+        const Vec3 eye = Cam().transform().position();
+        for (int i = 0; i < 4; ++i) {
+            const auto c = static_cast<ColorEeum>(i);
+            SCOPED_TRACE(std::string(ColorName(c)) + " barrel, the drum at " +
+                         std::string(ColorName(static_cast<ColorEeum>(turn))));
+            GameObject barrel = GameObject::Find("Barrel" + std::string(ColorName(c)));
+            ASSERT_TRUE(barrel);
+            auto* mr = barrel.GetComponent<MeshRenderer>();
+            ASSERT_NE(mr, nullptr);
+            const Color colour = Mgr::GameMgr::Instance().Get()->ColorOf(c);
+            // The barrel as the renderer draws it: a cylinder one unit across and long along z.
+            const Mat4 model = mr->MeshToWorldMatrix();
+            const Vec3 origin(model[3]), axis = glm::normalize(Vec3(model[2]));
+            const float r = 0.25f * (glm::length(Vec3(model[0])) + glm::length(Vec3(model[1])));
+            const float halfLength = 0.5f * glm::length(Vec3(model[2]));
+            const Vec3 side = glm::normalize(glm::cross(axis, eye - origin));
+            auto screen = [&](Vec3 world) {
+                const Vec3 p = Cam().WorldToScreenPoint(world);
+                return Vec2(p.x, p.y);
+            };
+            auto at = [](const Image& img, Vec2 p) {
+                return img.AtScreen(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+            };
+            // A stamp every five radii from the middle, drawn flat on the plane through the axis
+            // that faces the eye and as much longer along it as the screen shortens it.
+            for (int k = -4; k <= 4; ++k) {
+                const Vec3 centre = origin + axis * (static_cast<float>(k) * 5.0f * r);
+                if (std::abs(static_cast<float>(k) * 5.0f * r) > halfLength - 2.0f * r)
+                    continue;
+                const Vec2 m = screen(centre);
+                const float across = glm::length(screen(centre + side * r) - m);
+                const float along = glm::length(screen(centre + axis * r) - m);
+                if (across < 4.0f)
+                    continue; // too thin on the screen to read
+                const float longer = 1.0f / std::clamp(along / across, 0.34f, 1.0f);
+                std::vector<std::pair<Vec2, bool>> points;
+                for (const ShapeProbe& p : kShapeProbes.at(c))
+                    points.push_back(
+                        {screen(centre + axis * (p.q.x * longer * r) + side * (p.q.y * r)), p.marked});
+                // Only a stamp seen whole: every probe on the barrel's colour without the aid.
+                if (!std::all_of(points.begin(), points.end(),
+                                 [&](const auto& pt) { return OfColour(at(plain, pt.first), colour); }))
+                    continue;
+                ++stampsSeen[c];
+                for (const auto& [point, marked] : points) {
+                    EXPECT_EQ(LooksMarked(at(aided, point), at(plain, point)), marked)
+                        << "stamp " << k << " at " << point.x << "," << point.y;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<ColorEeum>(i);
+        EXPECT_GE(stampsSeen[c], 3) << ColorName(c);
+        RecordProperty("stamps_checked_" + std::string(ColorName(c)), std::to_string(stampsSeen[c]));
+    }
+}
+
+TEST_F(ColourAidPictureTest, TheColourButtonsDrawTheShapesBesideTheirDigits) {
+    game->Tap(game->ScreenCentre()); // starts the level: the colour panel comes up
+    auto* panel = dynamic_cast<Vantrok::GameLogic::UI::PanelChangeWeaponColor*>(
+        Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor));
+    ASSERT_NE(panel, nullptr);
+    for (ColourAid aid : {ColourAid::Shapes, ColourAid::ShapesHighContrast, ColourAid::Off}) {
+        Aid(aid);
+        game->Frames(1); // laid out
+        const Image img = Picture();
+        for (int i = 0; i < 4; ++i) {
+            const auto c = static_cast<ColorEeum>(i);
+            SCOPED_TRACE(std::string(ColorName(c)) + " with the aid " + Settings::ColourAidName(aid));
+            ui::Button* b = panel->ButtonFor(c);
+            ASSERT_NE(b, nullptr);
+            const ui::Rect button = ui::ScreenRect(b->transform());
+            // The button's own colour, in its corner; the shape's square is in its right half.
+            const glm::u8vec4 own = img.AtScreen(static_cast<int>(button.min.x + 0.08f * button.width()),
+                                                 static_cast<int>(button.min.y + 0.08f * button.height()));
+            const Vec2 centre = button.min + Vec2(0.72f, 0.5f) * button.size();
+            const float half = 0.23f * button.width();
+            for (const ShapeProbe& p : kShapeProbes.at(c)) {
+                const Vec2 at = centre + p.q * half;
+                const bool marked = LooksMarked(
+                    img.AtScreen(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))),
+                    own);
+                EXPECT_EQ(marked, p.marked && aid != ColourAid::Off) << "at " << p.q.x << "," << p.q.y;
+            }
+        }
+    }
+}
+
 TEST_F(ColourAidPictureTest, TheColourButtonsShowThePaletteAndTheShapes) {
     game->Tap(game->ScreenCentre()); // starts the level: the colour panel comes up
     auto* panel = dynamic_cast<Vantrok::GameLogic::UI::PanelChangeWeaponColor*>(
@@ -374,11 +516,15 @@ TEST_F(ColourAidPictureTest, TheColourButtonsShowThePaletteAndTheShapes) {
                                    ? Helper::ColourAidLook::kHighContrast[static_cast<size_t>(i)]
                                    : Mgr::GameMgr::Instance().Get()->ColorOf(c);
             EXPECT_EQ(Vec3(b->gameObject().GetComponent<ui::Image>()->color), Vec3(want));
-            const std::string label =
-                b->transform().Find("Label").gameObject().GetComponent<ui::Text>()->text;
-            EXPECT_EQ(label, aid == ColourAid::Off
-                                 ? std::to_string(i + 1)
-                                 : std::to_string(i + 1) + " " + Helper::ColourAidLook::Glyph(c));
+            EXPECT_EQ(b->transform().Find("Label").gameObject().GetComponent<ui::Text>()->text,
+                      std::to_string(i + 1));
+            const Transform shape = b->transform().Find("Shape");
+            const bool shown = shape && shape.gameObject().activeInHierarchy();
+            EXPECT_EQ(shown, aid != ColourAid::Off);
+            if (shown) {
+                EXPECT_EQ(shape.gameObject().GetComponent<ui::Image>()->texture,
+                          Helper::ColourAidLook::Picture(c));
+            }
         }
     }
 }

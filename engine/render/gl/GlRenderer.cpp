@@ -83,7 +83,8 @@ struct Program {
 };
 
 std::string LitFragment(const char* body) {
-    return std::string(gl::kLightingGlsl) + body; // the loader puts the version line in front
+    // The loader puts the version line in front.
+    return std::string(gl::kLightingGlsl) + gl::kMarkGlsl + body;
 }
 
 struct GpuMesh {
@@ -98,7 +99,7 @@ struct GpuTexture {
 };
 
 // Per-instance layouts, in floats.
-constexpr int kMeshInstanceFloats = 24; // model (16), colour (4), face tint (4)
+constexpr int kMeshInstanceFloats = 25; // model (16), colour (4), face tint (4), mark (1)
 constexpr int kBallInstanceFloats = 8;  // centre + radius (4), colour (4)
 constexpr int kUiVertexFloats = 8;      // position (2), uv (2), colour (4)
 
@@ -517,6 +518,7 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
         std::memcpy(out + 16, glm::value_ptr(m.material.color), 4 * sizeof(float));
         const glm::vec4 faceTint = m.face ? m.face->color : glm::vec4(1.0f);
         std::memcpy(out + 20, glm::value_ptr(faceTint), 4 * sizeof(float));
+        out[24] = static_cast<float>(m.mark);
         out += kMeshInstanceFloats;
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -565,6 +567,7 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
             InstanceAttrib(3 + c, 4, stride, offset + c * 4 * sizeof(float));
         InstanceAttrib(7, 4, stride, offset + 16 * sizeof(float));
         InstanceAttrib(8, 4, stride, offset + 20 * sizeof(float));
+        InstanceAttrib(9, 1, stride, offset + 24 * sizeof(float));
 
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureFor(first.material.baseMap));

@@ -34,6 +34,39 @@ vec3 Fog(vec3 c, float dist) {
 }
 )";
 
+// The colour aid's shapes, the same on balls and meshes. q runs over the shape's unit disc (on a
+// ball its silhouette: x right, y up as seen; on a mesh one stamp: x along it, y across it as
+// seen), px is the size of one pixel in q's units.
+inline constexpr const char* kMarkGlsl = R"(
+// Below this radius in pixels a mark is only noise (and pulls the colours' greys together): it
+// fades out over the range, and the colour shows plain.
+const float kMarkFadeFrom = 2.5;
+const float kMarkFadeTo = 4.0;
+// Red a dot, Blue a bar, Green a ring, Pink a cross, as a distance from the outline (negative
+// inside), so that the edge is smoothed over one pixel.
+float MarkDistance(int shape, vec2 q) {
+    float d = length(q);
+    if (shape == 1)
+        return d - 0.5;
+    if (shape == 2)
+        return max(abs(q.y) - 0.28, abs(q.x) - 0.8);
+    if (shape == 3)
+        return abs(d - 0.53) - 0.17;
+    return max(min(abs(q.x), abs(q.y)) - 0.17, d - 0.8);
+}
+// The colour with the shape over it: dark on light colours, light on dark ones (always the
+// stronger contrast).
+vec3 Marked(vec3 base, int shape, vec2 q, float px) {
+    if (shape < 1 || shape > 4)
+        return base;
+    float strength = smoothstep(kMarkFadeFrom, kMarkFadeTo, 1.0 / max(px, 1e-4));
+    float cover = clamp(0.5 - MarkDistance(shape, q) / max(px, 1e-4), 0.0, 1.0) * strength;
+    float luma = dot(base, vec3(0.2126, 0.7152, 0.0722));
+    vec3 mark = luma > 0.3 ? base * 0.12 : mix(base, vec3(1.0), 0.85);
+    return mix(base, mark, cover);
+}
+)";
+
 // --- the sky: a screen-wide quad at the far plane from the horizon up (below it the clear colour
 // is the horizon's), drawn after the opaque scene so only the pixels nothing covers are shaded;
 // zenith to horizon by the view ray ---
@@ -84,6 +117,7 @@ layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iFaceColor;
+layout(location = 9) in float iMark;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vObjNormal;
@@ -91,6 +125,9 @@ out vec3 vWorldPos;
 out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vFaceColor;
+flat out float vMark;
+flat out vec4 vMarkAxis;   // object z in the world (unit), half the mesh's width
+flat out vec3 vMarkOrigin; // the object's origin in the world
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
@@ -105,6 +142,9 @@ void main() {
     vUv = aUv;
     vColor = iColor;
     vFaceColor = iFaceColor;
+    vMark = iMark;
+    vMarkAxis = vec4(m[2] / max(length(m[2]), 1e-8), 0.25 * (length(m[0]) + length(m[1])));
+    vMarkOrigin = model[3].xyz;
     gl_Position = uViewProj * world;
 }
 )";
@@ -116,6 +156,9 @@ in vec3 vWorldPos;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vFaceColor;
+flat in float vMark;
+flat in vec4 vMarkAxis;
+flat in vec3 vMarkOrigin;
 uniform vec3 uEye;
 uniform float uGroundY;
 uniform float uGroundPattern;
@@ -166,6 +209,33 @@ vec3 GroundAlbedo(vec3 grass, vec2 p, float pixel, float dist) {
     }
     return c * mix(0.86, 1.1, smoothstep(3.0, 70.0, dist));
 }
+// The mark in a row of stamps along the mesh's axis, drawn flat on the plane through the axis
+// that faces the eye (seen through the surface, as a ball's is on its face), so a turning barrel
+// shows the same shapes from every side; none on the ends. A mesh seen at a slant is shortened
+// along its axis on the screen: the stamps are drawn that much longer on the plane, so that they
+// look as round as on a ball (up to a slant of 3 to 1).
+const float kStampRadii = 5.0; // from one stamp to the next
+vec3 MeshMark(vec3 base) {
+    int shape = int(vMark + 0.5);
+    if (shape < 1)
+        return base;
+    vec3 axis = vMarkAxis.xyz;
+    float r = max(vMarkAxis.w, 1e-6);
+    vec3 side = cross(axis, uEye - vMarkOrigin);
+    side /= max(length(side), 1e-8);
+    vec3 facing = cross(side, axis);
+    vec3 ray = vWorldPos - uEye;
+    float denom = dot(ray, facing);
+    vec3 onPlane = uEye + ray * (dot(vMarkOrigin - uEye, facing) / (abs(denom) > 1e-8 ? denom : 1e-8)) - vMarkOrigin;
+    float along = dot(onPlane, axis) / r;
+    float across = dot(onPlane, side) / r; // -1 to 1 from one outline to the other
+    float px = length(vec2(dFdx(across), dFdy(across)));
+    float shortened = clamp(px / max(length(vec2(dFdx(along), dFdy(along))), 1e-6), 0.34, 1.0);
+    if (abs(normalize(vObjNormal).z) > 0.5)
+        return base;
+    float fromStamp = (fract(along / kStampRadii + 0.5) - 0.5) * kStampRadii;
+    return Marked(base, shape, vec2(fromStamp * shortened, across), px);
+}
 void main() {
     vec4 albedo = vColor;
     vec2 w = fwidth(vWorldPos.xz);
@@ -183,6 +253,7 @@ void main() {
             }
         }
     }
+    albedo.rgb = MeshMark(albedo.rgb);
     vec3 n = normalize(vNormal);
     if (uTwoSided != 0 && !gl_FrontFacing)
         n = -n;
@@ -241,20 +312,7 @@ vec3 BallMark(vec4 color, vec3 offset, vec3 centre, float r) {
     vec3 u = normalize(cross(up, w));
     vec3 v = cross(w, u);
     vec2 q = vec2(dot(offset, u), dot(offset, v)) / r;
-    float d = length(q);
-    bool on = shape == 1 ? d < 0.5                                      // dot
-            : shape == 2 ? abs(q.y) < 0.28                              // bar
-            : shape == 3 ? (d > 0.36 && d < 0.7)                        // ring
-            : (min(abs(q.x), abs(q.y)) < 0.17 && d < 0.8);              // cross
-    vec3 dark = color.rgb * 0.12;
-    vec3 light = mix(color.rgb, vec3(1.0), 0.85);
-    // Dark marks on light colours, light marks on dark ones: always the stronger contrast.
-    float luma = dot(color.rgb, vec3(0.2126, 0.7152, 0.0722));
-    // A ball only a few pixels across shows its colour plain: a mark there is only noise, and
-    // would pull the colours' greys towards each other.
-    float radiusPx = 1.0 / max(fwidth(q.x), 1e-4);
-    float strength = smoothstep(2.5, 4.0, radiusPx);
-    return on ? mix(color.rgb, luma > 0.3 ? dark : light, strength) : color.rgb;
+    return Marked(color.rgb, shape, q, length(vec2(dFdx(q.x), dFdy(q.x))));
 }
 in vec3 vViewPos;
 flat in vec4 vSphere;
