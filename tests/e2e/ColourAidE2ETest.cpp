@@ -360,6 +360,8 @@ TEST_F(ColourAidPictureTest, InGreyScaleLevelFiveTellsItsFourColoursApartOnlyWit
     EXPECT_LT(without, 8.0) << "the game's own colours: " << said(plain);
     RecordProperty("smallest_grey_gap_with_aid", std::to_string(with));
     RecordProperty("smallest_grey_gap_without", std::to_string(without));
+    RecordProperty("mean_greys_with_aid", (said(aided) << "").GetString());
+    RecordProperty("mean_greys_without", (said(plain) << "").GetString());
 }
 
 // Where each shape is and is not in its unit disc (x right on a button and along a barrel, y up

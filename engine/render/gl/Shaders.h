@@ -38,10 +38,10 @@ vec3 Fog(vec3 c, float dist) {
 // ball its silhouette: x right, y up as seen; on a mesh one stamp: x along it, y across it as
 // seen), px is the size of one pixel in q's units.
 inline constexpr const char* kMarkGlsl = R"(
-// Below this radius in pixels a mark is only noise (and pulls the colours' greys together): it
-// fades out over the range, and the colour shows plain.
-const float kMarkFadeFrom = 2.5;
-const float kMarkFadeTo = 4.0;
+// A mark at full strength from 3 pixels of radius, where all four shapes read; gone below 2,
+// where they are a pixel or two of noise that only muddies the colour, which then shows plain.
+const float kMarkFadeFrom = 2.0;
+const float kMarkFadeTo = 3.0;
 // Red a dot, Blue a bar, Green a ring, Pink a cross, as a distance from the outline (negative
 // inside), so that the edge is smoothed over one pixel.
 float MarkDistance(int shape, vec2 q) {

@@ -187,14 +187,15 @@ TEST_F(MarkPictureTest, EachShapeShowsOnABallAndAlongUprightAndSlantedMeshes) {
 }
 
 TEST_F(MarkPictureTest, ABallTooSmallToReadAShapeShowsItsColourPlain) {
-    // The dot on a ball 1.5 pixels across is gone; on one 12 pixels across it shows.
+    // The dot on a ball of 1.5 pixels' radius is gone (no shape can be read there); on one of 4
+    // pixels it shows at full strength.
     const glm::vec4 red{0.6f, 0.15f, 0.15f, 1.0f};
     const float pixel = 2.0f * 10.0f * std::tan(glm::radians(list.camera.fieldOfView * 0.5f)) / kH; // at 10 m
     struct Case {
         float radiusPx;
         bool shows;
     };
-    for (const Case& k : {Case{1.5f, false}, Case{6.0f, true}}) {
+    for (const Case& k : {Case{1.5f, false}, Case{4.0f, true}}) {
         SCOPED_TRACE("radius " + std::to_string(k.radiusPx) + " px");
         const glm::vec3 at{0.0f, 1.0f, 0.0f};
         list.balls = {{at, k.radiusPx * pixel, red}};
