@@ -292,6 +292,21 @@ TEST(HostileInputTest, EveryHostileFileAndFlagEndsCleanlyWithALineNamingIt) {
          {"--headless", "--fps", "30"},
          "--fps caps a window's frame rate; with --headless the frame length is --dt",
          2},
+        // A broken settings file never stops the game: a level is played (headless) and a window
+        // runs, each on the defaults.
+        {"settings not JSON",
+         "script.json",
+         Whole("{ \"colourAid\": "),
+         {"--headless", "--autoplay", "--levels", "1", "--settings", "{script}"},
+         "script.json: not valid JSON (",
+         0},
+        {"settings 10000 deep",
+         "script.json",
+         Whole(std::string(10000, '[') + std::string(10000, ']')),
+         {"--seconds", "1", "--size", "320x180", "--settings", "{script}"},
+         "the defaults are used",
+         0,
+         "ASAN_OPTIONS=detect_leaks=0"},
         // SDL falls back to a driver that shows nothing: say so rather than run blind.
         {"stale DISPLAY",
          "",

@@ -1,7 +1,9 @@
 // The settings panel in the game's window: opened from the start screen's button (mouse) and from
 // the pause (the S key), worked with the mouse, the keyboard, a finger and SDL's virtual
 // controller, the game held while it is up, every change written to the settings file at once and
-// found there again; closing it goes back where it came from. Skipped without a display.
+// found there again; each device steps every row, and a restart finds the last values; closing
+// it goes back where it came from. Skipped without a display.
+#include "engine/platform/SettingsApply.h"
 #include "engine/platform/WindowLoop.h"
 #include "engine/render/Image.h"
 #include "engine/resources/Settings.h"
@@ -16,6 +18,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -165,6 +170,77 @@ TEST_F(SettingsPanelE2ETest, EveryDeviceChangesSettingsThatAreSavedAtOnceAndTheG
     want.frameTime = true;
     EXPECT_EQ(Settings::Current(), want);
     EXPECT_EQ(engine::LoadSettings(file), want) << "found again after a restart";
+}
+
+TEST_F(SettingsPanelE2ETest, EachDeviceStepsEveryRowAndARestartFindsTheLastValues) {
+    // Many steps: the window at full speed, not at the display's rate.
+    loop.reset();
+    options.fps = 0;
+    loop = engine::WindowLoop::Create(game.world(), options);
+    ASSERT_TRUE(loop);
+    testing_support::VirtualPad pad;
+    ASSERT_TRUE(pad.ok());
+    ASSERT_TRUE(Steps(5));
+    Click(engine::WindowLoop::CornerSettingsButton(Screen()).center());
+    ASSERT_TRUE(Steps(2));
+    ASSERT_TRUE(loop->settingsPanel().open());
+    // Each device's way to step a row: the pointers press its arrows, the keys and the d-pad move
+    // the focus there and step it.
+    auto focusThen = [&](int row, const std::function<void(bool down)>& move) {
+        for (int i = 0; i < SettingsPanel::kRows && loop->settingsPanel().focus() != row; ++i) {
+            move(loop->settingsPanel().focus() < row);
+            ASSERT_TRUE(Steps(1));
+        }
+        ASSERT_EQ(loop->settingsPanel().focus(), row);
+    };
+    struct Device {
+        const char* name;
+        std::function<void(int row, int dir)> step;
+    };
+    const Device devices[] = {
+        {"mouse",
+         [&](int row, int dir) { Click((dir < 0 ? Layout().less[row] : Layout().more[row]).center()); }},
+        {"keys",
+         [&](int row, int dir) {
+             focusThen(row, [&](bool down) { Key(down ? SDLK_DOWN : SDLK_UP); });
+             Key(dir < 0 ? SDLK_LEFT : SDLK_RIGHT);
+         }},
+        {"finger",
+         [&](int row, int dir) { Touch((dir < 0 ? Layout().less[row] : Layout().more[row]).center()); }},
+        {"controller",
+         [&](int row, int dir) {
+             focusThen(row, [&](bool down) {
+                 Pad(pad, down ? SDL_CONTROLLER_BUTTON_DPAD_DOWN : SDL_CONTROLLER_BUTTON_DPAD_UP);
+             });
+             Pad(pad, dir < 0 ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+         }},
+    };
+    for (const Device& device : devices) {
+        for (int row = 0; row < SettingsPanel::Done; ++row) {
+            SCOPED_TRACE(std::string(device.name) + " on " + SettingsPanel::Label(row));
+            // The volumes step down from where they start, the rest up (round, or flipped).
+            const int dir = row == SettingsPanel::EffectsVolume || row == SettingsPanel::MusicVolume ? -1 : 1;
+            const Settings before = Settings::Current();
+            const Settings want = SettingsPanel::Step(before, row, dir);
+            ASSERT_NE(want, before);
+            device.step(row, dir);
+            ASSERT_TRUE(Steps(4)); // a switch to or from fullscreen settles too
+            EXPECT_EQ(Settings::Current(), want);
+            EXPECT_EQ(engine::LoadSettings(file), want) << "written at once";
+            if (row == SettingsPanel::Fullscreen) {
+                EXPECT_EQ(loop->window().Fullscreen(), want.fullscreen) << "the window follows";
+            }
+        }
+    }
+    // A restart: the settings forgotten, then read as the game reads them when it starts.
+    const Settings last = Settings::Current();
+    EXPECT_EQ(last.effectsVolume, 60);
+    EXPECT_FALSE(last.fullscreen) << "switched four times";
+    loop.reset();
+    Settings::UseFile({});
+    Settings::Change(Settings{});
+    engine::StartSettings(file, std::nullopt, std::nullopt);
+    EXPECT_EQ(Settings::Current(), last);
 }
 
 TEST_F(SettingsPanelE2ETest, FromThePauseAndBackToIt) {
