@@ -100,7 +100,8 @@ struct MeshInstance {
     /// texture is shown over `material` where its alpha covers.
     std::optional<SurfaceMaterial> face;
     /// A shape (MarkShape's number; 0: none) stamped over the colour in a row along the mesh's
-    /// object z, each stamp one mesh width long and facing the eye, as on a built-in cylinder.
+    /// object z, one every two and a half mesh widths, each as wide as the mesh and facing the
+    /// eye: made for a built-in cylinder (a barrel).
     int mark = 0;
 };
 
