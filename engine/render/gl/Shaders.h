@@ -42,8 +42,8 @@ inline constexpr const char* kMarkGlsl = R"(
 // where they are a pixel or two of noise that only muddies the colour, which then shows plain.
 const float kMarkFadeFrom = 2.0;
 const float kMarkFadeTo = 3.0;
-// Red a dot, Blue a bar, Green a ring, Pink a cross, as a distance from the outline (negative
-// inside), so that the edge is smoothed over one pixel.
+// The shapes (MarkShape: 1 a dot, 2 a bar, 3 a ring, 4 a cross, as ColourMarks::Distance has them)
+// as a distance from the outline (negative inside), so that the edge is smoothed over one pixel.
 float MarkDistance(int shape, vec2 q) {
     float d = length(q);
     if (shape == 1)
