@@ -2,6 +2,7 @@
 
 #include "engine/physics/detail/Shapes.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
@@ -260,23 +261,58 @@ void SweptWorld::SweepShape(const btCollisionShape& shape, const btTransform& po
     }
 }
 
+const std::vector<const btCollisionObject*>& SweptWorld::Candidates(const btVector3& lo,
+                                                                    const btVector3& hi) {
+    candidates_.clear();
+    if (seen_ != getBroadphase()) {
+        seen_ = getBroadphase();
+        dbvt_ = dynamic_cast<const btDbvtBroadphase*>(seen_);
+    }
+    if (dbvt_ == nullptr) {
+        struct Collect : btBroadphaseAabbCallback {
+            std::vector<const btCollisionObject*>& out;
+            explicit Collect(std::vector<const btCollisionObject*>& o) : out(o) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+        } collect(candidates_);
+        getBroadphase()->aabbTest(lo, hi, collect);
+        return candidates_;
+    }
+    // Bullet's aabbTest walks the moving tree, then the resting one, each depth first with the
+    // second child first; the same walk without its per-call stack and two virtual calls a leaf.
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    for (const btDbvt& tree : dbvt_->m_sets) {
+        if (tree.m_root == nullptr) {
+            continue;
+        }
+        stack_.clear();
+        stack_.push_back(tree.m_root);
+        do {
+            const btDbvtNode* n = stack_.back();
+            stack_.pop_back();
+            if (Intersect(n->volume, bounds)) {
+                if (n->isinternal()) {
+                    stack_.push_back(n->childs[0]);
+                    stack_.push_back(n->childs[1]);
+                } else {
+                    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+                    candidates_.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                }
+            }
+        } while (!stack_.empty());
+    }
+    return candidates_;
+}
+
 SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, const btVector3& to,
                                   btScalar radius) {
-    struct Collect : btBroadphaseAabbCallback {
-        std::vector<const btCollisionObject*>& out;
-        explicit Collect(std::vector<const btCollisionObject*>& o) : out(o) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            return true;
-        }
-    };
-    candidates_.clear();
-    Collect collect(candidates_);
     const btVector3 reach(radius, radius, radius);
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
-    getBroadphase()->aabbTest(lo - reach, hi + reach, collect);
+    Candidates(lo - reach, hi + reach);
     Hit best;
     for (const btCollisionObject* other : candidates_) {
         if (Accepts(body, *other)) {
