@@ -20,12 +20,18 @@ inline __m128 Load(const btVector3& v) {
     return _mm_loadu_ps(v.m_floats);
 }
 
-// x0*y0 + x1*y1 + x2*y2, summed left to right as btVector3::dot does.
-inline float Dot3(__m128 x, __m128 y) {
-    const __m128 p = _mm_mul_ps(x, y);
-    __m128 s = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
-    s = _mm_add_ss(s, _mm_movehl_ps(p, p));
-    return _mm_cvtss_f32(s);
+// The four dot products of a row, each x0*y0 + x1*y1 + x2*y2 summed left to right as
+// btVector3::dot does, computed side by side: lane k of the result is the k-th product's dot.
+inline __m128 Dots(__m128 p0, __m128 p1, __m128 p2, __m128 p3) {
+    const __m128 lo01 = _mm_unpacklo_ps(p0, p1), lo23 = _mm_unpacklo_ps(p2, p3);
+    const __m128 hi01 = _mm_unpackhi_ps(p0, p1), hi23 = _mm_unpackhi_ps(p2, p3);
+    const __m128 x = _mm_movelh_ps(lo01, lo23), y = _mm_movehl_ps(lo23, lo01), z = _mm_movelh_ps(hi01, hi23);
+    return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
+template <int k>
+inline float Lane(__m128 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
 }
 
 // btSolverBody::internalApplyImpulse: delta += (component * invMass) * impulse * linearFactor,
@@ -51,10 +57,12 @@ inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
     const __m128 n1 = Load(c.m_contactNormal1);
     const __m128 n2 = Load(c.m_contactNormal2);
     btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-    const btScalar deltaVel1Dotn = Dot3(n1, Load(a.m_deltaLinearVelocity)) +
-                                   Dot3(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
-    const btScalar deltaVel2Dotn = Dot3(n2, Load(b.m_deltaLinearVelocity)) +
-                                   Dot3(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
+    const __m128 dots = Dots(_mm_mul_ps(n1, Load(a.m_deltaLinearVelocity)),
+                             _mm_mul_ps(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity)),
+                             _mm_mul_ps(n2, Load(b.m_deltaLinearVelocity)),
+                             _mm_mul_ps(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity)));
+    const btScalar deltaVel1Dotn = _mm_cvtss_f32(dots) + Lane<1>(dots);
+    const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_movehl_ps(dots, dots)) + Lane<3>(dots);
     deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
     deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
     const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
