@@ -323,6 +323,46 @@ SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, cons
     return best;
 }
 
+void SweptWorld::updateAabbs() {
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    const bool continuous = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !object->isActive()) {
+            continue;
+        }
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+            updateSingleAabb(object);
+            continue;
+        }
+        // What btSphereShape::getAabb and updateSingleAabb give: the centre give or take the
+        // radius, grown by the contact threshold, and for a moving rigid body its pose at the end
+        // of the step as well.
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btVector3 extent(r, r, r);
+        const btVector3& centre = object->getWorldTransform().getOrigin();
+        btVector3 lo = centre - extent, hi = centre + extent;
+        lo -= threshold;
+        hi += threshold;
+        if (continuous && object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+            !object->isStaticOrKinematicObject()) {
+            const btVector3& end = object->getInterpolationWorldTransform().getOrigin();
+            btVector3 lo2 = end - extent, hi2 = end + extent;
+            lo2 -= threshold;
+            hi2 += threshold;
+            lo.setMin(lo2);
+            hi.setMax(hi2);
+        }
+        if (object->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+            m_broadphasePairCache->setAabb(object->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+        } else {
+            updateSingleAabb(object); // Bullet's own handling of a body gone far astray
+        }
+    }
+}
+
 void SweptWorld::createPredictiveContacts(btScalar) {
     releasePredictiveContacts();
     btTransform predicted;

@@ -32,6 +32,9 @@ public:
     /// aabbTest gives them (of two equal hits the first is kept); public for tests.
     const std::vector<const btCollisionObject*>& Candidates(const btVector3& lo, const btVector3& hi);
 
+    /// Bullet's updateAabbs, with the bounds of a ball worked out inline (the same values).
+    void updateAabbs() override;
+
 protected:
     void createPredictiveContacts(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;

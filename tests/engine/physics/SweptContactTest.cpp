@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -181,6 +182,32 @@ TEST(SweptContactTest, CandidatesAreTheBroadphasesOwnInItsOrder) {
         broadphase.aabbTest(lo, hi, bullet);
         EXPECT_EQ(world.Candidates(lo, hi), bullet.out) << lo.x() << " " << hi.x();
     }
+    // The balls' bounds worked out inline are Bullet's own, moving ones to the end of their step.
+    for (auto& b : bodies) {
+        b->setLinearVelocity(btVector3(0.7f, -2.0f, 0.3f));
+    }
+    world.stepSimulation(1.0f / 50, 0, 1.0f / 50);
+    auto bounds = [&] {
+        std::vector<btVector3> out;
+        for (auto& b : bodies) {
+            out.push_back(b->getBroadphaseHandle()->m_aabbMin);
+            out.push_back(b->getBroadphaseHandle()->m_aabbMax);
+        }
+        return out;
+    };
+    world.btCollisionWorld::updateAabbs();
+    const std::vector<btVector3> bullets = bounds();
+    world.updateAabbs();
+    const std::vector<btVector3> ours = bounds();
+    int moving = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(i);
+        moving += bodies[i]->isStaticOrKinematicObject() ? 0 : 1;
+        for (size_t k = 2 * i; k < 2 * i + 2; ++k) {
+            EXPECT_EQ(std::memcmp(bullets[k].m_floats, ours[k].m_floats, 3 * sizeof(btScalar)), 0);
+        }
+    }
+    EXPECT_GT(moving, 100);
     for (auto& b : bodies) {
         world.removeRigidBody(b.get());
     }
