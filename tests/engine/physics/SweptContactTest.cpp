@@ -184,9 +184,10 @@ TEST(SweptContactTest, CandidatesAreTheBroadphasesOwnInItsOrder) {
     }
     // The balls' bounds worked out inline are Bullet's own, moving ones to the end of their step.
     for (auto& b : bodies) {
-        b->setLinearVelocity(btVector3(0.7f, -2.0f, 0.3f));
+        btTransform end = b->getWorldTransform();
+        end.setOrigin(end.getOrigin() + btVector3(0.014f, -0.04f, 0.006f));
+        b->setInterpolationWorldTransform(end); // where the step would take it
     }
-    world.stepSimulation(1.0f / 50, 0, 1.0f / 50);
     auto bounds = [&] {
         std::vector<btVector3> out;
         for (auto& b : bodies) {
