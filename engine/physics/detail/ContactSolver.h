@@ -2,8 +2,8 @@
 // Bullet's sequential impulse solver with its contact iterations done in the engine's own code.
 //
 // The system's Bullet is built without SIMD: each contact or friction row of each iteration goes
-// through an exported call and a scalar kernel of about 130 instructions, and the rows are nearly
-// half of a step with a heap of loose balls. When a step has only contacts and friction (no
+// through an exported call and a scalar kernel of about 130 instructions, and the rows are about
+// a quarter of a step with a heap of loose balls. When a step has only contacts and friction (no
 // joints, no rolling friction, contacts solved before friction in the order Bullet set up), this
 // solver runs the same rows inline with four lanes at a time, doing each lane's arithmetic in
 // exactly the order Bullet's kernel does: the bodies come out bit for bit as Bullet's own solver
