@@ -30,8 +30,9 @@ void GameMgr::Awake() {
         engine::KeepAcrossLoads(gameObject());
     }
     if (colors.size() != 4) {
-        engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": the colour table holds " +
-                             std::to_string(colors.size()) + " colours, 4 expected (Red, Blue, Green, Pink)");
+        engine::Log::Warning(engine::About{"GameMgr on", gameObject().name()},
+                             "the colour table holds {} colours, 4 expected (Red, Blue, Green, Pink)",
+                             colors.size());
     }
     engine::World& world = engine::World::Current();
     if (loadSecondScene && world.sceneCount() == 1) {
@@ -66,8 +67,8 @@ engine::Color GameMgr::ColorOf(ColorEeum c) const {
     }
     if (!reportedColor_) {
         reportedColor_ = true;
-        engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": no colour for value " +
-                             std::to_string(i) + "; shown as magenta");
+        engine::Log::Warning(engine::About{"GameMgr on", gameObject().name()},
+                             "no colour for value {}; shown as magenta", i);
     }
     return kMissingColor;
 }

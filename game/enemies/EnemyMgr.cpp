@@ -27,8 +27,7 @@ constexpr float kDestroyDelay = 5.0f;
 GameMgr* Game(const char* caller) {
     GameMgr* gm = GameMgr::Instance().Get();
     if (gm == nullptr) {
-        engine::Log::Warning(std::string("EnemyMgr.") + caller +
-                             ": there is no GameMgr to run the delayed action");
+        engine::Log::Warning("EnemyMgr.{}: there is no GameMgr to run the delayed action", caller);
     }
     return gm;
 }
@@ -69,8 +68,8 @@ void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
     if (box != nullptr) {
         box->SetEnabled(false);
     } else {
-        engine::Log::Warning("enemy \"" + enemyGO->gameObject().name() +
-                             "\": no box collider on a direct child \"Character Controller\" to switch off");
+        engine::Log::Warning(engine::About{"enemy", enemyGO->gameObject().name()},
+                             "no box collider on a direct child \"Character Controller\" to switch off");
     }
     engine::Destroy(enemyGO->gameObject(), kDestroyDelay);
     if (enemies.empty()) {

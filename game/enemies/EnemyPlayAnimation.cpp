@@ -40,8 +40,8 @@ EnemyMove* EnemyPlayAnimation::ParentMove(const char* caller) const {
     const engine::Transform parent = transform().parent();
     EnemyMove* move = parent ? parent.gameObject().GetComponent<EnemyMove>() : nullptr;
     if (move == nullptr) {
-        engine::Log::Warning(std::string(caller) + " on \"" + gameObject().name() +
-                             "\": its parent node carries no EnemyMove");
+        engine::Log::Warning("{} on \"{}\": its parent node carries no EnemyMove", caller,
+                             gameObject().name());
     }
     return move;
 }
@@ -68,7 +68,8 @@ void EnemyPlayAnimation::Move() {
         const float yaw = engine::QuatToEuler(engine::LookRotation(d)).y;
         engine::Tween::LocalRotateEuler(transform(), engine::Vec3(0.0f, yaw - 180.0f, 0.0f), kTurnSeconds);
     } else {
-        engine::Log::Warning("Move on \"" + gameObject().name() + "\": there is no player to turn towards");
+        engine::Log::Warning(engine::About{"Move on", gameObject().name()},
+                             "there is no player to turn towards");
     }
     if (EnemyMove* move = ParentMove("Move")) {
         move->isMove = true;

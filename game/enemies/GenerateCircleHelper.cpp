@@ -89,8 +89,9 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
         }
     }
     if (!ball) {
-        engine::Log::Warning(body.Describe() + ": ball template \"" + path +
-                             "\" cannot be cloned; the rest of this body is not generated");
+        engine::Log::Warning(
+            "{}: ball template \"{}\" cannot be cloned; the rest of this body is not generated",
+            body.Describe(), path);
         body.generationFailed = true;
         return {};
     }
@@ -116,8 +117,8 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
 void GenerateCircleHelper::Ring(engine::Transform joint, const engine::Vec3& centerpos, int count,
                                 float radius, bool vertical, EnemyBallBody& body) {
     if (count < 1 || count > 360) {
-        engine::Log::Warning(body.Describe() + ": a ring of " + std::to_string(count) +
-                             " balls is outside 1..360; the ring is left out");
+        engine::Log::Warning("{}: a ring of {} balls is outside 1..360; the ring is left out",
+                             body.Describe(), count);
         return;
     }
     const float step = static_cast<float>(360 / count);
@@ -191,19 +192,19 @@ void GenerateCircleHelper::GenerateHeadBall(engine::Transform joint, const engin
     engine::Transform holder = GetBallParent(joint);
     engine::GameObject head = Mgr::ResourceMgr::Instance().CreateSceneObject(kHeadBallPath, holder, false);
     if (!head) {
-        engine::Log::Warning(body.Describe() + ": head ball template \"" + std::string(kHeadBallPath) +
-                             "\" cannot be cloned; the enemy has no face");
+        engine::Log::Warning("{}: head ball template \"{}\" cannot be cloned; the enemy has no face",
+                             body.Describe(), kHeadBallPath);
         return;
     }
     engine::MeshRenderer* renderer = head.GetComponentInChildren<engine::MeshRenderer>(true);
     engine::MaterialRef face = renderer != nullptr ? renderer->material(1) : nullptr;
     if (face == nullptr) {
-        engine::Log::Warning(body.Describe() + ": head ball \"" + std::string(kHeadBallPath) +
-                             "\" has no second material slot; its colour is left as it is");
+        engine::Log::Warning("{}: head ball \"{}\" has no second material slot; its colour is left as it is",
+                             body.Describe(), kHeadBallPath);
     } else if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
         face->SetColor("_Color", gm->ColorOf(body.enemyColor));
     } else {
-        engine::Log::Warning(body.Describe() + ": no GameMgr, so the head ball keeps its template colour");
+        engine::Log::Warning("{}: no GameMgr, so the head ball keeps its template colour", body.Describe());
     }
     BallScript* script = head.AddComponent<BallScript>();
     script->colorEeum = body.enemyColor;

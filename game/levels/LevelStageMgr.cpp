@@ -32,13 +32,12 @@ void LevelStageMgr::SetCurrentLevelStage(LevelBase& level) {
 
 LevelStageBase* LevelStageMgr::StageAt(int index, const char* caller) {
     if (index < 0 || index >= static_cast<int>(levelStages.size())) {
-        engine::Log::Warning(std::string(caller) + ": there is no stage " + std::to_string(index) +
-                             " in play");
+        engine::Log::Warning("{}: there is no stage {} in play", caller, index);
         return nullptr;
     }
     LevelStageBase* stage = levelStages[static_cast<size_t>(index)].Get();
     if (stage == nullptr) {
-        engine::Log::Warning(std::string(caller) + ": stage " + std::to_string(index) + " no longer exists");
+        engine::Log::Warning("{}: stage {} no longer exists", caller, index);
     }
     return stage;
 }

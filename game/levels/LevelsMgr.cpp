@@ -32,7 +32,7 @@ Player* ThePlayer(const char* caller) {
     GameMgr* gm = GameMgr::Instance().Get();
     Player* p = gm != nullptr ? gm->player.Get() : nullptr;
     if (p == nullptr) {
-        engine::Log::Warning(std::string(caller) + ": there is no player in the scene");
+        engine::Log::Warning("{}: there is no player in the scene", caller);
     }
     return p;
 }
@@ -151,9 +151,8 @@ void LevelsMgr::SkipUnshowableLevels() {
         }
     }
     for (size_t i = first; i != next; i = (i + 1) % count) {
-        engine::Log::Warning(std::string(kConfig) + ": Levels[" + std::to_string(i) + "] \"" +
-                             levelModel.Levels[i].LevelName + "\" cannot be shown; skipped, Levels[" +
-                             std::to_string(next) + "] is played");
+        engine::Log::Warning("{}: Levels[{}] \"{}\" cannot be shown; skipped, Levels[{}] is played", kConfig,
+                             i, levelModel.Levels[i].LevelName, next);
     }
     currentLevelIndex = static_cast<int>(next);
 }

@@ -68,13 +68,14 @@ engine::Routine BallScript::Delay(float timer) {
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     Weapon* weapon = player != nullptr ? player->GetWeapon<Weapon>() : nullptr;
     if (weapon == nullptr) {
-        engine::Log::Warning("ball \"" + gameObject().name() +
-                             "\": its wait ended with no current weapon; it stays loose");
+        engine::Log::Warning(engine::About{"ball", gameObject().name()},
+                             "its wait ended with no current weapon; it stays loose");
         co_return;
     }
     if (!weapon->CollectPoint) {
-        engine::Log::Warning("ball \"" + gameObject().name() + "\": weapon \"" + weapon->gameObject().name() +
-                             "\" has no \"CollectPoint\"; the ball stays loose");
+        engine::Log::Warning(engine::About{"ball", gameObject().name()},
+                             "weapon \"{}\" has no \"CollectPoint\"; the ball stays loose",
+                             weapon->gameObject().name());
         co_return;
     }
     RmoveBallScript(weapon->CollectPoint.position());

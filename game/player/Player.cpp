@@ -174,8 +174,7 @@ void Player::ClearBall() {
 engine::Transform Player::Gun(const char* caller) const {
     engine::Transform gun = transform().Find("Gun");
     if (!gun) {
-        engine::Log::Warning(std::string(caller) + ": the player node \"" + gameObject().name() +
-                             "\" has no \"Gun\"");
+        engine::Log::Warning("{}: the player node \"{}\" has no \"Gun\"", caller, gameObject().name());
     }
     return gun;
 }
@@ -188,8 +187,7 @@ engine::Transform Player::ShowOnlyBarrel(ColorEeum c, const char* caller) const 
     engine::Transform gun = Gun(caller);
     engine::Transform barrel = gun.GetChild(static_cast<int>(c));
     if (!IsValidColor(c) || !barrel) {
-        engine::Log::Warning(std::string(caller) + ": the gun has no barrel for colour " +
-                             std::to_string(static_cast<int>(c)));
+        engine::Log::Warning("{}: the gun has no barrel for colour {}", caller, static_cast<int>(c));
         return {};
     }
     // Every barrel off (object, then weapon), then the chosen barrel's object on.
@@ -210,7 +208,7 @@ void Player::StartWeapon(ColorEeum c) {
     }
     Weapon* chosen = WeaponOf(barrel);
     if (chosen == nullptr) {
-        engine::Log::Warning("StartWeapon: barrel \"" + barrel.name() + "\" has no Weapon");
+        engine::Log::Warning("StartWeapon: barrel \"{}\" has no Weapon", barrel.name());
         return;
     }
     chosen->SetEnabled(true);
@@ -247,7 +245,7 @@ void Player::ChangeWeapon(ColorEeum c) {
     engine::Transform barrel = Gun("ChangeWeapon").GetChild(static_cast<int>(c));
     Weapon* chosen = WeaponOf(barrel);
     if (chosen == nullptr) {
-        engine::Log::Warning("ChangeWeapon: no Weapon for colour " + std::to_string(static_cast<int>(c)));
+        engine::Log::Warning("ChangeWeapon: no Weapon for colour {}", static_cast<int>(c));
         return;
     }
     chosen->SetEnabled(true);

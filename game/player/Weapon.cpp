@@ -35,6 +35,11 @@ ENGINE_REGISTER_COMPONENT(Weapon);
 
 namespace {
 constexpr const char* kBarrelMesh = "qiang.004";
+
+// The head of every warning about a weapon: weapon "name".
+engine::About Named(const Weapon& weapon) {
+    return {"weapon", weapon.gameObject().name()};
+}
 const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
 const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
 
@@ -103,25 +108,22 @@ void Weapon::Start() {
     if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get(); gm != nullptr && gm->player) {
         gm->player->SetWeapon(this);
     } else {
-        engine::Log::Warning("weapon \"" + gameObject().name() + "\": no player to hold it");
+        engine::Log::Warning(Named(*this), "no player to hold it");
     }
     Center = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "Center");
     Front = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "Front");
     CollectPoint = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "CollectPoint");
     if (!Center) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": no \"Center\" node below it; it cannot fire");
+        engine::Log::Warning(Named(*this), "no \"Center\" node below it; it cannot fire");
     }
     if (!CollectPoint) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": no \"CollectPoint\" node below it; taken balls cannot fly to it");
+        engine::Log::Warning(Named(*this), "no \"CollectPoint\" node below it; taken balls cannot fly to it");
     }
 }
 
 void Weapon::OpenFire() {
     if (!Center) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": OpenFire without a \"Center\" node; no shot");
+        engine::Log::Warning(Named(*this), "OpenFire without a \"Center\" node; no shot");
         return;
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
@@ -130,8 +132,8 @@ void Weapon::OpenFire() {
                                  ? player->MainCamera.gameObject().GetComponent<engine::Camera>()
                                  : nullptr;
     if (camera == nullptr) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": OpenFire finds no camera on the player's \"MainCamera\" node; no shot");
+        engine::Log::Warning(Named(*this),
+                             "OpenFire finds no camera on the player's \"MainCamera\" node; no shot");
         return;
     }
     const engine::Ray ray = camera->ScreenPointToRay(engine::Input::mousePosition());
@@ -211,14 +213,12 @@ void Weapon::ChangeColor(ColorEeum color) {
     engine::MeshRenderer* renderer =
         barrel ? barrel.gameObject().GetComponent<engine::MeshRenderer>() : nullptr;
     if (renderer == nullptr) {
-        engine::Log::Warning("weapon \"" + gameObject().name() + "\": no renderer on a direct child \"" +
-                             kBarrelMesh + "\" to tint");
+        engine::Log::Warning(Named(*this), "no renderer on a direct child \"{}\" to tint", kBarrelMesh);
         return;
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     if (gm == nullptr) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": no GameMgr colour table to tint the barrel");
+        engine::Log::Warning(Named(*this), "no GameMgr colour table to tint the barrel");
         return;
     }
     if (engine::MaterialRef m = renderer->material(0)) {
@@ -230,8 +230,8 @@ engine::Transform Weapon::CollectBallPoint(const char* caller) const {
     engine::Transform point =
         Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "CollectBallPoint");
     if (!point) {
-        engine::Log::Warning(std::string(caller) + " on weapon \"" + gameObject().name() +
-                             "\": no \"CollectBallPoint\" node below it; nothing done");
+        engine::Log::Warning("{} on {}: no \"CollectBallPoint\" node below it; nothing done", caller,
+                             Named(*this));
     }
     return point;
 }
@@ -242,8 +242,7 @@ void Weapon::GenerateGunBall(Msg::MsgParams& args) {
     }
     const std::optional<ColorEeum> color = Msg::ParamAs<ColorEeum>(args, 0);
     if (!color) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": GenerateGunBall without a colour value");
+        engine::Log::Warning(Named(*this), "GenerateGunBall without a colour value");
         return;
     }
     engine::Transform parent = CollectBallPoint("GenerateGunBall");

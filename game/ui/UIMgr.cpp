@@ -65,7 +65,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
         return;
     }
     if (!UIRoot) {
-        engine::Log::Warning("OpenPanel: there is no UI root to show " + path->second + " under");
+        engine::Log::Warning("OpenPanel: there is no UI root to show {} under", path->second);
         return;
     }
     engine::GameObject clone = ResourceMgr::Instance().CreateSceneObject(path->second, UIRoot, false);
@@ -74,7 +74,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
     }
     PanelBase* panel = clone.GetComponent<PanelBase>();
     if (panel == nullptr) {
-        engine::Log::Warning(path->second + " carries no panel component; the panel is not opened");
+        engine::Log::Warning("{} carries no panel component; the panel is not opened", path->second);
         engine::Destroy(clone);
         return;
     }
