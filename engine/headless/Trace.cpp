@@ -104,8 +104,9 @@ void Trace::WriteLine(std::string line) {
         json r = Stamp();
         r["type"] = "log";
         r["level"] = LogLevelName(LogLevel::Warning);
-        const std::string text = "the trace stops here: it reached its limit of " +
-                                 std::to_string(maxBytes_) + " bytes, later lines are not recorded";
+        const std::string text = fmt::format(
+            "the trace stops here: it reached its limit of {} bytes, later lines are not recorded",
+            maxBytes_);
         r["text"] = text;
         line = Text(r) + '\n';
         Log::Warning(text); // for the console; this trace is closed to it now
