@@ -32,8 +32,7 @@ void LevelStageMgr::SetCurrentLevelStage(LevelBase& level) {
 
 LevelStageBase* LevelStageMgr::StageAt(int index, const char* caller) {
     if (index < 0 || index >= static_cast<int>(levelStages.size())) {
-        engine::Log::Warning("{}: there is no stage {} in play", caller, index);
-        return nullptr;
+        return engine::Log::Warned(nullptr, "{}: there is no stage {} in play", caller, index);
     }
     LevelStageBase* stage = levelStages[static_cast<size_t>(index)].Get();
     if (stage == nullptr) {

@@ -119,8 +119,7 @@ void LevelsMgr::CloneLevel() {
     LevelEpoch::Next();
     currentLevelGo = {};
     if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelsGo.size())) {
-        ReportStartProblem(std::string(kConfig) + ": level " + std::to_string(currentLevelIndex) +
-                           " does not exist");
+        ReportStartProblem(fmt::format("{}: level {} does not exist", kConfig, currentLevelIndex));
         return;
     }
     SkipUnshowableLevels();

@@ -187,8 +187,8 @@ engine::Transform Player::ShowOnlyBarrel(ColorEeum c, const char* caller) const 
     engine::Transform gun = Gun(caller);
     engine::Transform barrel = gun.GetChild(static_cast<int>(c));
     if (!IsValidColor(c) || !barrel) {
-        engine::Log::Warning("{}: the gun has no barrel for colour {}", caller, static_cast<int>(c));
-        return {};
+        return engine::Log::Warned(engine::Transform(), "{}: the gun has no barrel for colour {}", caller,
+                                   static_cast<int>(c));
     }
     // Every barrel off (object, then weapon), then the chosen barrel's object on.
     for (engine::Transform b : gun.children()) {
