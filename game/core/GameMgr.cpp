@@ -6,9 +6,13 @@
 #include "engine/object/World.h"
 #include "engine/services/Log.h"
 
-#include "game/player/Player.h"
-
 #include <string>
+
+// The player's reference field needs the player's whole type, which lives above this floor: it is
+// made with the player (game/player/PlayerRef.cpp), and only declared here.
+extern template void
+engine::FieldVisitor::Field<Vantrok::GameLogic::Player>(const char*,
+                                                        engine::Ref<Vantrok::GameLogic::Player>&);
 
 namespace Mgr {
 
