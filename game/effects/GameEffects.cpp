@@ -1,8 +1,6 @@
 #include "game/effects/GameEffects.h"
 
 #include "game/core/GameMgr.h"
-#include "game/enemies/Enemey.h"
-#include "game/enemies/EnemyBallBody.h"
 
 #include "engine/render/Particles.h"
 
@@ -56,18 +54,8 @@ void PartDisperses(const engine::Vec3& at, ColorEeum color) {
     engine::ParticleSystem::Emit(b);
 }
 
-void EnemyFallsApart(const Vantrok::GameLogic::Enemey& enemy) {
-    // From the middle of what is left of the body.
-    engine::Vec3 centre(0.0f);
-    int n = 0;
-    for (const auto& ref : enemy.generateBallBodies) {
-        if (const Vantrok::GameLogic::EnemyBallBody* body = ref.Get()) {
-            centre += body->transform().position();
-            ++n;
-        }
-    }
-    centre = n > 0 ? centre / static_cast<float>(n) : enemy.transform().position() + engine::Vec3(0, 1, 0);
-    const engine::Color colour = ColourOf(enemy.colorEeum);
+void EnemyFallsApart(const engine::Vec3& centre, ColorEeum color) {
+    const engine::Color colour = ColourOf(color);
     engine::ParticleBurst b;
     b.position = centre;
     b.spawnHalfExtents = engine::Vec3(0.15f, 0.4f, 0.1f);

@@ -29,6 +29,19 @@ engine::About Named(const Enemey& enemy) {
 
 constexpr const char* kAngryFace = "Emoticon/1";
 constexpr const char* kCryFace = "Emoticon/2";
+
+// The middle of what is left of the enemy's body (a metre above its feet when nothing is).
+engine::Vec3 CentreOfWhatIsLeft(const Enemey& enemy) {
+    engine::Vec3 centre(0.0f);
+    int n = 0;
+    for (const auto& ref : enemy.generateBallBodies) {
+        if (const EnemyBallBody* body = ref.Get()) {
+            centre += body->transform().position();
+            ++n;
+        }
+    }
+    return n > 0 ? centre / static_cast<float>(n) : enemy.transform().position() + engine::Vec3(0, 1, 0);
+}
 } // namespace
 
 void Enemey::Fields(engine::FieldVisitor& v) {
@@ -115,7 +128,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
 }
 
 void Enemey::DisperseAllBall() {
-    GameEffects::EnemyFallsApart(*this);
+    GameEffects::EnemyFallsApart(CentreOfWhatIsLeft(*this), colorEeum);
     engine::Audio::Play(GameSounds::fall_apart);
     for (size_t i = 0; i < generateBallBodies.size(); ++i) {
         EnemyBallBody* body = generateBallBodies[i].Get();
