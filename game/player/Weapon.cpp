@@ -57,19 +57,32 @@ engine::Vec3 GunBallSpot(size_t n) {
     return {x + shift, kSpacing * float(n / (kSide * kSide)), z - shift};
 }
 
-// The "shot" event: the balls of the gun's colour in front of the first other thing, and what the
-// shot met first (a ball of any colour, something else, or nothing).
-nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
-    int taken = 0;
-    int ahead = 0; // of those, balls of enemies whose stage is not in play (not registered)
-    const auto& registry = Mgr::EnemyMgr::Instance().enemies;
-    for (const engine::RaycastHit& hit : hits) {
-        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+BallScript* BallOf(const engine::RaycastHit& hit) {
+    return hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+}
+
+// The balls a shot takes: the hits (nearest first) in front of the first thing that is not a ball
+// of the gun's colour. Returns how many of the first hits those are.
+size_t TakenCount(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
+    size_t n = 0;
+    while (n < hits.size()) {
+        const BallScript* ball = BallOf(hits[n]);
         if (ball == nullptr || ball->colorEeum != color) {
             break;
         }
-        ++taken;
-        const EnemyBallBody* body = ball->EnemyBody.Get();
+        ++n;
+    }
+    return n;
+}
+
+// The "shot" event: the balls the shot takes, and what the shot met first (a ball of any colour,
+// something else, or nothing).
+nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
+    const size_t taken = TakenCount(hits, color);
+    int ahead = 0; // of those, balls of enemies whose stage is not in play (not registered)
+    const auto& registry = Mgr::EnemyMgr::Instance().enemies;
+    for (size_t i = 0; i < taken; ++i) {
+        const EnemyBallBody* body = BallOf(hits[i])->EnemyBody.Get();
         if (body != nullptr && body->enemyGo &&
             std::find(registry.begin(), registry.end(), body->enemyGo) == registry.end()) {
             ++ahead;
@@ -77,9 +90,7 @@ nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum 
     }
     const char* first = "nothing";
     if (!hits.empty()) {
-        first = hits.front().gameObject && hits.front().gameObject.GetComponent<BallScript>() != nullptr
-                    ? "ball"
-                    : "other";
+        first = BallOf(hits.front()) != nullptr ? "ball" : "other";
     }
     return {{"colour", ColorName(color)}, {"taken", taken}, {"ahead", ahead}, {"first_hit", first}};
 }
@@ -147,12 +158,9 @@ void Weapon::OpenFire() {
     Mgr::LevelPlay::Instance().CountShot();
     engine::Events::Emit("shot", ShotEvent(hits, CurrentColor));
     ShowShotMark(*player, Center.position(), direction, hits);
-    int taken = 0;
-    for (const engine::RaycastHit& hit : hits) {
-        BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
-        if (ball == nullptr || ball->colorEeum != CurrentColor) {
-            break;
-        }
+    const size_t taken = TakenCount(hits, CurrentColor);
+    for (size_t i = 0; i < taken; ++i) {
+        BallScript* ball = BallOf(hits[i]);
         ball->transform().SetParent(engine::Transform(), true);
         ball->gameObject().SetLayer(0);
         if (EnemyBallBody* body = ball->EnemyBody.Get()) {
@@ -162,10 +170,9 @@ void Weapon::OpenFire() {
         }
         GameEffects::BallTaken(ball->transform().position(), ball->colorEeum);
         ball->ChangeBallState(kTakenBallWait);
-        ++taken;
     }
     if (taken > 0)
-        engine::Audio::Play(GameSounds::take, std::min(taken, GameSounds::kTakeSteps) - 1);
+        engine::Audio::Play(GameSounds::take, std::min(static_cast<int>(taken), GameSounds::kTakeSteps) - 1);
 }
 
 void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engine::Vec3& direction,
@@ -180,15 +187,13 @@ void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engin
     view.muzzle = Front ? Front.position() : start;
     view.direction = direction;
     view.colour = colourOf(CurrentColor);
-    // Where the shot stopped: at the first hit that is not a ball of the gun's colour, else (all
-    // taken, or nothing in the way) on the ground or at the end of its reach.
-    bool tookAny = false;
-    for (const engine::RaycastHit& hit : hits) {
-        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
-        if (ball != nullptr && ball->colorEeum == CurrentColor) {
-            tookAny = true;
-            continue;
-        }
+    // Where the shot stopped: at the first hit behind the balls it takes, else (all taken, or
+    // nothing in the way) on the ground or at the end of its reach.
+    const size_t taken = TakenCount(hits, CurrentColor);
+    const bool tookAny = taken > 0;
+    if (taken < hits.size()) {
+        const engine::RaycastHit& hit = hits[taken];
+        const BallScript* ball = BallOf(hit);
         view.end = ball != nullptr ? ball->transform().position() : hit.point;
         view.how = ball != nullptr ? ShotView::End::Blocked
                                    : (tookAny ? ShotView::End::Took : ShotView::End::Missed);
