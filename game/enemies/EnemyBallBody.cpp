@@ -4,7 +4,7 @@
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
-#include "game/player/BallScript.h"
+#include "game/enemies/IBodyBall.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
@@ -266,7 +266,7 @@ engine::Routine EnemyBallBody::DelayDisperse(engine::Ref<EnemyBallBody> ref, flo
             continue;
         }
         engine::GameObject ball = body->listBallSript[static_cast<size_t>(i)];
-        BallScript* script = ball ? ball.GetComponent<BallScript>() : nullptr;
+        IBodyBall* script = ball ? ball.GetComponent<IBodyBall>() : nullptr;
         if (script != nullptr) {
             const float delay = (static_cast<float>(i) / -100.0f + 0.5f) + 0.005f;
             script->ChangeBallState(delay);

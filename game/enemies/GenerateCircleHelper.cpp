@@ -4,7 +4,7 @@
 #include "game/core/ResourceMgr.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
-#include "game/player/BallScript.h"
+#include "game/enemies/IBodyBall.h"
 
 #include "engine/object/World.h"
 #include "engine/physics/Physics.h"
@@ -16,8 +16,8 @@
 
 namespace Helper {
 
-using Vantrok::GameLogic::BallScript;
 using Vantrok::GameLogic::EnemyBallBody;
+using Vantrok::GameLogic::IBodyBall;
 
 namespace {
 constexpr const char* kHolderName = "BallParent";
@@ -103,9 +103,7 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
         t.SetPosition(centerpos);
         t.SetRotation(engine::IdentityQuat());
     }
-    BallScript* script = ball.AddComponent<BallScript>();
-    script->colorEeum = body.enemyColor;
-    script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
+    dynamic_cast<IBodyBall*>(ball.AddComponentByName(IBodyBall::kTypeName))->JoinBody(body, body.enemyColor);
     body.SetBall(ball);
     if (cache.layer < 0) {
         cache.layer = engine::LayerMask::NameToLayer("EnemyBody");
@@ -206,9 +204,7 @@ void GenerateCircleHelper::GenerateHeadBall(engine::Transform joint, const engin
     } else {
         engine::Log::Warning("{}: no GameMgr, so the head ball keeps its template colour", body.Describe());
     }
-    BallScript* script = head.AddComponent<BallScript>();
-    script->colorEeum = body.enemyColor;
-    script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
+    dynamic_cast<IBodyBall*>(head.AddComponentByName(IBodyBall::kTypeName))->JoinBody(body, body.enemyColor);
     engine::Transform t = head.transform();
     t.SetLocalPosition(centerpos);
     t.SetLocalEulerAngles(engine::Vec3(-90.0f, 0.0f, -180.0f));

@@ -28,6 +28,11 @@ void BallScript::Fields(engine::FieldVisitor& v) {
     v.Field("isMove", isMove);
 }
 
+void BallScript::JoinBody(EnemyBallBody& body, ColorEeum color) {
+    colorEeum = color;
+    EnemyBody = engine::Ref<EnemyBallBody>(&body);
+}
+
 void BallScript::ChangeBallState(float timer) {
     if (EnemyBallBody* body = EnemyBody.Get()) {
         body->RemoveBall(gameObject());
