@@ -4,8 +4,8 @@
 #include "game/core/LevelEpoch.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyPlayAnimation.h"
+#include "game/enemies/ITurnsToEnemy.h"
 #include "game/levels/LevelStageMgr.h"
-#include "game/player/Player.h"
 
 #include "engine/physics/Physics.h"
 #include "engine/services/Events.h"
@@ -87,7 +87,7 @@ void EnemyMgr::ScheduleStageEnd() {
 
 Enemey* EnemyMgr::GetClosetEnemy() {
     GameMgr* gm = GameMgr::Instance().Get();
-    Vantrok::GameLogic::Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    engine::Component* player = gm != nullptr ? gm->PlayerAs<engine::Component>() : nullptr;
     Enemey* target = nullptr;
     float best = 0.0f;
     for (const engine::Ref<Enemey>& ref : enemies) {
@@ -110,8 +110,8 @@ Enemey* EnemyMgr::GetClosetEnemy() {
     if (Vantrok::GameLogic::EnemyPlayAnimation* anim = target->enemyAnimation.Get()) {
         anim->Move();
     }
-    if (player != nullptr) {
-        player->RotateToEnemey(target);
+    if (auto* facing = dynamic_cast<Vantrok::GameLogic::ITurnsToEnemy*>(player)) {
+        facing->RotateToEnemey(target);
     } else {
         engine::Log::Warning("EnemyMgr.GetClosetEnemy: there is no player to turn towards the target");
     }

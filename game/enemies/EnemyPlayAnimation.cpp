@@ -4,7 +4,6 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyMove.h"
-#include "game/player/Player.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/object/ComponentRegistry.h"
@@ -62,7 +61,7 @@ void EnemyPlayAnimation::Move() {
         return; // the dead neither turn nor walk
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
-    Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    engine::Component* player = gm != nullptr ? gm->PlayerAs<engine::Component>() : nullptr;
     if (player != nullptr) {
         const engine::Vec3 d = player->transform().position() - transform().position();
         const float yaw = engine::QuatToEuler(engine::LookRotation(d)).y;
