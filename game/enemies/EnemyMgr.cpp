@@ -2,10 +2,10 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelEpoch.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 #include "game/enemies/ITurnsToEnemy.h"
-#include "game/levels/LevelStageMgr.h"
 
 #include "engine/physics/Physics.h"
 #include "engine/services/Events.h"
@@ -79,7 +79,7 @@ void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
 
 void EnemyMgr::ScheduleStageEnd() {
     // One action, made on first use; each stage end holds it for the level in play only.
-    static const Action stageEnd = Action::Unbound([] { LevelStageMgr::Instance().GoNextStage(); });
+    static const Action stageEnd = Action::Unbound([] { StageFlow::GoNextStage(); });
     if (GameMgr* gm = Game("ScheduleStageEnd")) {
         gm->DelayExeIEnumerator(kStageEndDelay, LevelEpoch::Bind(stageEnd));
     }

@@ -1,6 +1,7 @@
 #include "game/levels/LevelStageMgr.h"
 
 #include "game/core/GameSounds.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelBase.h"
 #include "game/levels/LevelsMgr.h"
@@ -63,5 +64,13 @@ void LevelStageMgr::StartNextStage() {
     }
     EnemyMgr::Instance().GetClosetEnemy();
 }
+
+namespace {
+// The stage flow as the folders below call it (game/core/UpCalls.h).
+const bool g_answersStageFlow =
+    (StageFlow::Answer({.goNextStage = [] { LevelStageMgr::Instance().GoNextStage(); },
+                        .startNextStage = [] { LevelStageMgr::Instance().StartNextStage(); }}),
+     true);
+} // namespace
 
 } // namespace Mgr

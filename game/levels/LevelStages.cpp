@@ -2,15 +2,15 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelEpoch.h"
+#include "game/core/LevelPlay.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 #include "game/levels/LevelBase.h"
-#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelStageMgr.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
-#include "game/ui/UIMgr.h"
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
@@ -95,7 +95,7 @@ void FinishingStage::OnStartStage() {
                              "the level in play has no LevelBase");
     }
     Mgr::LevelPlay::Instance().End(true);
-    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelWin);
+    Mgr::PanelCalls::Open(PanelType::PanelWin);
 }
 
 } // namespace Vantrok::GameLogic::Level

@@ -1,15 +1,15 @@
 #include "game/levels/LevelsMgr.h"
-#include "game/levels/LevelPlay.h"
+#include "game/core/LevelPlay.h"
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelConfigReader.h"
 #include "game/core/LevelEpoch.h"
 #include "game/core/ResourceMgr.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelBase.h"
 #include "game/player/Player.h"
-#include "game/ui/UIMgr.h"
 
 #include "engine/object/World.h"
 #include "engine/render/Particles.h"
@@ -42,7 +42,7 @@ void ResetRig(Player& player, bool resetRotation) {
     if (resetRotation) {
         EnemyMgr::Instance().ClearEenemy();
     }
-    UIMgr::Instance().Close(PanelType::PanelChangeWeaponColor);
+    PanelCalls::Close(PanelType::PanelChangeWeaponColor);
     if (player.MainCamera) {
         // A turn or a move of the rig made for the level left behind stops where it is.
         engine::Tweens::KillOn(player.MainCamera);

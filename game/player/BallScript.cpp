@@ -2,11 +2,11 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
-#include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
 

@@ -2,6 +2,7 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/core/ResourceMgr.h"
@@ -10,7 +11,6 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
-#include "game/levels/LevelPlay.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
 #include "game/player/ShotMarks.h"

@@ -4,8 +4,8 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/TransformHelper.h"
-#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/EventTriggerListener.h"

@@ -1,6 +1,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "game/core/ResourceMgr.h"
+#include "game/core/UpCalls.h"
 
 #include "engine/object/World.h"
 
@@ -125,5 +126,13 @@ void UIMgr::ShowProblem(const std::string& text) {
     label->color = engine::Color(1.0f, 0.25f, 0.2f, 1.0f);
     label->raycastTarget = false;
 }
+
+namespace {
+// The panels as the folders below call them (game/core/UpCalls.h).
+const bool g_answersPanelCalls =
+    (PanelCalls::Answer({.open = [](PanelType t) { UIMgr::Instance().OpenPanel(t); },
+                         .close = [](PanelType t) { UIMgr::Instance().Close(t); }}),
+     true);
+} // namespace
 
 } // namespace Mgr
