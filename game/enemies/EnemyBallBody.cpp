@@ -4,6 +4,7 @@
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
+#include "game/levels/LevelStart.h"
 #include "game/player/BallScript.h"
 
 #include "engine/audio/Audio.h"
@@ -100,6 +101,9 @@ void EnemyBallBody::Start() {
         transJoint = transform();
     }
     listBallSript.clear();
+    if (Mgr::LevelStart::Defer(*this)) {
+        return; // made while the level waits for its start tap, or at that tap
+    }
     GenerateBody();
 }
 
