@@ -35,7 +35,7 @@ struct WaitingBody {
 class LevelStart {
 public:
     /// Balls made a frame while a level waits (each body is made whole, so a frame may go a body over).
-    static constexpr int kBallsPerFrame = 1500;
+    static constexpr int kBallsPerFrame = 3000;
     /// Queues the body's balls on its level when that level waits for its start tap; false when the
     /// body is to make them now (no level above it, or the level has started).
     static bool Defer(Vantrok::GameLogic::EnemyBallBody& body);
