@@ -32,7 +32,7 @@ TextureRef LoadTextureResource(std::string_view path) {
     std::shared_ptr<const Texture> tex;
     std::string error;
     if (const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, error); !bytes) {
-        Log::Warning(label + ": picture file " + error);
+        Log::Warning("{}: picture file {}", label, error);
     } else {
         // Checked now, decoded again when first drawn.
         tex = Texture::FromPngBytes(
@@ -56,7 +56,7 @@ MeshRef LoadMeshResource(std::string_view path) {
     const std::optional<std::string> text = ReadFileCapped(*file, limits::kMaxTextBytes, error);
     MeshRef mesh = text ? Mesh::FromObj(*text, std::string(path) + ".obj") : nullptr;
     if (!text) {
-        Log::Warning(std::string(path) + ".obj: " + error);
+        Log::Warning("{}.obj: {}", path, error);
     }
     cache.emplace(key, mesh);
     return mesh;

@@ -1,5 +1,6 @@
 #include "game/levels/LevelStart.h"
 
+#include "game/core/UpCalls.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/levels/LevelBase.h"
 
@@ -68,5 +69,16 @@ void LevelStart::MakeSome(LevelBase& level, int balls) {
 void LevelStart::MakeAll(LevelBase& level) {
     MakeSome(level, std::numeric_limits<int>::max());
 }
+
+namespace {
+// A level's start as the enemies call it (game/core/UpCalls.h).
+const bool g_answersLevelStart =
+    (LevelStartCalls::Answer({.deferBody =
+                                  [](engine::Component& body) {
+                                      auto* b = dynamic_cast<EnemyBallBody*>(&body);
+                                      return b != nullptr && LevelStart::Defer(*b);
+                                  }}),
+     true);
+} // namespace
 
 } // namespace Mgr
