@@ -112,17 +112,23 @@ TEST(ReplayE2ETest, AWindowSessionWithAPauseReplaysHeadlessToTheSameTrace) {
             GTEST_SKIP() << "no window or no OpenGL 3.3";
         }
         // Real frame lengths, a pause in the middle of the level, a click and colour keys of our own,
-        // until the autoplayer has won the level (or a minute of game time).
+        // until the autoplayer has won the level (or a minute of game time). The moments follow the
+        // game's clock, not a count of frames: on a busy machine a frame can hold a second of play.
+        int pausedAt = -1, resumedAt = -1;
+        bool ownInput = false;
         for (int i = 0; i < 100000 && game.world().time() < 60.0; ++i) {
-            if (i == 40) {
+            if (pausedAt < 0 && game.world().time() >= 1.0) {
                 PushKey(SDLK_ESCAPE);
-            } else if (i == 60) {
+                pausedAt = i;
+            } else if (pausedAt >= 0 && resumedAt < 0 && i == pausedAt + 20) {
                 PushClick(320, 180); // resumes; the click itself does not reach the game
-            } else if (i == 80) {
+                resumedAt = i;
+            } else if (resumedAt >= 0 && !ownInput && i == resumedAt + 5) {
                 PushClick(300, 200); // a shot of our own
                 PushKey(SDLK_2);
                 PushKey(SDLK_1);
                 PushKey(SDLK_m); // the sound off: a line about this machine, said again by the replay
+                ownInput = true;
             }
             ASSERT_TRUE(loop->Step());
             if (Count(trace.lines(), "\"level_end\"") > 0) {
