@@ -20,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -237,16 +238,27 @@ TEST(WindowTimeTest, ASlowFrameRunsAsSeveralShortFramesAndGameTimeKeepsUpWithThe
     auto loop = WindowLoop::Create(world, options);
     if (!loop)
         GTEST_SKIP() << "no display or no OpenGL 3.3";
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const auto firstStart = Clock::now();
     ASSERT_TRUE(loop->Step()); // the first frame has the fallback length
+    const double firstStep = seconds(Clock::now() - firstStart);
     const double gameStart = world.time();
     const long long framesStart = world.frameCount();
-    const auto clockStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < 4; ++i)
+    const auto clockStart = Clock::now();
+    double lastStep = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const auto stepStart = Clock::now();
         ASSERT_TRUE(loop->Step());
-    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count();
+        lastStep = seconds(Clock::now() - stepStart);
+    }
+    const double real = seconds(Clock::now() - clockStart);
     const double game = world.time() - gameStart;
     EXPECT_GE(real, 1.4) << "the pacer holds the window to two frames a second";
-    EXPECT_NEAR(game, real, 0.6);
+    // The game's clock reads the time at each frame's start, this one at its end: the two differ
+    // by the first and the last frame's own length at most (longer on a busy machine), not by the
+    // frames between. Slow motion (one 0.1 s frame a window frame) would lose 0.4 s a frame.
+    EXPECT_NEAR(game, real, std::max(firstStep, lastStep) + 0.1);
     EXPECT_GE(world.frameCount() - framesStart, 4 * 5) << "frames of at most 0.1 s";
 }
 
