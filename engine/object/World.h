@@ -10,6 +10,7 @@
 #include "engine/object/WorldSystem.h"
 #include "engine/object/detail/ChildList.h"
 #include "engine/object/detail/ComponentList.h"
+#include "engine/object/detail/SlotPool.h"
 #include "engine/object/detail/StableArray.h"
 #include "engine/time/Routine.h"
 
@@ -81,7 +82,6 @@ struct ObjectData {
     bool activeSelf = true;
     bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
     bool destroyQueued = false;
-    uint32_t generation = 0; // of the ObjectId that names it while alive; 0: a free record
     int scene = kTemplateScene;
     // A level has thousands of objects, a few hundred names and a handful of tags: the World keeps
     // one copy of each text (World::NameOf, World::TagOf).
@@ -120,21 +120,12 @@ public:
     GameObject CreateTemplateObject(std::string name, Transform parent = {});
     /// The object's record, or null for a destroyed one (inline: the per-step passes of the
     /// systems look up thousands of objects).
-    ObjectData* Data(ObjectId id) {
-        if (id.index == 0 || id.index >= objects_.size()) {
-            return nullptr;
-        }
-        ObjectData& d = objects_[id.index];
-        return d.generation == id.generation ? &d : nullptr; // a free record has generation 0
-    }
-    const ObjectData* Data(ObjectId id) const { return const_cast<World*>(this)->Data(id); }
+    ObjectData* Data(ObjectId id) { return objects_.Get(id); }
+    const ObjectData* Data(ObjectId id) const { return objects_.Get(id); }
     bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
     Component* ResolveComponent(ComponentId id) const {
-        if (id.index == 0 || id.index >= componentSlots_.size()) {
-            return nullptr;
-        }
-        Component* c = componentSlots_[id.index];
-        return c != nullptr && c->id_.generation == id.generation ? c : nullptr;
+        Component* const* c = components_.Get(id);
+        return c != nullptr ? *c : nullptr;
     }
     /// The index of the World's one copy of a tag's text, for ObjectData::tagIndex (tags live as
     /// long as the World).
@@ -228,7 +219,7 @@ public:
     template <class Fn>
     void ForEachActiveComponent(Fn&& fn);
 
-    size_t objectCount() const { return liveObjects_; }
+    size_t objectCount() const { return objects_.liveCount(); }
 
 private:
     friend class Component;
@@ -282,11 +273,18 @@ private:
     std::vector<uint32_t> freeNameIndices_;
     void ShareName(ObjectData& to, const ObjectData& from);
     void ReleaseName(ObjectData& d);
-    detail::StableArray<ObjectData> objects_; // by ObjectId::index; each knows its generation
-    std::vector<uint32_t> freeObjects_;
-    // By ComponentId::index: the live component (its own id holds the generation), or null.
-    std::vector<Component*> componentSlots_;
-    std::vector<uint32_t> freeComponents_;
+    // Generations come from one count shared by objects and components, across Worlds (World.cpp).
+    struct Generations {
+        static uint32_t First() { return 0; }
+        static uint32_t Bump(uint32_t) { return 0; }
+        static uint32_t OnAllocate(uint32_t);
+    };
+    template <class S>
+    using StableStore = detail::StableArray<S>;
+    // Records never move: callers keep an ObjectData* while objects are made.
+    detail::SlotPool<ObjectData, ObjectTag, Generations, StableStore> objects_;
+    // The live components (null while the World is torn down).
+    detail::SlotPool<Component*, ComponentTag, Generations> components_;
     // The components each pass visits, in creation order; one that does not override the
     // callback leaves its list after the first call.
     std::vector<ComponentId> fixedUpdates_;
@@ -295,8 +293,6 @@ private:
     // Callbacks each component type leaves unused, as learnt so far.
     std::unordered_map<std::type_index, uint8_t> unusedByType_;
     std::vector<ComponentId> pendingStart_;
-    size_t liveObjects_ = 0;
-    uint32_t generationBase_ = 1;
 
     std::vector<SceneInfo> scenes_;
     std::vector<ObjectId> templates_;
