@@ -43,6 +43,7 @@ uint32_t World::Generations::OnAllocate(uint32_t) {
 World::World() {
     previous_ = g_current;
     g_current = this;
+    previousClock_ = Clock::MakeCurrent(&clock_);
     tagList_.push_back(&UntaggedTag());
     nameList_.push_back(nullptr);
     for (const detail::SystemEntry& e : detail::SystemEntries()) {
@@ -71,6 +72,7 @@ World::~World() {
     });
     systems_.clear();
     g_current = previous_;
+    Clock::MakeCurrent(previousClock_);
 }
 
 World& World::Current() {

@@ -12,6 +12,7 @@
 #include "engine/object/detail/ComponentList.h"
 #include "engine/object/detail/SlotPool.h"
 #include "engine/object/detail/StableArray.h"
+#include "engine/time/Clock.h"
 #include "engine/time/Routine.h"
 
 #include <memory>
@@ -192,14 +193,27 @@ public:
     static SceneLoader GetSceneLoader();
 
     // ---- time and frame ----
-    double time() const { return time_; }
-    float deltaTime() const { return inFixed_ ? fixedStep_ : frameDelta_; }
-    float fixedDeltaTime() const { return fixedStep_; }
-    void SetFixedDeltaTime(float step) { fixedStep_ = step; }
-    long long frameCount() const { return frame_; }
-    bool inFixedStep() const { return inFixed_; }
+    double time() const { return clock_.time; }
+    float deltaTime() const { return clock_.deltaTime(); }
+    float fixedDeltaTime() const { return clock_.fixedStep; }
+    void SetFixedDeltaTime(float step) { clock_.fixedStep = step; }
+    long long frameCount() const { return clock_.frame; }
+    bool inFixedStep() const { return clock_.inFixed; }
 
-    /// Runs one frame of `dt` seconds in the frame order of engine/time/FrameLoop.h.
+    /// Runs one frame of `dt` seconds. Each frame, in this order:
+    ///  1. the physics steps due by the accumulated time (fixed step, 0.02 s by default): for
+    ///     each, pending first-active-frame callbacks, FixedUpdate callbacks, then the physics
+    ///     systems (push moved nodes, step the world, write back dynamic bodies, send trigger
+    ///     entries);
+    ///  2. input sampled (pointer down/up this frame, position, keys) and UI pointer events;
+    ///  3. first-active-frame callbacks of components that have not had one yet, then Update;
+    ///  4. timed routines whose wait is over resume; then tweens advance and their completions run;
+    ///  5. LateUpdate callbacks (then late animation hooks);
+    ///  6. deferred destroys take effect; queued scene loads run;
+    ///  7. render (nothing in headless mode).
+    /// Game time advances by dt at the start of the frame. Each callback pass visits only the
+    /// components whose type overrides that callback (a component leaves a pass's list after its
+    /// first call to the base version), in creation order.
     void Frame(float dt);
 
     // ---- routines ----
@@ -309,14 +323,10 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::unordered_map<const void*, WorldSystem*> systemsByKey_;
 
-    double time_ = 0.0;
-    float frameDelta_ = 0.0f;
-    float fixedStep_ = 0.02f;
-    double accumulator_ = 0.0;
-    long long frame_ = 0;
-    bool inFixed_ = false;
+    Clock clock_;
 
     World* previous_ = nullptr;
+    const Clock* previousClock_ = nullptr;
 };
 
 template <class Fn>

@@ -24,7 +24,7 @@ void World::Destroy(ObjectId id, float delay) {
         d->destroyQueued = true;
         pendingDestroys_.push_back({id, -1.0});
     } else {
-        pendingDestroys_.push_back({id, time_ + delay});
+        pendingDestroys_.push_back({id, clock_.time + delay});
     }
 }
 
@@ -169,7 +169,7 @@ void World::ProcessDestroys() {
         std::vector<ObjectId> due;
         std::vector<PendingDestroy> keep;
         for (const PendingDestroy& p : pendingDestroys_) {
-            if (p.due <= time_ + 1e-6) {
+            if (p.due <= clock_.time + 1e-6) {
                 due.push_back(p.id);
             } else {
                 keep.push_back(p);
