@@ -2,7 +2,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/headless/Trace.h"
-#include "engine/platform/WindowControls.h"
+#include "engine/input/WindowControls.h"
 #include "engine/resources/JsonText.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
