@@ -50,6 +50,9 @@ World::World() {
         systems_.push_back(e.factory());
         systemsByKey_[e.key] = systems_.back().get();
     }
+    for (auto& s : systems_) {
+        s->OnSystemsMade(*this);
+    }
 }
 
 World::~World() {
