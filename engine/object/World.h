@@ -138,6 +138,9 @@ public:
 
     Component* AddComponent(ObjectId id, std::unique_ptr<Component> c);
     void SetActive(ObjectId id, bool active);
+    /// For loaders: the own active flag of an object still being built (in the template store or
+    /// a scene being loaded), where no enable or disable can be due yet.
+    void SetActiveWhileBuilding(ObjectId id, bool active);
     void SetComponentEnabled(Component& c, bool enabled);
     void SetParent(ObjectId child, ObjectId parent, bool worldPositionStays);
     /// The node's own placement changed: its world cache and its subtree's go stale.
