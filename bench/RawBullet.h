@@ -15,8 +15,8 @@
 // 8 cm: leaf padding and contact threshold of 5 mm (Bullet's defaults, 5 and 2 cm, are for
 // metre-sized things and pair every ball with its neighbours), the closed-form sphere-box
 // algorithm registered (Bullet leaves it out, so balls on boxes go through GJK), the per-step
-// AABB update skipped for objects that do not move, and the same friction and damping as the
-// game's bodies.
+// AABB update skipped for objects that do not move, no gyroscopic term for balls (it is zero for
+// them), and the same friction and damping as the game's bodies.
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -102,7 +102,8 @@ struct ExpertBullet {
     btRigidBody* Static(btCollisionShape* shape, const btTransform& pose, int group, int mask) {
         return Add(0.0f, shape, pose, btVector3(0, 0, 0), group, mask, [](btRigidBody&) {});
     }
-    /// A dynamic ball of 1 kg with swept collision as the game sets it.
+    /// A dynamic ball of 1 kg with swept collision as the game sets it. A ball's inertia is the
+    /// same about every axis, so its gyroscopic term is zero: Bullet is told not to compute it.
     btRigidBody* Ball(btSphereShape* shape, const btVector3& at, int group, int mask) {
         btVector3 inertia;
         shape->calculateLocalInertia(1.0f, inertia);
@@ -111,6 +112,7 @@ struct ExpertBullet {
                    [radius](btRigidBody& b) {
                        b.setCcdMotionThreshold(0.5f * radius);
                        b.setCcdSweptSphereRadius(0.8f * radius);
+                       b.setFlags(b.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
                    });
     }
 

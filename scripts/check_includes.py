@@ -33,11 +33,14 @@ FLOORS = {
     ],
     "game": [
         ["core", "physics"],
-        # The subsystems.
-        ["effects", "enemies", "player", "levels", "ui"],
-        # What plays, checks and boots the game sits above what it starts.
+        ["effects"],
+        ["enemies"],
+        ["player"],
+        ["levels"],
+        ["ui"],
+        # What plays, checks and starts the game sits above what it starts.
         ["autoplay"],
-        ["levelcheck", "report"],
+        ["levelcheck", "report", "start"],
     ],
 }
 
@@ -182,12 +185,22 @@ def check(root, exceptions_path):
                    f"closes a loop of folders ({members})")
 
     for file, included in sorted(exceptions - used):
-        problems.append(f"{exceptions_path}: '{file}: {included}' no longer occurs: remove it")
+        problems.append(f"{os.path.relpath(exceptions_path, root)}: '{file}: {included}' no longer occurs: remove it")
     return problems
+
+
+# The floors the self-test's trees are built on.
+SELF_TEST_FLOORS = {
+    "engine": [["math", "services"], ["time"], ["object"], ["tween", "audio", "input", "resources"],
+               ["anim", "physics", "headless"], ["render"], ["ui", "platform"], ["inspector"]],
+    "game": [["core", "physics"], ["effects", "enemies", "player", "levels", "ui"]],
+}
 
 
 def self_test():
     """Small trees, each with the verdict expected of it."""
+    global FLOORS
+    FLOORS = SELF_TEST_FLOORS
 
     def tree(files, exceptions=None):
         d = tempfile.mkdtemp(prefix="include-check-")
@@ -240,7 +253,7 @@ def self_test():
         files = dict(base)
         files.update(extra)
         root, ex = tree(files, exceptions)
-        got = [p.replace(ex, "EX") if ex else p for p in check(root, ex)]
+        got = [p.replace(os.path.relpath(ex, root), "EX") if ex else p for p in check(root, ex)]
         if sorted(got) != sorted(want):
             failed += 1
             print(f"self-test: {name}: expected {want}, got {got}")

@@ -63,7 +63,7 @@ void Animator::SetBool(std::string_view name, bool value) {
     }
     const int i = ctrl_->ParameterIndex(name);
     if (i < 0) {
-        Log::Warning("Animator on " + Quoted(gameObject().name()) + ": no parameter " + Quoted(name));
+        Log::Warning("Animator on {}: no parameter {}", Quoted(gameObject().name()), Quoted(name));
         return;
     }
     params_[static_cast<size_t>(i)] = value ? 1 : 0;
@@ -83,7 +83,7 @@ bool Animator::Play(std::string_view state) {
     }
     const int s = ctrl_->StateIndex(state);
     if (s < 0) {
-        Log::Warning("Animator on " + Quoted(gameObject().name()) + ": no state " + Quoted(state));
+        Log::Warning("Animator on {}: no state {}", Quoted(gameObject().name()), Quoted(state));
         return false;
     }
     Enter(s, 0.0f);
@@ -148,9 +148,8 @@ void Animator::Rebind() {
                 }
             }
         }
-        Log::Warning("Animator on " + Quoted(gameObject().name()) + ": no joint named " + missing +
-                     " below it" +
-                     (count > 1 ? " (and " + std::to_string(count - 1) + " more)" : std::string()));
+        Log::Warning("Animator on {}: no joint named {} below it{}", Quoted(gameObject().name()), missing,
+                     count > 1 ? fmt::format(" (and {} more)", count - 1) : std::string());
     }
     restPos_.assign(n, Vec3(0.0f));
     restRot_.assign(n, IdentityQuat());
@@ -253,7 +252,7 @@ void Animator::Evaluate(float dt) {
     if (!EnsureLoaded()) {
         if (controller.empty() && !warnedEmpty_) {
             warnedEmpty_ = true;
-            Log::Warning("Animator on " + Quoted(gameObject().name()) + ": no controller set");
+            Log::Warning("Animator on {}: no controller set", Quoted(gameObject().name()));
         }
         return;
     }

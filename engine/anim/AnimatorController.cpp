@@ -315,15 +315,15 @@ std::shared_ptr<const AnimatorController> LoadAnimatorController(std::string_vie
     const std::string label = key + ".json";
     const std::string bad = Resources::CheckPath(path);
     if (!bad.empty()) {
-        Log::Error("Animator controller \"" + key + "\": bad path (" + bad + ")");
+        Log::Error("Animator controller \"{}\": bad path ({})", key, bad);
     } else if (std::optional<std::string> text = Resources::ReadText(path)) {
         std::string error;
         result = ParseAnimatorController(*text, LoadAnimationClip, error);
         if (!result) {
-            Log::Error(label + ": " + error);
+            Log::Error("{}: {}", label, error);
         }
     } else {
-        Log::Error(label + ": missing");
+        Log::Error("{}: missing", label);
     }
     if (sys != nullptr) {
         sys->controllers[key] = result;

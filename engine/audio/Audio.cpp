@@ -84,7 +84,7 @@ bool Audio::Play(std::string_view id, int variant) {
         std::find_if(s.sounds.begin(), s.sounds.end(), [id](const SoundDef& d) { return d.id == id; });
     if (def == s.sounds.end()) {
         if (s.warnedIds.emplace(id).second)
-            Log::Warning("sound \"" + std::string(id) + "\" is not in the sound list; it stays silent");
+            Log::Warning("sound \"{}\" is not in the sound list; it stays silent", id);
     } else if (World* world = World::CurrentOrNull()) {
         if (auto* counts = world->GetSystem<SoundFrameCounts>();
             counts != nullptr && !counts->Admit(id, def->perFrame, world->frameCount()))
@@ -131,7 +131,7 @@ void Audio::SetMusic(std::string_view id) {
     AudioState& s = State();
     if (!id.empty() && MusicIndex(s, id) < 0) {
         if (s.warnedIds.emplace(id).second)
-            Log::Warning("music \"" + std::string(id) + "\" is not in the music list; none plays");
+            Log::Warning("music \"{}\" is not in the music list; none plays", id);
         id = {};
     }
     s.musicId = std::string(id);
@@ -188,7 +188,7 @@ bool Audio::Open() {
     std::string error;
     s.device = detail::MixerDevice::Open(bank, error);
     if (!s.device) {
-        Log::Warning("no audio device (" + error + "): the game goes on without sound");
+        Log::Warning("no audio device ({}): the game goes on without sound", error);
         return false;
     }
     s.device->SetMuted(s.muted);

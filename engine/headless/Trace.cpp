@@ -104,8 +104,9 @@ void Trace::WriteLine(std::string line) {
         json r = Stamp();
         r["type"] = "log";
         r["level"] = LogLevelName(LogLevel::Warning);
-        const std::string text = "the trace stops here: it reached its limit of " +
-                                 std::to_string(maxBytes_) + " bytes, later lines are not recorded";
+        const std::string text = fmt::format(
+            "the trace stops here: it reached its limit of {} bytes, later lines are not recorded",
+            maxBytes_);
         r["text"] = text;
         line = Text(r) + '\n';
         Log::Warning(text); // for the console; this trace is closed to it now
@@ -132,21 +133,22 @@ void Trace::Dump(std::string_view target) {
     r["tree"] = DumpTarget(target);
     if (r["tree"].is_null()) {
         // Most often a typo in the script: say which target found nothing.
-        Log::Warning("dump \"" + std::string(target) + "\": no such object; the tree is null");
+        Log::Warning("dump \"{}\": no such object; the tree is null", target);
     }
     std::string line = Text(r);
     if (line.size() > maxDumpBytes_) {
         const std::string why = "the tree is " + std::to_string(line.size()) +
                                 " bytes, more than a dump's limit of " + std::to_string(maxDumpBytes_);
-        Log::Warning("dump \"" + std::string(target) + "\": " + why + "; it is cut");
+        Log::Warning("dump \"{}\": {}; it is cut", target, why);
         r["tree"] = nullptr;
         r["cut"] = why;
         line = Text(r);
     }
     if (dumpBytes_ + line.size() > maxDumpTotalBytes_) {
         dumpsCut_ = true;
-        Log::Warning("dump \"" + std::string(target) + "\": the dumps of this trace reached their limit of " +
-                     std::to_string(maxDumpTotalBytes_) + " bytes; this and later dumps are not made");
+        Log::Warning("dump \"{}\": the dumps of this trace reached their limit of {} bytes; this and later "
+                     "dumps are not made",
+                     target, maxDumpTotalBytes_);
         return;
     }
     dumpBytes_ += line.size();

@@ -20,7 +20,7 @@ ObjectData* Get(ObjectId id) {
 ObjectData* GetOrWarn(ObjectId id, const char* what) {
     ObjectData* d = Get(id);
     if (d == nullptr) {
-        Log::Warning(std::string(what) + " on a destroyed object");
+        Log::Warning("{} on a destroyed object", what);
     }
     return d;
 }
@@ -75,7 +75,7 @@ int GameObject::layer() const {
 
 void GameObject::SetLayer(int layer) const {
     if (layer < 0 || layer > 31) {
-        Log::Warning("SetLayer: layer " + std::to_string(layer) + " is outside 0..31");
+        Log::Warning("SetLayer: layer {} is outside 0..31", layer);
         return;
     }
     if (ObjectData* d = GetOrWarn(id_, "SetLayer")) {
@@ -117,7 +117,7 @@ Component* GameObject::AddComponentImpl(std::unique_ptr<Component> c) const {
 Component* GameObject::AddComponentByName(std::string_view typeName) const {
     std::unique_ptr<Component> c = ComponentRegistry::Create(typeName);
     if (c == nullptr) {
-        Log::Warning("AddComponent: unknown component type " + std::string(typeName));
+        Log::Warning("AddComponent: unknown component type {}", typeName);
         return nullptr;
     }
     return AddComponentImpl(std::move(c));

@@ -151,7 +151,7 @@ uint16_t World::InternTag(std::string tag) {
         return it->second;
     }
     if (tagList_.size() > UINT16_MAX) {
-        Log::Warning("Too many distinct tags: \"" + tag + "\" is left Untagged");
+        Log::Warning("Too many distinct tags: \"{}\" is left Untagged", tag);
         return 0;
     }
     auto& entry = *tags_.emplace(std::move(tag), static_cast<uint16_t>(tagList_.size())).first;

@@ -194,7 +194,7 @@ void World::KeepAcrossLoads(ObjectId id) {
         return;
     }
     if (Data(d->node.parent) != nullptr) {
-        Log::Warning("KeepAcrossLoads only works for root objects: " + NameOf(*d));
+        Log::Warning("KeepAcrossLoads only works for root objects: {}", NameOf(*d));
         return;
     }
     if (d->scene == kKeptScene) {

@@ -99,19 +99,19 @@ void World::SetParent(ObjectId child, ObjectId parent, bool worldPositionStays) 
     }
     ObjectData* p = Data(parent);
     if (!parent.IsNull() && p == nullptr) {
-        Log::Warning("SetParent to a destroyed parent: " + NameOf(*d));
+        Log::Warning("SetParent to a destroyed parent: {}", NameOf(*d));
         return;
     }
     if (p != nullptr) {
         // Refuse cycles and moves between the template store and the scenes.
         for (ObjectId a = parent; !a.IsNull(); a = Data(a)->node.parent) {
             if (a == child) {
-                Log::Warning("SetParent would make " + NameOf(*d) + " its own ancestor");
+                Log::Warning("SetParent would make {} its own ancestor", NameOf(*d));
                 return;
             }
         }
         if ((p->scene == kTemplateScene) != (d->scene == kTemplateScene)) {
-            Log::Warning("SetParent between a template and a scene object: " + NameOf(*d));
+            Log::Warning("SetParent between a template and a scene object: {}", NameOf(*d));
             return;
         }
     }

@@ -12,8 +12,8 @@ void World::StartRoutine(Component& owner, Routine routine) {
     }
     const ObjectData* d = Data(owner.owner_);
     if (d == nullptr || !d->activeInHierarchy || owner.destroyed_) {
-        Log::Warning("A timed routine cannot start on an inactive or destroyed object: " +
-                     (d != nullptr ? NameOf(*d) : std::string("(destroyed)")));
+        Log::Warning("A timed routine cannot start on an inactive or destroyed object: {}",
+                     d != nullptr ? NameOf(*d) : std::string("(destroyed)"));
         h.destroy();
         return;
     }

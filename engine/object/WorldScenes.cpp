@@ -91,7 +91,7 @@ bool World::LoadScene(int buildIndex, LoadSceneMode mode) {
         return false;
     }
     s->loading = false;
-    Log::Info("Scene \"" + s->name + "\" loaded (build index " + std::to_string(buildIndex) + ")");
+    Log::Info("Scene \"{}\" loaded (build index {})", s->name, buildIndex);
     const std::vector<ObjectId> roots = s->roots;
     ActivateNewObjects(roots);
     --loadDepth_;

@@ -15,17 +15,17 @@ constexpr const char* kLayerTablePath = "Config/PhysicsLayers";
 PhysicsLayers LoadTable() {
     std::optional<std::string> text = Resources::ReadText(kLayerTablePath);
     if (!text) {
-        Log::Warning(std::string(kLayerTablePath) + ": missing; using the built-in layer table");
+        Log::Warning("{}: missing; using the built-in layer table", kLayerTablePath);
         return PhysicsLayers::Default();
     }
     std::string error;
     std::vector<std::string> notes;
     std::optional<PhysicsLayers> layers = PhysicsLayers::FromJson(*text, &error, &notes);
     for (const std::string& note : notes) {
-        Log::Warning(std::string(kLayerTablePath) + ": " + note);
+        Log::Warning("{}: {}", kLayerTablePath, note);
     }
     if (!layers) {
-        Log::Warning(std::string(kLayerTablePath) + ": " + error + "; using the built-in layer table");
+        Log::Warning("{}: {}; using the built-in layer table", kLayerTablePath, error);
         return PhysicsLayers::Default();
     }
     return *layers;

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/physics/detail/BulletMemory.h"
+#include "engine/physics/detail/ContactSolver.h"
 #include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/SphereGroup.h"
 #include "engine/physics/detail/SweptWorld.h"
@@ -40,6 +41,17 @@ constexpr float kMaxBoxMargin = 0.04f;
 
 bool IsIdentity(const btTransform& t) {
     return t.getOrigin() == btVector3(0, 0, 0) && t.getBasis() == btMatrix3x3::getIdentity();
+}
+
+// Bullet adds a gyroscopic term to every body's angular velocity each step. With the same inertia
+// about every axis (a ball, or a cube) the term is zero, and Bullet would spend a quarter of a
+// ball's own solver work computing the rounding of a zero: such bodies go without it.
+void SetMassProps(btRigidBody& rb, btScalar mass, const btVector3& inertia) {
+    rb.setMassProps(mass, inertia);
+    rb.updateInertiaTensor();
+    const bool isotropic = inertia.x() == inertia.y() && inertia.y() == inertia.z();
+    const int gyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    rb.setFlags(isotropic ? rb.getFlags() & ~gyroscopic : rb.getFlags() | gyroscopic);
 }
 
 btScalar SphereRadius(float radius) {
@@ -162,7 +174,8 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     BatchedPairCache pairCache;
     btDbvtBroadphase broadphase{&pairCache};
-    btSequentialImpulseConstraintSolver solver;
+    // Bullet's solver, with the rows of plain contact steps solved inline (bit for bit the same).
+    detail::ContactSolver solver;
     detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
@@ -426,8 +439,7 @@ struct PhysicsWorld::Impl {
             btVector3 inertia(0, 0, 0);
             shape->calculateLocalInertia(mass, inertia);
             rb->setCollisionFlags(flags);
-            rb->setMassProps(mass, inertia);
-            rb->updateInertiaTensor();
+            SetMassProps(*rb, mass, inertia);
             if (b.settings.useGravity) {
                 rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
             } else {
@@ -513,8 +525,7 @@ struct PhysicsWorld::Impl {
                 float mass = std::max(b.settings.mass, 1e-6f);
                 btVector3 inertia(0, 0, 0);
                 wanted->calculateLocalInertia(mass, inertia);
-                b.object->setMassProps(mass, inertia);
-                b.object->updateInertiaTensor();
+                SetMassProps(*b.object, mass, inertia);
             }
             // Cached pair algorithms notice the compound's new revision and rebuild their
             // children before their next use, so pairs need no cleaning (which would cost a
@@ -723,8 +734,7 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
     if (b->inWorld && b->settings.kind == BodyKind::Dynamic) {
         btVector3 inertia(0, 0, 0);
         b->object->getCollisionShape()->calculateLocalInertia(mass, inertia);
-        b->object->setMassProps(mass, inertia);
-        b->object->updateInertiaTensor();
+        SetMassProps(*b->object, mass, inertia);
     }
 }
 float PhysicsWorld::GetMass(BodyId id) const {

@@ -35,7 +35,7 @@ std::shared_ptr<const T> LoadCached(std::string_view path, const char* extension
     std::shared_ptr<const T> made;
     std::string error;
     if (const std::optional<std::string> bytes = ReadFileCapped(*file, maxBytes, error); !bytes) {
-        Log::Warning(label + ": " + what + error);
+        Log::Warning("{}: {}{}", label, what, error);
     } else {
         made = make(*bytes, label);
     }

@@ -43,7 +43,7 @@ void Texture::Decode() const {
     // The bytes decoded when they were loaded, so this takes a fault in memory: drawn blank, and
     // not tried again.
     if (image) {
-        Log::Warning(name_ + ": picture decodes to another size than when it was loaded");
+        Log::Warning("{}: picture decodes to another size than when it was loaded", name_);
     }
     image_ = Image{};
     png_.clear();

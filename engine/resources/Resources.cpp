@@ -48,7 +48,7 @@ std::optional<std::string> ReadResourceFile(const fs::path& p, const std::string
     std::string error;
     std::optional<std::string> text = ReadFileCapped(p, maxBytes, error);
     if (!text) {
-        Log::Error(label + ": " + error);
+        Log::Error("{}: {}", label, error);
         if (problem != nullptr) {
             *problem = error;
         }
@@ -123,7 +123,7 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
                 std::string note;
                 layer = Resources::ResolveLayer(v.get<std::string>(), &note);
                 if (!note.empty()) {
-                    Log::Warning(ctx.file + ": " + label + ": " + note);
+                    Log::Warning("{}: {}: {}", ctx.file, label, note);
                 }
             }
             if (layer < 0 || layer > 31) {
@@ -397,7 +397,7 @@ GameObject LoadTemplateAt(std::string_view path, int depth) {
     std::string error;
     std::optional<json> doc = ParseJson(*text, error);
     if (!doc) {
-        Log::Error(fileLabel + ": " + error);
+        Log::Error("{}: {}", fileLabel, error);
         return {};
     }
     BuildContext ctx;
@@ -411,7 +411,7 @@ GameObject LoadTemplateAt(std::string_view path, int depth) {
         });
     }
     if (!ctx.error.empty()) {
-        Log::Error(fileLabel + ": " + ctx.error);
+        Log::Error("{}: {}", fileLabel, ctx.error);
         if (root) {
             w.DestroyTemplateNow(root.id());
         }
@@ -435,14 +435,14 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
     }
     std::optional<json> list = ParseJson(*listText, error);
     if (!list || !list->is_object() || !list->contains("scenes") || !(*list)["scenes"].is_array()) {
-        Log::Error("Scenes/BuildList.json: " +
-                   (error.empty() ? std::string("must be an object with a \"scenes\" array") : error));
+        Log::Error("Scenes/BuildList.json: {}",
+                   error.empty() ? std::string("must be an object with a \"scenes\" array") : error);
         return false;
     }
     const json& scenes = (*list)["scenes"];
     if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()) ||
         !scenes[static_cast<size_t>(buildIndex)].is_string()) {
-        Log::Error("Scenes/BuildList.json: no scene at build index " + std::to_string(buildIndex));
+        Log::Error("Scenes/BuildList.json: no scene at build index {}", buildIndex);
         return false;
     }
     const std::string name = scenes[static_cast<size_t>(buildIndex)].get<std::string>();
@@ -450,7 +450,7 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
     const std::string fileLabel = path + ".scene.json";
     std::optional<fs::path> file = Resources::FindFile(path, ".scene.json");
     if (!file) {
-        Log::Error(fileLabel + ": missing");
+        Log::Error("{}: missing", fileLabel);
         return false;
     }
     std::optional<std::string> text = ReadResourceFile(*file, fileLabel, limits::kMaxSceneBytes);
@@ -459,16 +459,16 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
     }
     std::optional<json> doc = ParseJson(*text, error);
     if (!doc) {
-        Log::Error(fileLabel + ": " + error);
+        Log::Error("{}: {}", fileLabel, error);
         return false;
     }
     if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array()) {
-        Log::Error(fileLabel + ": must be an object with an \"objects\" array");
+        Log::Error("{}: must be an object with an \"objects\" array", fileLabel);
         return false;
     }
     if ((*doc)["objects"].size() > limits::kMaxChildrenPerNode) {
-        Log::Error(fileLabel + ": " + std::to_string((*doc)["objects"].size()) + " root objects, more than " +
-                   std::to_string(limits::kMaxChildrenPerNode));
+        Log::Error("{}: {} root objects, more than {}", fileLabel, (*doc)["objects"].size(),
+                   limits::kMaxChildrenPerNode);
         return false;
     }
     if (SceneInfo* s = w.Scene(sceneHandle)) {
@@ -498,7 +498,7 @@ bool LoadSceneFromBuildList(World& w, int buildIndex, int sceneHandle) {
         });
     }
     if (!ctx.error.empty()) {
-        Log::Error(fileLabel + ": " + ctx.error);
+        Log::Error("{}: {}", fileLabel, ctx.error);
         return false; // the World removes what was built
     }
     return true;

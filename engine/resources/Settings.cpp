@@ -203,7 +203,7 @@ void Settings::Change(const Settings& settings) {
     if (!store.file.empty()) {
         std::string error;
         if (!SaveSettings(store.file, settings, error)) {
-            Log::Warning("settings: " + store.file.string() + ": cannot be written (" + error + ")");
+            Log::Warning("settings: {}: cannot be written ({})", store.file.string(), error);
         }
     }
 }
@@ -263,12 +263,11 @@ Settings LoadSettings(const std::filesystem::path& file) {
         }
     }
     if (!problem.empty()) {
-        Log::Warning("settings: " + file.string() + ": " + problem + "; the defaults are used" +
-                     KeepAsBad(file));
+        Log::Warning("settings: {}: {}; the defaults are used{}", file.string(), problem, KeepAsBad(file));
         return {};
     }
     for (const std::string& c : clamped) {
-        Log::Warning("settings: " + file.string() + ": " + c);
+        Log::Warning("settings: {}: {}", file.string(), c);
     }
     return s;
 }

@@ -25,8 +25,8 @@ TextureRef LoadUiTexture(std::string_view path) {
     if (!Resources::FindFile(path, ".png") &&
         reported.insert(Resources::Root().string() + "|" + std::string(path)).second) {
         const std::string problem = Resources::CheckPath(path);
-        Log::Warning("UI image texture \"" + std::string(path) +
-                     "\": " + (problem.empty() ? "no such PNG under the asset root" : problem));
+        Log::Warning("UI image texture \"{}\": {}", path,
+                     problem.empty() ? std::string("no such PNG under the asset root") : problem);
     }
     return nullptr;
 }

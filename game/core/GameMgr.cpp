@@ -6,9 +6,13 @@
 #include "engine/object/World.h"
 #include "engine/services/Log.h"
 
-#include "game/player/Player.h"
-
 #include <string>
+
+// The player's reference field needs the player's whole type, which lives above this floor: it is
+// made with the player (game/player/PlayerRef.cpp), and only declared here.
+extern template void
+engine::FieldVisitor::Field<Vantrok::GameLogic::Player>(const char*,
+                                                        engine::Ref<Vantrok::GameLogic::Player>&);
 
 namespace Mgr {
 
@@ -30,8 +34,9 @@ void GameMgr::Awake() {
         engine::KeepAcrossLoads(gameObject());
     }
     if (colors.size() != 4) {
-        engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": the colour table holds " +
-                             std::to_string(colors.size()) + " colours, 4 expected (Red, Blue, Green, Pink)");
+        engine::Log::Warning(engine::About{"GameMgr on", gameObject().name()},
+                             "the colour table holds {} colours, 4 expected (Red, Blue, Green, Pink)",
+                             colors.size());
     }
     engine::World& world = engine::World::Current();
     if (loadSecondScene && world.sceneCount() == 1) {
@@ -66,8 +71,8 @@ engine::Color GameMgr::ColorOf(ColorEeum c) const {
     }
     if (!reportedColor_) {
         reportedColor_ = true;
-        engine::Log::Warning("GameMgr on \"" + gameObject().name() + "\": no colour for value " +
-                             std::to_string(i) + "; shown as magenta");
+        engine::Log::Warning(engine::About{"GameMgr on", gameObject().name()},
+                             "no colour for value {}; shown as magenta", i);
     }
     return kMissingColor;
 }

@@ -23,6 +23,12 @@ class GameMgr : public engine::Component {
 public:
     /// The player; it writes itself here whenever it is enabled.
     engine::Ref<Vantrok::GameLogic::Player> player;
+    /// The player as one of the interfaces it implements (engine::Component for its node), or null:
+    /// for the folders below the player's own, which do not name its type.
+    template <class I>
+    I* PlayerAs() const {
+        return engine::Ref<I>::FromId(player.id()).Get();
+    }
     /// On-screen colour of each ColorEeum (Red, Blue, Green, Pink, in that order); set in the scene.
     std::vector<engine::Color> colors;
     /// Whether a GameMgr created with one scene loaded asks for scene 1 (the game's boot). Scenes

@@ -54,12 +54,8 @@ public:
     explicit Reader(LevelsConfigReport& report) : report_(report) {}
 
     void Problem(const std::string& where, const std::string& what) {
-        std::string line(kLevelsConfigPath);
-        line += ": ";
-        if (!where.empty()) {
-            line += where + ": ";
-        }
-        line += what;
+        std::string line = where.empty() ? fmt::format("{}: {}", kLevelsConfigPath, what)
+                                         : fmt::format("{}: {}: {}", kLevelsConfigPath, where, what);
         engine::Log::Warning(line);
         report_.problems.push_back(std::move(line));
     }
@@ -84,8 +80,8 @@ public:
                 found = &it.value();
                 foundKey = it.key();
             } else if (report) {
-                Problem(where, "key " + Quoted(it.key()) + " repeats " + Quoted(foundKey) +
-                                   " (letter case aside); the first is used");
+                Problem(where, fmt::format("key {} repeats {} (letter case aside); the first is used",
+                                           Quoted(it.key()), Quoted(foundKey)));
             }
         }
         if (keyOut != nullptr) {
@@ -104,7 +100,7 @@ public:
             return KeyRead::Absent;
         }
         if (!v->is_string()) {
-            Problem(where, Quoted(key) + " is " + v->type_name() + ", not a string; left empty");
+            Problem(where, fmt::format("{} is {}, not a string; left empty", Quoted(key), v->type_name()));
             return KeyRead::WrongType;
         }
         target = v->get<std::string>();
@@ -121,9 +117,9 @@ void CheckLevel(Reader& reader, const std::string& where, const Level& level, Ke
         reader.Problem(where, "\"GunColor\" is missing; the level is played and the gun keeps its colour");
     } else if (color == KeyRead::String && !ParseGunColor(level.GunColor)) {
         reader.Problem(where,
-                       "\"GunColor\" " + Quoted(level.GunColor) +
-                           " is not one of \"Red\", \"Blue\", \"Green\", \"Pink\" (letter case matters); "
-                           "the level is played and the gun keeps its colour");
+                       fmt::format("\"GunColor\" {} is not one of \"Red\", \"Blue\", \"Green\", \"Pink\" "
+                                   "(letter case matters); the level is played and the gun keeps its colour",
+                                   Quoted(level.GunColor)));
     }
     if (name == KeyRead::Absent) {
         reader.Problem(where, "\"LevelName\" is missing; the level has no template and cannot be shown");
@@ -139,11 +135,11 @@ void CheckLevel(Reader& reader, const std::string& where, const Level& level, Ke
     const std::string path = std::string(kLevelTemplateFolder) + level.LevelName;
     if (const std::string why = engine::Resources::WhyNotFound(path, ".prefab.json");
         why == "no such file" || !engine::Resources::CheckPath(path).empty()) {
-        reader.Problem(where, "\"LevelName\" " + Quoted(level.LevelName) + " has no template " +
-                                  Quoted(path) + "; the level cannot be shown");
+        reader.Problem(where, fmt::format("\"LevelName\" {} has no template {}; the level cannot be shown",
+                                          Quoted(level.LevelName), Quoted(path)));
     } else if (!why.empty()) {
-        reader.Problem(where, "\"LevelName\" " + Quoted(level.LevelName) + ": its template " +
-                                  Quoted(path + ".prefab.json") + " " + why + "; the level cannot be shown");
+        reader.Problem(where, fmt::format("\"LevelName\" {}: its template {} {}; the level cannot be shown",
+                                          Quoted(level.LevelName), Quoted(path + ".prefab.json"), why));
     }
 }
 
@@ -164,19 +160,19 @@ LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelM
     LevelsConfigReport report;
     Reader reader(report);
     if (!text) {
-        reader.StartProblem(missing + "; there are no levels");
+        reader.StartProblem(fmt::format("{}; there are no levels", missing));
         return report;
     }
     Json root;
     try {
         root = Json::parse(*text);
     } catch (const Json::exception& e) {
-        reader.StartProblem(std::string("not JSON (") + e.what() + "); there are no levels");
+        reader.StartProblem(fmt::format("not JSON ({}); there are no levels", e.what()));
         return report;
     }
     if (!root.is_object()) {
-        reader.StartProblem(std::string("the text is ") + root.type_name() +
-                            ", not a JSON object; there are no levels");
+        reader.StartProblem(
+            fmt::format("the text is {}, not a JSON object; there are no levels", root.type_name()));
         return report;
     }
 
@@ -191,27 +187,27 @@ LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelM
         return report;
     }
     if (!levels->is_array()) {
-        reader.StartProblem(std::string("\"Levels\" is ") + levels->type_name() +
-                            ", not an array; there are no levels");
+        reader.StartProblem(
+            fmt::format("\"Levels\" is {}, not an array; there are no levels", levels->type_name()));
         return report;
     }
     report.hasLevels = true;
 
     for (size_t i = 0; i < levels->size(); ++i) {
         const Json& entry = (*levels)[i];
-        std::string where = "Levels[" + std::to_string(i) + "]";
+        std::string where = fmt::format("Levels[{}]", i);
         Level level;
         if (!entry.is_object()) {
             // Kept as an empty level, so the later levels keep their indices.
-            reader.Problem(where, std::string("is ") + entry.type_name() +
-                                      ", not an object; the level is left empty");
+            reader.Problem(where,
+                           fmt::format("is {}, not an object; the level is left empty", entry.type_name()));
             model.Levels.push_back(level);
             continue;
         }
         // Name the entry by its level name (when it has a usable one) in every line about it.
         if (const Json* name = reader.Find(entry, "LevelName", where, false);
             name != nullptr && name->is_string()) {
-            where += " " + Quoted(name->get<std::string>());
+            where += fmt::format(" {}", Quoted(name->get<std::string>()));
         }
         const KeyRead color = reader.ReadString(entry, "GunColor", where, level.GunColor);
         reader.ReadString(entry, "LevelIndex", where, level.LevelIndex);
@@ -231,14 +227,15 @@ LevelsConfigReport ReadLevelModel(const std::optional<std::string>& text, LevelM
     case IndexText::Valid:
         break;
     case IndexText::NotInteger:
-        reader.StartProblem("\"StartLevel\" " + Quoted(model.StartLevel) +
-                            " is not a decimal integer; no level is shown at start");
+        reader.StartProblem(
+            fmt::format("\"StartLevel\" {} is not a decimal integer; no level is shown at start",
+                        Quoted(model.StartLevel)));
         break;
     case IndexText::OutOfRange:
-        reader.StartProblem("\"StartLevel\" " + Quoted(model.StartLevel) + " is out of range (" +
-                            (model.Levels.empty() ? std::string("there are no levels")
-                                                  : "0.." + std::to_string(model.Levels.size() - 1)) +
-                            "); no level is shown at start");
+        reader.StartProblem(fmt::format(
+            "\"StartLevel\" {} is out of range ({}); no level is shown at start", Quoted(model.StartLevel),
+            model.Levels.empty() ? std::string("there are no levels")
+                                 : fmt::format("0..{}", model.Levels.size() - 1)));
         break;
     }
     return report;

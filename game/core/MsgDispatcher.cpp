@@ -26,11 +26,11 @@ MsgDispatcher::HandlerDict& MsgDispatcher::mMsgHandlerDict() {
 void MsgDispatcher::RegisterLogicMsg(const IMsgReceiver* self, std::string_view msgName,
                                      MsgCallback callback) {
     if (msgName.empty()) {
-        engine::Log::Info("RegisterMsg:" + std::string(msgName) + "is null or empty");
+        engine::Log::Info("RegisterMsg:{}is null or empty", msgName);
         return;
     }
     if (!callback) {
-        engine::Log::Info("RegisterMsg:" + std::string(msgName) + " callback is Null");
+        engine::Log::Info("RegisterMsg:{} callback is Null", msgName);
         return;
     }
     HandlerDict& dict = mMsgHandlerDict();
@@ -41,7 +41,7 @@ void MsgDispatcher::RegisterLogicMsg(const IMsgReceiver* self, std::string_view 
     const Mgr::OwnerRef receiver = Mgr::OwnerRef::OfReceiver(self);
     for (const LogicMsgHandler& h : it->second) {
         if (h.Receiver == receiver && h.CallBack == callback) {
-            engine::Log::Info("RegisterMsg" + std::string(msgName) + "allready Register");
+            engine::Log::Info("RegisterMsg{}allready Register", msgName);
             return;
         }
     }
@@ -80,13 +80,13 @@ void MsgDispatcher::UnRegisterAllLogicMsg(const IMsgReceiver* /*self*/, std::str
 void MsgDispatcher::SendLogicMsg(const IMsgSender* /*sender*/, std::string_view msgName,
                                  MsgParams& paramList) {
     if (msgName.empty()) {
-        engine::Log::Info(std::string(msgName) + ":SendMsg is Null or Empty");
+        engine::Log::Info("{}:SendMsg is Null or Empty", msgName);
         return;
     }
     HandlerDict& dict = mMsgHandlerDict();
     const auto entry = dict.find(msgName);
     if (entry == dict.end()) {
-        engine::Log::Info(std::string(msgName) + ":SendMsg is UnRegister");
+        engine::Log::Info("{}:SendMsg is UnRegister", msgName);
         return;
     }
     // Walk from the last position down, looking the list up again at every step: a callback may

@@ -30,11 +30,11 @@ ResourceMgr::Entry ResourceMgr::LoadTexture(std::string_view path) {
 }
 
 void ResourceMgr::ReportMissing(std::string_view path) {
-    engine::Log::Warning("Resources中找不到资源：" + std::string(path));
+    engine::Log::Warning("Resources中找不到资源：{}", path);
 }
 
 void ResourceMgr::ReportCached(std::string_view path) {
-    engine::Log::Info("Asset对象被缓存,Resource'path=" + std::string(path));
+    engine::Log::Info("Asset对象被缓存,Resource'path={}", path);
 }
 
 engine::GameObject ResourceMgr::CreateSceneObject(std::string_view path, engine::Transform parent,
@@ -47,7 +47,7 @@ engine::GameObject ResourceMgr::CreateSceneObject(std::string_view path, engine:
         clone = parent ? engine::Instantiate(original, &parent, false) : engine::Instantiate(original);
     }
     if (!clone) {
-        engine::Log::Warning("从Resource创建对象失败：" + std::string(path));
+        engine::Log::Warning("从Resource创建对象失败：{}", path);
     }
     return clone;
 }

@@ -8,15 +8,12 @@
 
 #include "engine/math/Math.h"
 
-namespace Vantrok::GameLogic {
-class Enemey;
-}
-
 namespace GameEffects {
 
 void BallTaken(const engine::Vec3& at, ColorEeum color);
 void PartDisperses(const engine::Vec3& at, ColorEeum color);
-void EnemyFallsApart(const Vantrok::GameLogic::Enemey& enemy);
+/// From `centre`, the middle of what is left of the enemy's body.
+void EnemyFallsApart(const engine::Vec3& centre, ColorEeum color);
 void BallEntersGun(const engine::Vec3& at, ColorEeum color);
 /// The flash at a barrel's mouth: a bright core (lives five frames at 60 Hz) and a few sparks
 /// thrown along the shot.

@@ -22,8 +22,26 @@ namespace Vantrok::GameLogic {
 ENGINE_REGISTER_COMPONENT(Enemey);
 
 namespace {
+// The head of every warning about an enemy: enemy "name".
+engine::About Named(const Enemey& enemy) {
+    return {"enemy", enemy.gameObject().name()};
+}
+
 constexpr const char* kAngryFace = "Emoticon/1";
 constexpr const char* kCryFace = "Emoticon/2";
+
+// The middle of what is left of the enemy's body (a metre above its feet when nothing is).
+engine::Vec3 CentreOfWhatIsLeft(const Enemey& enemy) {
+    engine::Vec3 centre(0.0f);
+    int n = 0;
+    for (const auto& ref : enemy.generateBallBodies) {
+        if (const EnemyBallBody* body = ref.Get()) {
+            centre += body->transform().position();
+            ++n;
+        }
+    }
+    return n > 0 ? centre / static_cast<float>(n) : enemy.transform().position() + engine::Vec3(0, 1, 0);
+}
 } // namespace
 
 void Enemey::Fields(engine::FieldVisitor& v) {
@@ -42,23 +60,20 @@ void Enemey::Start() {
     enemyAnimation = engine::Ref<EnemyPlayAnimation>(
         Helper::TransformHelper::FindDeepTransform<EnemyPlayAnimation>(transform(), "Animation Controller"));
     if (!enemyAnimation) {
-        engine::Log::Warning(
-            "enemy \"" + gameObject().name() +
-            "\": no EnemyPlayAnimation on an \"Animation Controller\" node; it will not walk, "
-            "go prone or be handed over at its death");
+        engine::Log::Warning(Named(*this), "no EnemyPlayAnimation on an \"Animation Controller\" node; it "
+                                           "will not walk, go prone or be handed over at its death");
     }
     if (!IsValidColor(colorEeum)) {
-        engine::Log::Warning("enemy \"" + gameObject().name() + "\": colour value " +
-                             std::to_string(static_cast<int>(colorEeum)) + " is not a colour (0..3)");
+        engine::Log::Warning(Named(*this), "colour value {} is not a colour (0..3)",
+                             static_cast<int>(colorEeum));
     }
     generateBallBodies.clear();
     for (size_t i = 0; i < jointInfos.size(); ++i) {
         JointInfo& info = jointInfos[i];
         if (!info.transJoint) {
             engine::Log::Warning(
-                "enemy \"" + gameObject().name() + "\" record " + std::to_string(i) + " (" +
-                kCharacterJointNames[static_cast<size_t>(info.characterJoint) % kCharacterJointNames.size()] +
-                "): no joint node; the record gets no body");
+                "{} record {} ({}): no joint node; the record gets no body", Named(*this), i,
+                kCharacterJointNames[static_cast<size_t>(info.characterJoint) % kCharacterJointNames.size()]);
             generateBallBodies.emplace_back();
             continue;
         }
@@ -113,7 +128,7 @@ void Enemey::GetEnemyState(EnemyBallBody& body) {
 }
 
 void Enemey::DisperseAllBall() {
-    GameEffects::EnemyFallsApart(*this);
+    GameEffects::EnemyFallsApart(CentreOfWhatIsLeft(*this), colorEeum);
     engine::Audio::Play(GameSounds::fall_apart);
     for (size_t i = 0; i < generateBallBodies.size(); ++i) {
         EnemyBallBody* body = generateBallBodies[i].Get();
@@ -124,8 +139,7 @@ void Enemey::DisperseAllBall() {
     if (headBall) {
         headBall.SetActive(false);
     } else {
-        engine::Log::Warning("enemy \"" + gameObject().name() +
-                             "\": falls apart without a head ball to hide");
+        engine::Log::Warning(Named(*this), "falls apart without a head ball to hide");
     }
     engine::Events::Emit("enemy_state", {{"enemy", gameObject().name()}, {"state", "Death"}});
     if (EnemyPlayAnimation* anim = enemyAnimation.Get()) {
@@ -146,14 +160,13 @@ void Enemey::ChangeEmotion(EnemyEmotionState emotion) {
     engine::MaterialRef face = renderer != nullptr ? renderer->material(0) : nullptr;
     const char* path = emotion == EnemyEmotionState::Cry ? kCryFace : kAngryFace;
     if (face == nullptr) {
-        engine::Log::Warning("enemy \"" + gameObject().name() + "\": head ball \"" + headBall.name() +
-                             "\" has no renderer material to show the face on");
+        engine::Log::Warning(Named(*this), "head ball \"{}\" has no renderer material to show the face on",
+                             headBall.name());
     } else if (engine::TextureRef texture = engine::LoadTextureResource(path)) {
         // The renderer's cache decodes each face once for the run.
         face->SetTexture("_BaseMap", texture);
     } else {
-        engine::Log::Warning("enemy \"" + gameObject().name() + "\": no face texture at \"" + path +
-                             "\"; the face stays as it is");
+        engine::Log::Warning(Named(*this), "no face texture at \"{}\"; the face stays as it is", path);
     }
     if (emotion == EnemyEmotionState::Cry) {
         headBall.transform().SetLocalEulerAngles(engine::Vec3(-40.0f, 0.0f, -180.0f));
@@ -165,8 +178,7 @@ void Enemey::ChangeEmotion(EnemyEmotionState emotion) {
 void Enemey::StopMove() {
     engine::Transform controller = transform().Find("Character Controller");
     if (!controller) {
-        engine::Log::Warning("enemy \"" + gameObject().name() +
-                             "\": StopMove finds no direct child \"Character Controller\"");
+        engine::Log::Warning(Named(*this), "StopMove finds no direct child \"Character Controller\"");
         return;
     }
     if (EnemyMove* move = controller.gameObject().GetComponent<EnemyMove>()) {

@@ -4,7 +4,7 @@
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
-#include "game/player/BallScript.h"
+#include "game/enemies/IBodyBall.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/object/ComponentRegistry.h"
@@ -92,7 +92,7 @@ std::string EnemyBallBody::Describe() const {
     const int kind = static_cast<int>(characterJoint);
     const char* kindName =
         kind >= 0 && kind < static_cast<int>(kCharacterJointNames.size()) ? kCharacterJointNames[kind] : "?";
-    return "enemy \"" + enemyName + "\" record " + std::to_string(jointInfo.index) + " (" + kindName + ")";
+    return fmt::format("{} record {} ({})", engine::About{"enemy", enemyName}, jointInfo.index, kindName);
 }
 
 void EnemyBallBody::Start() {
@@ -110,21 +110,19 @@ void EnemyBallBody::GenerateBody() {
         ~DropCache() { cache = {}; }
     } dropCache{generationCache};
     if (!IsValidColor(enemyColor)) {
-        engine::Log::Warning(Describe() + ": colour value " + std::to_string(static_cast<int>(enemyColor)) +
-                             " is not a colour (0..3); no balls are made");
+        engine::Log::Warning("{}: colour value {} is not a colour (0..3); no balls are made", Describe(),
+                             static_cast<int>(enemyColor));
         allBallCount = 0;
         return;
     }
     if (IsRingLayout(characterJoint) && (ringCount <= 0 || ringCount > kMaxRings)) {
-        engine::Log::Warning(Describe() + ": ring count " + std::to_string(ringCount) +
-                             " is outside 1..360; no rings are made");
+        engine::Log::Warning("{}: ring count {} is outside 1..360; no rings are made", Describe(), ringCount);
     }
     if (IsCountLayout(characterJoint) && ballCount < 0) {
-        engine::Log::Warning(Describe() + ": ball count " + std::to_string(ballCount) +
-                             " is negative; no balls are made");
+        engine::Log::Warning("{}: ball count {} is negative; no balls are made", Describe(), ballCount);
     } else if (IsCountLayout(characterJoint) && ballCount > kMaxBallCount) {
-        engine::Log::Warning(Describe() + ": ball count " + std::to_string(ballCount) + " is more than " +
-                             std::to_string(kMaxBallCount) + "; no balls are made");
+        engine::Log::Warning("{}: ball count {} is more than {}; no balls are made", Describe(), ballCount,
+                             kMaxBallCount);
     }
     const int count = ballCount > kMaxBallCount ? 0 : ballCount;
     const int rings = ringCount > kMaxRings ? 0 : ringCount;
@@ -268,7 +266,7 @@ engine::Routine EnemyBallBody::DelayDisperse(engine::Ref<EnemyBallBody> ref, flo
             continue;
         }
         engine::GameObject ball = body->listBallSript[static_cast<size_t>(i)];
-        BallScript* script = ball ? ball.GetComponent<BallScript>() : nullptr;
+        IBodyBall* script = ball ? ball.GetComponent<IBodyBall>() : nullptr;
         if (script != nullptr) {
             const float delay = (static_cast<float>(i) / -100.0f + 0.5f) + 0.005f;
             script->ChangeBallState(delay);

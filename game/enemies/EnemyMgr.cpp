@@ -2,10 +2,10 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelEpoch.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyPlayAnimation.h"
-#include "game/levels/LevelStageMgr.h"
-#include "game/player/Player.h"
+#include "game/enemies/ITurnsToEnemy.h"
 
 #include "engine/physics/Physics.h"
 #include "engine/services/Events.h"
@@ -27,8 +27,7 @@ constexpr float kDestroyDelay = 5.0f;
 GameMgr* Game(const char* caller) {
     GameMgr* gm = GameMgr::Instance().Get();
     if (gm == nullptr) {
-        engine::Log::Warning(std::string("EnemyMgr.") + caller +
-                             ": there is no GameMgr to run the delayed action");
+        engine::Log::Warning("EnemyMgr.{}: there is no GameMgr to run the delayed action", caller);
     }
     return gm;
 }
@@ -69,8 +68,8 @@ void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
     if (box != nullptr) {
         box->SetEnabled(false);
     } else {
-        engine::Log::Warning("enemy \"" + enemyGO->gameObject().name() +
-                             "\": no box collider on a direct child \"Character Controller\" to switch off");
+        engine::Log::Warning(engine::About{"enemy", enemyGO->gameObject().name()},
+                             "no box collider on a direct child \"Character Controller\" to switch off");
     }
     engine::Destroy(enemyGO->gameObject(), kDestroyDelay);
     if (enemies.empty()) {
@@ -80,7 +79,7 @@ void EnemyMgr::RemoveEnemy(Enemey* enemyGO) {
 
 void EnemyMgr::ScheduleStageEnd() {
     // One action, made on first use; each stage end holds it for the level in play only.
-    static const Action stageEnd = Action::Unbound([] { LevelStageMgr::Instance().GoNextStage(); });
+    static const Action stageEnd = Action::Unbound([] { StageFlow::GoNextStage(); });
     if (GameMgr* gm = Game("ScheduleStageEnd")) {
         gm->DelayExeIEnumerator(kStageEndDelay, LevelEpoch::Bind(stageEnd));
     }
@@ -88,7 +87,7 @@ void EnemyMgr::ScheduleStageEnd() {
 
 Enemey* EnemyMgr::GetClosetEnemy() {
     GameMgr* gm = GameMgr::Instance().Get();
-    Vantrok::GameLogic::Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    engine::Component* player = gm != nullptr ? gm->PlayerAs<engine::Component>() : nullptr;
     Enemey* target = nullptr;
     float best = 0.0f;
     for (const engine::Ref<Enemey>& ref : enemies) {
@@ -111,8 +110,8 @@ Enemey* EnemyMgr::GetClosetEnemy() {
     if (Vantrok::GameLogic::EnemyPlayAnimation* anim = target->enemyAnimation.Get()) {
         anim->Move();
     }
-    if (player != nullptr) {
-        player->RotateToEnemey(target);
+    if (auto* facing = dynamic_cast<Vantrok::GameLogic::ITurnsToEnemy*>(player)) {
+        facing->RotateToEnemey(target);
     } else {
         engine::Log::Warning("EnemyMgr.GetClosetEnemy: there is no player to turn towards the target");
     }

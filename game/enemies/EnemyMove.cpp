@@ -2,7 +2,6 @@
 
 #include "game/core/GameMgr.h"
 #include "game/enemies/EnemyPlayAnimation.h"
-#include "game/player/Player.h"
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/time/Time.h"
@@ -29,7 +28,7 @@ void EnemyMove::FixedUpdate() {
         return;
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
-    Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    engine::Component* player = gm != nullptr ? gm->PlayerAs<engine::Component>() : nullptr;
     if (player == nullptr) {
         return;
     }

@@ -4,7 +4,6 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyMove.h"
-#include "game/player/Player.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/object/ComponentRegistry.h"
@@ -40,8 +39,8 @@ EnemyMove* EnemyPlayAnimation::ParentMove(const char* caller) const {
     const engine::Transform parent = transform().parent();
     EnemyMove* move = parent ? parent.gameObject().GetComponent<EnemyMove>() : nullptr;
     if (move == nullptr) {
-        engine::Log::Warning(std::string(caller) + " on \"" + gameObject().name() +
-                             "\": its parent node carries no EnemyMove");
+        engine::Log::Warning("{} on \"{}\": its parent node carries no EnemyMove", caller,
+                             gameObject().name());
     }
     return move;
 }
@@ -62,13 +61,14 @@ void EnemyPlayAnimation::Move() {
         return; // the dead neither turn nor walk
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
-    Player* player = gm != nullptr ? gm->player.Get() : nullptr;
+    engine::Component* player = gm != nullptr ? gm->PlayerAs<engine::Component>() : nullptr;
     if (player != nullptr) {
         const engine::Vec3 d = player->transform().position() - transform().position();
         const float yaw = engine::QuatToEuler(engine::LookRotation(d)).y;
         engine::Tween::LocalRotateEuler(transform(), engine::Vec3(0.0f, yaw - 180.0f, 0.0f), kTurnSeconds);
     } else {
-        engine::Log::Warning("Move on \"" + gameObject().name() + "\": there is no player to turn towards");
+        engine::Log::Warning(engine::About{"Move on", gameObject().name()},
+                             "there is no player to turn towards");
     }
     if (EnemyMove* move = ParentMove("Move")) {
         move->isMove = true;

@@ -4,7 +4,7 @@
 #include "game/core/ResourceMgr.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
-#include "game/player/BallScript.h"
+#include "game/enemies/IBodyBall.h"
 
 #include "engine/object/World.h"
 #include "engine/physics/Physics.h"
@@ -16,8 +16,8 @@
 
 namespace Helper {
 
-using Vantrok::GameLogic::BallScript;
 using Vantrok::GameLogic::EnemyBallBody;
+using Vantrok::GameLogic::IBodyBall;
 
 namespace {
 constexpr const char* kHolderName = "BallParent";
@@ -89,8 +89,9 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
         }
     }
     if (!ball) {
-        engine::Log::Warning(body.Describe() + ": ball template \"" + path +
-                             "\" cannot be cloned; the rest of this body is not generated");
+        engine::Log::Warning(
+            "{}: ball template \"{}\" cannot be cloned; the rest of this body is not generated",
+            body.Describe(), path);
         body.generationFailed = true;
         return {};
     }
@@ -102,9 +103,7 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
         t.SetPosition(centerpos);
         t.SetRotation(engine::IdentityQuat());
     }
-    BallScript* script = ball.AddComponent<BallScript>();
-    script->colorEeum = body.enemyColor;
-    script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
+    dynamic_cast<IBodyBall*>(ball.AddComponentByName(IBodyBall::kTypeName))->JoinBody(body, body.enemyColor);
     body.SetBall(ball);
     if (cache.layer < 0) {
         cache.layer = engine::LayerMask::NameToLayer("EnemyBody");
@@ -116,8 +115,8 @@ engine::GameObject GenerateCircleHelper::GenerateBall(engine::Transform joint, c
 void GenerateCircleHelper::Ring(engine::Transform joint, const engine::Vec3& centerpos, int count,
                                 float radius, bool vertical, EnemyBallBody& body) {
     if (count < 1 || count > 360) {
-        engine::Log::Warning(body.Describe() + ": a ring of " + std::to_string(count) +
-                             " balls is outside 1..360; the ring is left out");
+        engine::Log::Warning("{}: a ring of {} balls is outside 1..360; the ring is left out",
+                             body.Describe(), count);
         return;
     }
     const float step = static_cast<float>(360 / count);
@@ -191,23 +190,21 @@ void GenerateCircleHelper::GenerateHeadBall(engine::Transform joint, const engin
     engine::Transform holder = GetBallParent(joint);
     engine::GameObject head = Mgr::ResourceMgr::Instance().CreateSceneObject(kHeadBallPath, holder, false);
     if (!head) {
-        engine::Log::Warning(body.Describe() + ": head ball template \"" + std::string(kHeadBallPath) +
-                             "\" cannot be cloned; the enemy has no face");
+        engine::Log::Warning("{}: head ball template \"{}\" cannot be cloned; the enemy has no face",
+                             body.Describe(), kHeadBallPath);
         return;
     }
     engine::MeshRenderer* renderer = head.GetComponentInChildren<engine::MeshRenderer>(true);
     engine::MaterialRef face = renderer != nullptr ? renderer->material(1) : nullptr;
     if (face == nullptr) {
-        engine::Log::Warning(body.Describe() + ": head ball \"" + std::string(kHeadBallPath) +
-                             "\" has no second material slot; its colour is left as it is");
+        engine::Log::Warning("{}: head ball \"{}\" has no second material slot; its colour is left as it is",
+                             body.Describe(), kHeadBallPath);
     } else if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
         face->SetColor("_Color", gm->ColorOf(body.enemyColor));
     } else {
-        engine::Log::Warning(body.Describe() + ": no GameMgr, so the head ball keeps its template colour");
+        engine::Log::Warning("{}: no GameMgr, so the head ball keeps its template colour", body.Describe());
     }
-    BallScript* script = head.AddComponent<BallScript>();
-    script->colorEeum = body.enemyColor;
-    script->EnemyBody = engine::Ref<EnemyBallBody>(&body);
+    dynamic_cast<IBodyBall*>(head.AddComponentByName(IBodyBall::kTypeName))->JoinBody(body, body.enemyColor);
     engine::Transform t = head.transform();
     t.SetLocalPosition(centerpos);
     t.SetLocalEulerAngles(engine::Vec3(-90.0f, 0.0f, -180.0f));

@@ -38,7 +38,8 @@ void LevelBase::OnFinishedLevel() {
     engine::Transform effect =
         Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "WinEffect");
     if (!effect) {
-        engine::Log::Warning("Level \"" + gameObject().name() + "\" has no node \"WinEffect\" to show");
+        engine::Log::Warning("{} has no node \"WinEffect\" to show",
+                             engine::About{"Level", gameObject().name()});
         return;
     }
     effect.gameObject().SetActive(true);

@@ -1,6 +1,7 @@
 #include "game/levels/LevelStageMgr.h"
 
 #include "game/core/GameSounds.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelBase.h"
 #include "game/levels/LevelsMgr.h"
@@ -32,13 +33,11 @@ void LevelStageMgr::SetCurrentLevelStage(LevelBase& level) {
 
 LevelStageBase* LevelStageMgr::StageAt(int index, const char* caller) {
     if (index < 0 || index >= static_cast<int>(levelStages.size())) {
-        engine::Log::Warning(std::string(caller) + ": there is no stage " + std::to_string(index) +
-                             " in play");
-        return nullptr;
+        return engine::Log::Warned(nullptr, "{}: there is no stage {} in play", caller, index);
     }
     LevelStageBase* stage = levelStages[static_cast<size_t>(index)].Get();
     if (stage == nullptr) {
-        engine::Log::Warning(std::string(caller) + ": stage " + std::to_string(index) + " no longer exists");
+        engine::Log::Warning("{}: stage {} no longer exists", caller, index);
     }
     return stage;
 }
@@ -65,5 +64,13 @@ void LevelStageMgr::StartNextStage() {
     }
     EnemyMgr::Instance().GetClosetEnemy();
 }
+
+namespace {
+// The stage flow as the folders below call it (game/core/UpCalls.h).
+const bool g_answersStageFlow =
+    (StageFlow::Answer({.goNextStage = [] { LevelStageMgr::Instance().GoNextStage(); },
+                        .startNextStage = [] { LevelStageMgr::Instance().StartNextStage(); }}),
+     true);
+} // namespace
 
 } // namespace Mgr

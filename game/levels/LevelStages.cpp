@@ -2,15 +2,15 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelEpoch.h"
+#include "game/core/LevelPlay.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/enemies/EnemyPlayAnimation.h"
 #include "game/levels/LevelBase.h"
-#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelStageMgr.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
-#include "game/ui/UIMgr.h"
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/services/Log.h"
@@ -64,7 +64,7 @@ void EnemyStage::OnStartStage() {
         enemies.ScheduleStageEnd();
         return;
     }
-    engine::Log::Warning("Stage \"" + gameObject().name() + "\" holds no enemy; it ends in 3 s");
+    engine::Log::Warning("{} holds no enemy; it ends in 3 s", engine::About{"Stage", gameObject().name()});
     if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get()) {
         gm->DelayExeIEnumerator(kEmptyStageDelay, Mgr::LevelEpoch::Bind(Mgr::Action::Unbound(
                                                       [] { Mgr::LevelStageMgr::Instance().GoNextStage(); })));
@@ -75,11 +75,12 @@ void EnemyStage::OnFinishedStage() {
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     if (player == nullptr) {
-        engine::Log::Warning("Stage \"" + gameObject().name() + "\": there is no player to move on");
+        engine::Log::Warning(engine::About{"Stage", gameObject().name()}, "there is no player to move on");
         return;
     }
     if (!nextStartPost) {
-        engine::Log::Warning("Stage \"" + gameObject().name() + "\" has no nextStartPost; the player stays");
+        engine::Log::Warning("{} has no nextStartPost; the player stays",
+                             engine::About{"Stage", gameObject().name()});
         return;
     }
     player->MoveNextPostion(nextStartPost.position());
@@ -90,10 +91,11 @@ void FinishingStage::OnStartStage() {
     if (LevelBase* base = level ? level.GetComponent<LevelBase>() : nullptr) {
         base->OnFinishedLevel();
     } else {
-        engine::Log::Warning("Stage \"" + gameObject().name() + "\": the level in play has no LevelBase");
+        engine::Log::Warning(engine::About{"Stage", gameObject().name()},
+                             "the level in play has no LevelBase");
     }
     Mgr::LevelPlay::Instance().End(true);
-    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelWin);
+    Mgr::PanelCalls::Open(PanelType::PanelWin);
 }
 
 } // namespace Vantrok::GameLogic::Level

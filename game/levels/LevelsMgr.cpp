@@ -1,15 +1,15 @@
 #include "game/levels/LevelsMgr.h"
-#include "game/levels/LevelPlay.h"
+#include "game/core/LevelPlay.h"
 
 #include "game/core/GameMgr.h"
 #include "game/core/LevelConfigReader.h"
 #include "game/core/LevelEpoch.h"
 #include "game/core/ResourceMgr.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelBase.h"
 #include "game/player/Player.h"
-#include "game/ui/UIMgr.h"
 
 #include "engine/object/World.h"
 #include "engine/render/Particles.h"
@@ -32,7 +32,7 @@ Player* ThePlayer(const char* caller) {
     GameMgr* gm = GameMgr::Instance().Get();
     Player* p = gm != nullptr ? gm->player.Get() : nullptr;
     if (p == nullptr) {
-        engine::Log::Warning(std::string(caller) + ": there is no player in the scene");
+        engine::Log::Warning("{}: there is no player in the scene", caller);
     }
     return p;
 }
@@ -42,7 +42,7 @@ void ResetRig(Player& player, bool resetRotation) {
     if (resetRotation) {
         EnemyMgr::Instance().ClearEenemy();
     }
-    UIMgr::Instance().Close(PanelType::PanelChangeWeaponColor);
+    PanelCalls::Close(PanelType::PanelChangeWeaponColor);
     if (player.MainCamera) {
         // A turn or a move of the rig made for the level left behind stops where it is.
         engine::Tweens::KillOn(player.MainCamera);
@@ -119,8 +119,7 @@ void LevelsMgr::CloneLevel() {
     LevelEpoch::Next();
     currentLevelGo = {};
     if (currentLevelIndex < 0 || currentLevelIndex >= static_cast<int>(levelsGo.size())) {
-        ReportStartProblem(std::string(kConfig) + ": level " + std::to_string(currentLevelIndex) +
-                           " does not exist");
+        ReportStartProblem(fmt::format("{}: level {} does not exist", kConfig, currentLevelIndex));
         return;
     }
     SkipUnshowableLevels();
@@ -151,9 +150,8 @@ void LevelsMgr::SkipUnshowableLevels() {
         }
     }
     for (size_t i = first; i != next; i = (i + 1) % count) {
-        engine::Log::Warning(std::string(kConfig) + ": Levels[" + std::to_string(i) + "] \"" +
-                             levelModel.Levels[i].LevelName + "\" cannot be shown; skipped, Levels[" +
-                             std::to_string(next) + "] is played");
+        engine::Log::Warning("{}: Levels[{}] \"{}\" cannot be shown; skipped, Levels[{}] is played", kConfig,
+                             i, levelModel.Levels[i].LevelName, next);
     }
     currentLevelIndex = static_cast<int>(next);
 }

@@ -2,11 +2,11 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/effects/GameEffects.h"
 #include "game/enemies/EnemyBallBody.h"
-#include "game/levels/LevelPlay.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"
 
@@ -26,6 +26,11 @@ void BallScript::Fields(engine::FieldVisitor& v) {
     v.Field("EnemyBody", EnemyBody);
     v.Field("gunPos", gunPos);
     v.Field("isMove", isMove);
+}
+
+void BallScript::JoinBody(EnemyBallBody& body, ColorEeum color) {
+    colorEeum = color;
+    EnemyBody = engine::Ref<EnemyBallBody>(&body);
 }
 
 void BallScript::ChangeBallState(float timer) {
@@ -68,13 +73,14 @@ engine::Routine BallScript::Delay(float timer) {
     Player* player = gm != nullptr ? gm->player.Get() : nullptr;
     Weapon* weapon = player != nullptr ? player->GetWeapon<Weapon>() : nullptr;
     if (weapon == nullptr) {
-        engine::Log::Warning("ball \"" + gameObject().name() +
-                             "\": its wait ended with no current weapon; it stays loose");
+        engine::Log::Warning(engine::About{"ball", gameObject().name()},
+                             "its wait ended with no current weapon; it stays loose");
         co_return;
     }
     if (!weapon->CollectPoint) {
-        engine::Log::Warning("ball \"" + gameObject().name() + "\": weapon \"" + weapon->gameObject().name() +
-                             "\" has no \"CollectPoint\"; the ball stays loose");
+        engine::Log::Warning(engine::About{"ball", gameObject().name()},
+                             "weapon \"{}\" has no \"CollectPoint\"; the ball stays loose",
+                             weapon->gameObject().name());
         co_return;
     }
     RmoveBallScript(weapon->CollectPoint.position());

@@ -5,6 +5,7 @@
 #include "game/core/Enums.h"
 #include "game/core/LevelEpoch.h"
 #include "game/core/MsgInterfaces.h"
+#include "game/enemies/IBodyBall.h"
 
 #include "engine/object/Component.h"
 #include "engine/time/Routine.h"
@@ -13,7 +14,7 @@ namespace Vantrok::GameLogic {
 
 class EnemyBallBody;
 
-class BallScript : public engine::Component, public Msg::IMsgSender {
+class BallScript : public engine::Component, public IBodyBall, public Msg::IMsgSender {
     ENGINE_COMPONENT(BallScript)
 public:
     static constexpr float kFlightScale = 0.2f;
@@ -26,8 +27,9 @@ public:
 
     void Fields(engine::FieldVisitor& v) override;
 
+    void JoinBody(EnemyBallBody& body, ColorEeum color) override;
     /// Leaves the body (its dispersal rule runs), drops loose, flies to the gun `timer` s later.
-    void ChangeBallState(float timer);
+    void ChangeBallState(float timer) override;
     /// The same without leaving the body's list.
     void DisAllBall(float timer);
     /// Begins the flight to world position `gunPos`: the rigid body goes, the solid sphere stays.

@@ -9,8 +9,8 @@ ENGINE_REGISTER_COMPONENT(GunDrum);
 
 void GunDrum::Start() {
     if (!gun) {
-        engine::Log::Warning("gun drum \"" + gameObject().name() +
-                             "\": no \"gun\" node to turn with; it stays still");
+        engine::Log::Warning(engine::About{"gun drum", gameObject().name()},
+                             "no \"gun\" node to turn with; it stays still");
     }
 }
 

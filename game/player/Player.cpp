@@ -3,14 +3,13 @@
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
 #include "game/core/LevelEpoch.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/TransformHelper.h"
+#include "game/core/UpCalls.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
-#include "game/levels/LevelPlay.h"
-#include "game/levels/LevelStageMgr.h"
 #include "game/player/GunFraming.h"
 #include "game/player/Weapon.h"
-#include "game/ui/UIMgr.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
@@ -89,7 +88,7 @@ void Player::OnTriggerEnter(engine::Collider& other) {
     }
     Mgr::EnemyMgr::Instance().EnemeyStop();
     Mgr::LevelPlay::Instance().End(false);
-    Mgr::UIMgr::Instance().OpenPanel(PanelType::PanelLose);
+    Mgr::PanelCalls::Open(PanelType::PanelLose);
 }
 
 void Player::SetWeapon(IWeapon* w) {
@@ -111,7 +110,7 @@ void Player::MoveNextPostion(const engine::Vec3& pos) {
     // The arrival starts the next stage of this level only: a restart during the move kills the
     // tween, and the epoch keeps a completion from reaching a later level in any case.
     const Mgr::Action arrive =
-        Mgr::LevelEpoch::Bind(Mgr::Action::Unbound([] { Mgr::LevelStageMgr::Instance().StartNextStage(); }));
+        Mgr::LevelEpoch::Bind(Mgr::Action::Unbound([] { Mgr::StageFlow::StartNextStage(); }));
     engine::Tween::Move(MainCamera, pos, 2.0f).SetDelay(1.0f).OnComplete([arrive] { arrive(); });
     // The aim looks where the rig goes: the point straight ahead of where it will stand. Left on
     // the last target, it would fall behind the rig on the way and turn the gun away.
@@ -174,8 +173,7 @@ void Player::ClearBall() {
 engine::Transform Player::Gun(const char* caller) const {
     engine::Transform gun = transform().Find("Gun");
     if (!gun) {
-        engine::Log::Warning(std::string(caller) + ": the player node \"" + gameObject().name() +
-                             "\" has no \"Gun\"");
+        engine::Log::Warning("{}: the player node \"{}\" has no \"Gun\"", caller, gameObject().name());
     }
     return gun;
 }
@@ -188,9 +186,8 @@ engine::Transform Player::ShowOnlyBarrel(ColorEeum c, const char* caller) const 
     engine::Transform gun = Gun(caller);
     engine::Transform barrel = gun.GetChild(static_cast<int>(c));
     if (!IsValidColor(c) || !barrel) {
-        engine::Log::Warning(std::string(caller) + ": the gun has no barrel for colour " +
-                             std::to_string(static_cast<int>(c)));
-        return {};
+        return engine::Log::Warned(engine::Transform(), "{}: the gun has no barrel for colour {}", caller,
+                                   static_cast<int>(c));
     }
     // Every barrel off (object, then weapon), then the chosen barrel's object on.
     for (engine::Transform b : gun.children()) {
@@ -210,7 +207,7 @@ void Player::StartWeapon(ColorEeum c) {
     }
     Weapon* chosen = WeaponOf(barrel);
     if (chosen == nullptr) {
-        engine::Log::Warning("StartWeapon: barrel \"" + barrel.name() + "\" has no Weapon");
+        engine::Log::Warning("StartWeapon: barrel \"{}\" has no Weapon", barrel.name());
         return;
     }
     chosen->SetEnabled(true);
@@ -247,7 +244,7 @@ void Player::ChangeWeapon(ColorEeum c) {
     engine::Transform barrel = Gun("ChangeWeapon").GetChild(static_cast<int>(c));
     Weapon* chosen = WeaponOf(barrel);
     if (chosen == nullptr) {
-        engine::Log::Warning("ChangeWeapon: no Weapon for colour " + std::to_string(static_cast<int>(c)));
+        engine::Log::Warning("ChangeWeapon: no Weapon for colour {}", static_cast<int>(c));
         return;
     }
     chosen->SetEnabled(true);

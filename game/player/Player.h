@@ -5,6 +5,7 @@
 // enemy reaches its trigger, and sets up the revolving gun's colours.
 #include "game/core/Enums.h"
 #include "game/core/MsgDispatcher.h"
+#include "game/enemies/ITurnsToEnemy.h"
 #include "game/player/GunFraming.h"
 #include "game/player/IWeapon.h"
 
@@ -15,7 +16,7 @@ namespace Vantrok::GameLogic {
 class Enemey;
 class Weapon;
 
-class Player : public engine::Component, public Msg::IMsgReceiver {
+class Player : public engine::Component, public ITurnsToEnemy, public Msg::IMsgReceiver {
     ENGINE_COMPONENT(Player)
 public:
     engine::Transform MainCamera;
@@ -38,7 +39,7 @@ public:
     /// Turns the rig back and moves it to `pos` (1 s delay, 2 s move); then the next stage starts.
     void MoveNextPostion(const engine::Vec3& pos);
     /// Turns the rig and the aim towards the enemy.
-    void RotateToEnemey(Enemey* enemey);
+    void RotateToEnemey(Enemey* enemey) override;
     void DisableTouchAim();
     void ClearBall();
 

@@ -2,6 +2,7 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/MsgDispatcher.h"
 #include "game/core/MsgRegisterName.h"
 #include "game/core/ResourceMgr.h"
@@ -10,7 +11,6 @@
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
-#include "game/levels/LevelPlay.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
 #include "game/player/ShotMarks.h"
@@ -35,6 +35,11 @@ ENGINE_REGISTER_COMPONENT(Weapon);
 
 namespace {
 constexpr const char* kBarrelMesh = "qiang.004";
+
+// The head of every warning about a weapon: weapon "name".
+engine::About Named(const Weapon& weapon) {
+    return {"weapon", weapon.gameObject().name()};
+}
 const engine::Vec3 kCastEuler{0.0f, 30.0f, 0.0f};
 const engine::Vec3 kGunBallForce{0.0f, 0.0f, -20.0f};
 
@@ -52,19 +57,32 @@ engine::Vec3 GunBallSpot(size_t n) {
     return {x + shift, kSpacing * float(n / (kSide * kSide)), z - shift};
 }
 
-// The "shot" event: the balls of the gun's colour in front of the first other thing, and what the
-// shot met first (a ball of any colour, something else, or nothing).
-nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
-    int taken = 0;
-    int ahead = 0; // of those, balls of enemies whose stage is not in play (not registered)
-    const auto& registry = Mgr::EnemyMgr::Instance().enemies;
-    for (const engine::RaycastHit& hit : hits) {
-        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+BallScript* BallOf(const engine::RaycastHit& hit) {
+    return hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
+}
+
+// The balls a shot takes: the hits (nearest first) in front of the first thing that is not a ball
+// of the gun's colour. Returns how many of the first hits those are.
+size_t TakenCount(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
+    size_t n = 0;
+    while (n < hits.size()) {
+        const BallScript* ball = BallOf(hits[n]);
         if (ball == nullptr || ball->colorEeum != color) {
             break;
         }
-        ++taken;
-        const EnemyBallBody* body = ball->EnemyBody.Get();
+        ++n;
+    }
+    return n;
+}
+
+// The "shot" event: the balls the shot takes, and what the shot met first (a ball of any colour,
+// something else, or nothing).
+nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum color) {
+    const size_t taken = TakenCount(hits, color);
+    int ahead = 0; // of those, balls of enemies whose stage is not in play (not registered)
+    const auto& registry = Mgr::EnemyMgr::Instance().enemies;
+    for (size_t i = 0; i < taken; ++i) {
+        const EnemyBallBody* body = BallOf(hits[i])->EnemyBody.Get();
         if (body != nullptr && body->enemyGo &&
             std::find(registry.begin(), registry.end(), body->enemyGo) == registry.end()) {
             ++ahead;
@@ -72,9 +90,7 @@ nlohmann::json ShotEvent(const std::vector<engine::RaycastHit>& hits, ColorEeum 
     }
     const char* first = "nothing";
     if (!hits.empty()) {
-        first = hits.front().gameObject && hits.front().gameObject.GetComponent<BallScript>() != nullptr
-                    ? "ball"
-                    : "other";
+        first = BallOf(hits.front()) != nullptr ? "ball" : "other";
     }
     return {{"colour", ColorName(color)}, {"taken", taken}, {"ahead", ahead}, {"first_hit", first}};
 }
@@ -103,25 +119,22 @@ void Weapon::Start() {
     if (Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get(); gm != nullptr && gm->player) {
         gm->player->SetWeapon(this);
     } else {
-        engine::Log::Warning("weapon \"" + gameObject().name() + "\": no player to hold it");
+        engine::Log::Warning(Named(*this), "no player to hold it");
     }
     Center = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "Center");
     Front = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "Front");
     CollectPoint = Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "CollectPoint");
     if (!Center) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": no \"Center\" node below it; it cannot fire");
+        engine::Log::Warning(Named(*this), "no \"Center\" node below it; it cannot fire");
     }
     if (!CollectPoint) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": no \"CollectPoint\" node below it; taken balls cannot fly to it");
+        engine::Log::Warning(Named(*this), "no \"CollectPoint\" node below it; taken balls cannot fly to it");
     }
 }
 
 void Weapon::OpenFire() {
     if (!Center) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": OpenFire without a \"Center\" node; no shot");
+        engine::Log::Warning(Named(*this), "OpenFire without a \"Center\" node; no shot");
         return;
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
@@ -130,8 +143,8 @@ void Weapon::OpenFire() {
                                  ? player->MainCamera.gameObject().GetComponent<engine::Camera>()
                                  : nullptr;
     if (camera == nullptr) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": OpenFire finds no camera on the player's \"MainCamera\" node; no shot");
+        engine::Log::Warning(Named(*this),
+                             "OpenFire finds no camera on the player's \"MainCamera\" node; no shot");
         return;
     }
     const engine::Ray ray = camera->ScreenPointToRay(engine::Input::mousePosition());
@@ -145,12 +158,9 @@ void Weapon::OpenFire() {
     Mgr::LevelPlay::Instance().CountShot();
     engine::Events::Emit("shot", ShotEvent(hits, CurrentColor));
     ShowShotMark(*player, Center.position(), direction, hits);
-    int taken = 0;
-    for (const engine::RaycastHit& hit : hits) {
-        BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
-        if (ball == nullptr || ball->colorEeum != CurrentColor) {
-            break;
-        }
+    const size_t taken = TakenCount(hits, CurrentColor);
+    for (size_t i = 0; i < taken; ++i) {
+        BallScript* ball = BallOf(hits[i]);
         ball->transform().SetParent(engine::Transform(), true);
         ball->gameObject().SetLayer(0);
         if (EnemyBallBody* body = ball->EnemyBody.Get()) {
@@ -160,10 +170,9 @@ void Weapon::OpenFire() {
         }
         GameEffects::BallTaken(ball->transform().position(), ball->colorEeum);
         ball->ChangeBallState(kTakenBallWait);
-        ++taken;
     }
     if (taken > 0)
-        engine::Audio::Play(GameSounds::take, std::min(taken, GameSounds::kTakeSteps) - 1);
+        engine::Audio::Play(GameSounds::take, std::min(static_cast<int>(taken), GameSounds::kTakeSteps) - 1);
 }
 
 void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engine::Vec3& direction,
@@ -178,15 +187,13 @@ void Weapon::ShowShotMark(Player& player, const engine::Vec3& start, const engin
     view.muzzle = Front ? Front.position() : start;
     view.direction = direction;
     view.colour = colourOf(CurrentColor);
-    // Where the shot stopped: at the first hit that is not a ball of the gun's colour, else (all
-    // taken, or nothing in the way) on the ground or at the end of its reach.
-    bool tookAny = false;
-    for (const engine::RaycastHit& hit : hits) {
-        const BallScript* ball = hit.gameObject ? hit.gameObject.GetComponent<BallScript>() : nullptr;
-        if (ball != nullptr && ball->colorEeum == CurrentColor) {
-            tookAny = true;
-            continue;
-        }
+    // Where the shot stopped: at the first hit behind the balls it takes, else (all taken, or
+    // nothing in the way) on the ground or at the end of its reach.
+    const size_t taken = TakenCount(hits, CurrentColor);
+    const bool tookAny = taken > 0;
+    if (taken < hits.size()) {
+        const engine::RaycastHit& hit = hits[taken];
+        const BallScript* ball = BallOf(hit);
         view.end = ball != nullptr ? ball->transform().position() : hit.point;
         view.how = ball != nullptr ? ShotView::End::Blocked
                                    : (tookAny ? ShotView::End::Took : ShotView::End::Missed);
@@ -211,14 +218,12 @@ void Weapon::ChangeColor(ColorEeum color) {
     engine::MeshRenderer* renderer =
         barrel ? barrel.gameObject().GetComponent<engine::MeshRenderer>() : nullptr;
     if (renderer == nullptr) {
-        engine::Log::Warning("weapon \"" + gameObject().name() + "\": no renderer on a direct child \"" +
-                             kBarrelMesh + "\" to tint");
+        engine::Log::Warning(Named(*this), "no renderer on a direct child \"{}\" to tint", kBarrelMesh);
         return;
     }
     Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
     if (gm == nullptr) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": no GameMgr colour table to tint the barrel");
+        engine::Log::Warning(Named(*this), "no GameMgr colour table to tint the barrel");
         return;
     }
     if (engine::MaterialRef m = renderer->material(0)) {
@@ -230,8 +235,8 @@ engine::Transform Weapon::CollectBallPoint(const char* caller) const {
     engine::Transform point =
         Helper::TransformHelper::FindDeepTransform<engine::Transform>(transform(), "CollectBallPoint");
     if (!point) {
-        engine::Log::Warning(std::string(caller) + " on weapon \"" + gameObject().name() +
-                             "\": no \"CollectBallPoint\" node below it; nothing done");
+        engine::Log::Warning("{} on {}: no \"CollectBallPoint\" node below it; nothing done", caller,
+                             Named(*this));
     }
     return point;
 }
@@ -242,8 +247,7 @@ void Weapon::GenerateGunBall(Msg::MsgParams& args) {
     }
     const std::optional<ColorEeum> color = Msg::ParamAs<ColorEeum>(args, 0);
     if (!color) {
-        engine::Log::Warning("weapon \"" + gameObject().name() +
-                             "\": GenerateGunBall without a colour value");
+        engine::Log::Warning(Named(*this), "GenerateGunBall without a colour value");
         return;
     }
     engine::Transform parent = CollectBallPoint("GenerateGunBall");

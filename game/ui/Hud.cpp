@@ -58,8 +58,8 @@ void Show(engine::Transform node, bool on) {
 void Hud::Start() {
     for (const char* part : {"Frame", "Top", "Banner", "Reticle"}) {
         if (!transform().Find(part)) {
-            engine::Log::Warning("HUD \"" + gameObject().name() + "\" has no \"" + part +
-                                 "\"; it is not shown");
+            engine::Log::Warning("{} has no \"{}\"; it is not shown",
+                                 engine::About{"HUD", gameObject().name()}, part);
         }
     }
 }

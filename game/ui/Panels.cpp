@@ -4,8 +4,8 @@
 
 #include "game/core/GameMgr.h"
 #include "game/core/GameSounds.h"
+#include "game/core/LevelPlay.h"
 #include "game/core/TransformHelper.h"
-#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/ui/EventTriggerListener.h"
@@ -40,7 +40,7 @@ Player* ThePlayer() {
 engine::ui::Button* FindButton(engine::Transform root, const char* name) {
     engine::ui::Button* b = Helper::TransformHelper::FindDeepTransform<engine::ui::Button>(root, name);
     if (b == nullptr) {
-        engine::Log::Warning("Panel \"" + root.name() + "\" has no button \"" + name + "\"");
+        engine::Log::Warning("{} has no button \"{}\"", engine::About{"Panel", root.name()}, name);
     }
     return b;
 }
@@ -158,7 +158,7 @@ void PanelChangeWeaponColor::OnStartPanel() {
             b.gameObject().SetActive(false);
         }
     } else {
-        engine::Log::Warning("Panel \"" + gameObject().name() + "\" has no \"ButtonGroup\"");
+        engine::Log::Warning("{} has no \"ButtonGroup\"", engine::About{"Panel", gameObject().name()});
     }
     btnRed = FindButton(transform(), "ButtonRed");
     btnGreen = FindButton(transform(), "ButtonGreen");

@@ -1,7 +1,7 @@
 #pragma once
 // The four panels that carry the flow of play.
 #include "game/core/Enums.h"
-#include "game/levels/LevelPlay.h"
+#include "game/core/LevelPlay.h"
 #include "game/ui/PanelBase.h"
 #include "game/ui/PlayProgress.h"
 

@@ -1,6 +1,7 @@
 #include "game/ui/UIMgr.h"
 
 #include "game/core/ResourceMgr.h"
+#include "game/core/UpCalls.h"
 
 #include "engine/object/World.h"
 
@@ -65,7 +66,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
         return;
     }
     if (!UIRoot) {
-        engine::Log::Warning("OpenPanel: there is no UI root to show " + path->second + " under");
+        engine::Log::Warning("OpenPanel: there is no UI root to show {} under", path->second);
         return;
     }
     engine::GameObject clone = ResourceMgr::Instance().CreateSceneObject(path->second, UIRoot, false);
@@ -74,7 +75,7 @@ void UIMgr::OpenPanel(PanelType panelType) {
     }
     PanelBase* panel = clone.GetComponent<PanelBase>();
     if (panel == nullptr) {
-        engine::Log::Warning(path->second + " carries no panel component; the panel is not opened");
+        engine::Log::Warning("{} carries no panel component; the panel is not opened", path->second);
         engine::Destroy(clone);
         return;
     }
@@ -125,5 +126,13 @@ void UIMgr::ShowProblem(const std::string& text) {
     label->color = engine::Color(1.0f, 0.25f, 0.2f, 1.0f);
     label->raycastTarget = false;
 }
+
+namespace {
+// The panels as the folders below call them (game/core/UpCalls.h).
+const bool g_answersPanelCalls =
+    (PanelCalls::Answer({.open = [](PanelType t) { UIMgr::Instance().OpenPanel(t); },
+                         .close = [](PanelType t) { UIMgr::Instance().Close(t); }}),
+     true);
+} // namespace
 
 } // namespace Mgr

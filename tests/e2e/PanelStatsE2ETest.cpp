@@ -1,8 +1,8 @@
 // The end panels tell how the level went: the win panel its time, shots, balls and the best of the
 // session, after the last level that all are cleared before the game goes round to level 1; the
 // lose panel how far the player came. Played headless on the shipped levels.
+#include "game/core/LevelPlay.h"
 #include "game/enemies/EnemyMgr.h"
-#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/ui/Panels.h"
 #include "game/ui/UIMgr.h"

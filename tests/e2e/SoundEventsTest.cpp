@@ -3,13 +3,13 @@
 // a level (a knee, the barrels, a stage, the win and lose panels, their buttons) each have theirs;
 // a muted run asks for exactly the same.
 #include "game/core/GameSounds.h"
-#include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/player/BallScript.h"
 #include "game/player/Player.h"
 #include "game/ui/UIMgr.h"
+#include "tests/support/FreshSingletons.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/headless/Runner.h"
@@ -17,8 +17,8 @@
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
-#include "engine/services/Analytics.h"
 #include "engine/services/Events.h"
+#include "tests/support/EventLog.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TempAssets.h"
 
@@ -33,44 +33,9 @@ using nlohmann::json;
 
 namespace {
 
-struct Sound {
-    long long frame;
-    double t;
-    std::string id;
-    int variant;
-};
-
-const Sound* First(const std::vector<Sound>& sounds, const std::string& id) {
-    for (const Sound& s : sounds) {
-        if (s.id == id)
-            return &s;
-    }
-    return nullptr;
-}
-
-int Count(const std::vector<Sound>& sounds, const std::string& id) {
-    int n = 0;
-    for (const Sound& s : sounds)
-        n += s.id == id ? 1 : 0;
-    return n;
-}
-
-/// The sounds asked for from now on, with the frame they were asked in.
-class SoundLog {
-public:
-    SoundLog(engine::World& world) : world_(world) {
-        token_ = engine::Events::AddListener([this](std::string_view name, const json& data) {
-            if (name == "sound")
-                sounds.push_back({world_.frameCount(), world_.time(), data["id"], data.value("variant", 0)});
-        });
-    }
-    ~SoundLog() { engine::Events::RemoveListener(token_); }
-    std::vector<Sound> sounds;
-
-private:
-    engine::World& world_;
-    int token_ = 0;
-};
+using testing_support::AskedSound;
+using testing_support::Count;
+using testing_support::First;
 
 class SoundEventsTest : public testing::Test {
 protected:
@@ -80,15 +45,14 @@ protected:
     }
     void TearDown() override {
         engine::Audio::SetMuted(false);
-        Mgr::SingletonRegistry::ResetAllForTests();
+        testing_support::ResetSingletons();
         engine::Resources::SetRoot(previousRoot_);
     }
 
     /// The shooting range run headless: one tap at 1 s on the front ball of the red enemy's
     /// spine (the gun is red), three seconds in all. Returns the trace's lines.
     std::vector<std::string> OneShot(bool muted) {
-        Mgr::SingletonRegistry::ResetAllForTests();
-        engine::Analytics::ResetForTests();
+        testing_support::ResetSingletons(true);
         engine::Audio::SetMuted(muted);
         engine::World world;
         EXPECT_TRUE(
@@ -127,15 +91,15 @@ private:
 
 TEST_F(SoundEventsTest, AShotThatTakesBallsSoundsShotAndTakeAtOnceAndCollectWhenTheyArrive) {
     const std::vector<std::string> lines = OneShot(false);
-    std::vector<Sound> sounds;
+    std::vector<AskedSound> sounds;
     for (const std::string& l : lines) {
         const json r = json::parse(l);
         if (r["type"] == "event" && r["name"] == "sound")
             sounds.push_back({r["frame"], r["t"], r["data"]["id"], r["data"].value("variant", 0)});
     }
-    const Sound* shot = First(sounds, "shot");
-    const Sound* take = First(sounds, "take");
-    const Sound* collect = First(sounds, "collect");
+    const AskedSound* shot = First(sounds, "shot");
+    const AskedSound* take = First(sounds, "take");
+    const AskedSound* collect = First(sounds, "collect");
     ASSERT_NE(shot, nullptr);
     ASSERT_NE(take, nullptr) << "the shot took balls";
     ASSERT_NE(collect, nullptr) << "the taken balls reached the gun";
@@ -150,7 +114,7 @@ TEST_F(SoundEventsTest, AShotThatTakesBallsSoundsShotAndTakeAtOnceAndCollectWhen
     EXPECT_EQ(collect->variant, 0) << "a red ball";
     long long frame = -1;
     int inFrame = 0;
-    for (const Sound& s : sounds) {
+    for (const AskedSound& s : sounds) {
         if (s.id != "collect")
             continue;
         inFrame = s.frame == frame ? inFrame + 1 : 1;
@@ -166,17 +130,17 @@ TEST_F(SoundEventsTest, EachMomentOfALevelAsksForItsSound) {
     using Mgr::UIMgr;
     testing_support::GameSession game;
     ASSERT_TRUE(game.booted());
-    SoundLog log(game.world());
+    testing_support::EventLog log;
     game.Frames(1);
     game.Tap(game.ScreenCentre()); // the main panel's tap is not a button: no click
-    EXPECT_EQ(Count(log.sounds, "click"), 0);
+    EXPECT_EQ(Count(log.Sounds(), "click"), 0);
 
     // The barrels turn to another colour; asking for the colour in hand turns nothing.
     game.Player()->SetWeaponColor(ColorEeum::Blue);
-    EXPECT_EQ(Count(log.sounds, "turn"), 1);
+    EXPECT_EQ(Count(log.Sounds(), "turn"), 1);
     game.Frames(60);
     game.Player()->SetWeaponColor(ColorEeum::Blue);
-    EXPECT_EQ(Count(log.sounds, "turn"), 1);
+    EXPECT_EQ(Count(log.Sounds(), "turn"), 1);
     game.Player()->SetWeaponColor(ColorEeum::Red);
     game.Frames(60);
 
@@ -191,16 +155,16 @@ TEST_F(SoundEventsTest, EachMomentOfALevelAsksForItsSound) {
         for (const engine::GameObject& ball : balls)
             ball.GetComponent<Vantrok::GameLogic::BallScript>()->ChangeBallState(0.2f);
     }
-    ASSERT_EQ(Count(log.sounds, "prone"), 1);
-    EXPECT_EQ(Count(log.sounds, "disperse"), 1);
-    EXPECT_EQ(First(log.sounds, "prone")->frame, First(log.sounds, "disperse")->frame);
+    ASSERT_EQ(Count(log.Sounds(), "prone"), 1);
+    EXPECT_EQ(Count(log.Sounds(), "disperse"), 1);
+    EXPECT_EQ(First(log.Sounds(), "prone")->frame, First(log.Sounds(), "disperse")->frame);
 
     // Both stages cleared, then the win panel opens with [win], once.
     for (int stage = 0; stage < 2; ++stage) {
-        const int fallen = Count(log.sounds, "fall_apart");
+        const int fallen = Count(log.Sounds(), "fall_apart");
         game.KillRegisteredEnemies(); // however many fall apart in one frame: one crumble
-        EXPECT_EQ(Count(log.sounds, "fall_apart"), fallen + 1);
-        ASSERT_TRUE(game.RunUntil([&] { return Count(log.sounds, "stage_clear") == stage + 1; }, 4.0));
+        EXPECT_EQ(Count(log.Sounds(), "fall_apart"), fallen + 1);
+        ASSERT_TRUE(game.RunUntil([&] { return Count(log.Sounds(), "stage_clear") == stage + 1; }, 4.0));
         ASSERT_TRUE(game.RunUntil(
             [&] {
                 return stage == 0 ? !Mgr::EnemyMgr::Instance().enemies.empty()
@@ -208,22 +172,22 @@ TEST_F(SoundEventsTest, EachMomentOfALevelAsksForItsSound) {
             },
             4.0));
     }
-    ASSERT_EQ(Count(log.sounds, "win"), 1);
-    EXPECT_EQ(First(log.sounds, "win")->frame, game.world().frameCount()) << "with the win panel";
-    EXPECT_EQ(Count(log.sounds, "stage_clear"), 2);
-    EXPECT_EQ(Count(log.sounds, "lose"), 0);
+    ASSERT_EQ(Count(log.Sounds(), "win"), 1);
+    EXPECT_EQ(First(log.Sounds(), "win")->frame, game.world().frameCount()) << "with the win panel";
+    EXPECT_EQ(Count(log.Sounds(), "stage_clear"), 2);
+    EXPECT_EQ(Count(log.Sounds(), "lose"), 0);
     game.Frames(10);
     game.Key("Space"); // presses "Next level"
-    EXPECT_EQ(Count(log.sounds, "click"), 1);
+    EXPECT_EQ(Count(log.Sounds(), "click"), 1);
 
     // Left alone, the next level is lost: [lose] with the lose panel, then its button clicks.
     game.Tap(game.ScreenCentre());
     ASSERT_TRUE(game.RunUntil([] { return UIMgr::Instance().IsOpen(PanelType::PanelLose); }, 40.0));
-    ASSERT_EQ(Count(log.sounds, "lose"), 1);
-    EXPECT_EQ(First(log.sounds, "lose")->frame, game.world().frameCount()) << "with the lose panel";
+    ASSERT_EQ(Count(log.Sounds(), "lose"), 1);
+    EXPECT_EQ(First(log.Sounds(), "lose")->frame, game.world().frameCount()) << "with the lose panel";
     game.Key("Return");
-    EXPECT_EQ(Count(log.sounds, "click"), 2);
-    EXPECT_EQ(Count(log.sounds, "win"), 1);
+    EXPECT_EQ(Count(log.Sounds(), "click"), 2);
+    EXPECT_EQ(Count(log.Sounds(), "win"), 1);
 }
 
 } // namespace

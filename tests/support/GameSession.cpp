@@ -1,15 +1,14 @@
 #include "tests/support/GameSession.h"
 
 #include "game/core/GameMgr.h"
-#include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/player/Player.h"
+#include "tests/support/FreshSingletons.h"
 
 #include "engine/headless/Runner.h"
 #include "engine/input/Input.h"
 #include "engine/resources/Resources.h"
-#include "engine/services/Analytics.h"
 #include "tests/support/TempAssets.h"
 
 #include <fstream>
@@ -20,13 +19,12 @@ namespace testing_support {
 GameSession::GameSession(const std::filesystem::path& assets) {
     previousRoot_ = engine::Resources::Root();
     engine::Resources::SetRoot(assets.empty() ? RepoAssets() : assets);
-    Mgr::SingletonRegistry::ResetAllForTests();
-    engine::Analytics::ResetForTests();
+    ResetSingletons(true);
     booted_ = engine::Boot(world_);
 }
 
 GameSession::~GameSession() {
-    Mgr::SingletonRegistry::ResetAllForTests();
+    ResetSingletons();
     engine::Resources::SetRoot(previousRoot_);
 }
 

@@ -1,10 +1,10 @@
 #include "tests/support/Players.h"
 
 #include "game/core/GameMgr.h"
+#include "game/core/LevelPlay.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMgr.h"
-#include "game/levels/LevelPlay.h"
 #include "game/levels/LevelsMgr.h"
 #include "game/player/Player.h"
 #include "game/player/Weapon.h"

@@ -1,11 +1,10 @@
 #include "tests/support/ShotRange.h"
 
-#include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
+#include "tests/support/FreshSingletons.h"
 
 #include "engine/resources/Resources.h"
-#include "engine/services/Analytics.h"
 #include "tests/support/TempAssets.h"
 
 namespace testing_support {
@@ -13,12 +12,11 @@ namespace testing_support {
 void RepoAssetsTest::SetUp() {
     previousRoot_ = engine::Resources::Root();
     engine::Resources::SetRoot(RepoAssets());
-    Mgr::SingletonRegistry::ResetAllForTests();
-    engine::Analytics::ResetForTests();
+    ResetSingletons(true);
 }
 
 void RepoAssetsTest::TearDown() {
-    Mgr::SingletonRegistry::ResetAllForTests();
+    ResetSingletons();
     engine::Resources::SetRoot(previousRoot_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/physics/detail/Shapes.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
@@ -260,23 +261,58 @@ void SweptWorld::SweepShape(const btCollisionShape& shape, const btTransform& po
     }
 }
 
+const std::vector<const btCollisionObject*>& SweptWorld::Candidates(const btVector3& lo,
+                                                                    const btVector3& hi) {
+    candidates_.clear();
+    if (seen_ != getBroadphase()) {
+        seen_ = getBroadphase();
+        dbvt_ = dynamic_cast<const btDbvtBroadphase*>(seen_);
+    }
+    if (dbvt_ == nullptr) {
+        struct Collect : btBroadphaseAabbCallback {
+            std::vector<const btCollisionObject*>& out;
+            explicit Collect(std::vector<const btCollisionObject*>& o) : out(o) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+        } collect(candidates_);
+        getBroadphase()->aabbTest(lo, hi, collect);
+        return candidates_;
+    }
+    // Bullet's aabbTest walks the moving tree, then the resting one, each depth first with the
+    // second child first; the same walk without its per-call stack and two virtual calls a leaf.
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    for (const btDbvt& tree : dbvt_->m_sets) {
+        if (tree.m_root == nullptr) {
+            continue;
+        }
+        stack_.clear();
+        stack_.push_back(tree.m_root);
+        do {
+            const btDbvtNode* n = stack_.back();
+            stack_.pop_back();
+            if (Intersect(n->volume, bounds)) {
+                if (n->isinternal()) {
+                    stack_.push_back(n->childs[0]);
+                    stack_.push_back(n->childs[1]);
+                } else {
+                    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+                    candidates_.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                }
+            }
+        } while (!stack_.empty());
+    }
+    return candidates_;
+}
+
 SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, const btVector3& to,
                                   btScalar radius) {
-    struct Collect : btBroadphaseAabbCallback {
-        std::vector<const btCollisionObject*>& out;
-        explicit Collect(std::vector<const btCollisionObject*>& o) : out(o) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            return true;
-        }
-    };
-    candidates_.clear();
-    Collect collect(candidates_);
     const btVector3 reach(radius, radius, radius);
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
-    getBroadphase()->aabbTest(lo - reach, hi + reach, collect);
+    Candidates(lo - reach, hi + reach);
     Hit best;
     for (const btCollisionObject* other : candidates_) {
         if (Accepts(body, *other)) {
@@ -285,6 +321,46 @@ SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, cons
         }
     }
     return best;
+}
+
+void SweptWorld::updateAabbs() {
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    const bool continuous = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !object->isActive()) {
+            continue;
+        }
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+            updateSingleAabb(object);
+            continue;
+        }
+        // What btSphereShape::getAabb and updateSingleAabb give: the centre give or take the
+        // radius, grown by the contact threshold, and for a moving rigid body its pose at the end
+        // of the step as well.
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btVector3 extent(r, r, r);
+        const btVector3& centre = object->getWorldTransform().getOrigin();
+        btVector3 lo = centre - extent, hi = centre + extent;
+        lo -= threshold;
+        hi += threshold;
+        if (continuous && object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+            !object->isStaticOrKinematicObject()) {
+            const btVector3& end = object->getInterpolationWorldTransform().getOrigin();
+            btVector3 lo2 = end - extent, hi2 = end + extent;
+            lo2 -= threshold;
+            hi2 += threshold;
+            lo.setMin(lo2);
+            hi.setMax(hi2);
+        }
+        if (object->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+            m_broadphasePairCache->setAabb(object->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+        } else {
+            updateSingleAabb(object); // Bullet's own handling of a body gone far astray
+        }
+    }
 }
 
 void SweptWorld::createPredictiveContacts(btScalar) {

@@ -28,6 +28,12 @@ public:
     };
     /// The sweep CCD makes for `body` (public for tests).
     Hit Sweep(btRigidBody& body, const btVector3& from, const btVector3& to, btScalar radius);
+    /// The objects whose broadphase bounds meet [lo, hi], in the order the broadphase's own
+    /// aabbTest gives them (of two equal hits the first is kept); public for tests.
+    const std::vector<const btCollisionObject*>& Candidates(const btVector3& lo, const btVector3& hi);
+
+    /// Bullet's updateAabbs, with the bounds of a ball worked out inline (the same values).
+    void updateAabbs() override;
 
 protected:
     void createPredictiveContacts(btScalar timeStep) override;
@@ -43,6 +49,9 @@ private:
                     const btVector3& to, btScalar radius, const btCollisionObject& object, Hit& best) const;
 
     std::vector<const btCollisionObject*> candidates_;
+    std::vector<const btDbvtNode*> stack_;
+    const btDbvtBroadphase* dbvt_ = nullptr; // the broadphase when it is Bullet's tree
+    const btBroadphaseInterface* seen_ = nullptr;
 };
 
 /// Closed-form first contact of a sphere centre moving from `from` to `to` (t in [0, 1]) with a

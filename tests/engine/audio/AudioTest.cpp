@@ -3,24 +3,19 @@
 // and without a usable device there is one warning and silence.
 #include "engine/audio/Audio.h"
 #include "engine/object/World.h"
-#include "engine/services/Events.h"
+#include "tests/support/EventLog.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
 namespace {
-
-struct Asked {
-    long long frame;
-    std::string id;
-    int variant;
-};
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -29,32 +24,21 @@ protected:
         Audio::SetSounds({SoundDef{.id = "pop", .recipe = {.tones = {Tone{.decay = 0.05f}}}, .perFrame = 3},
                           SoundDef{.id = "boom", .recipe = {.tones = {Tone{.decay = 0.2f}}}}});
         Audio::SetMuted(false);
-        token_ = Events::AddListener([this](std::string_view name, const nlohmann::json& data) {
-            if (name != "sound")
-                return;
-            const World* w = World::CurrentOrNull();
-            asked.push_back({w != nullptr ? w->frameCount() : -1, data.at("id").get<std::string>(),
-                             data.value("variant", 0)});
-        });
+        log_.emplace();
     }
     void TearDown() override {
-        Events::RemoveListener(token_);
+        log_.reset();
         Audio::Close();
         Audio::SetMuted(false);
         Audio::SetVolume(100);
         Audio::SetSounds(saved_);
     }
-    int Count(const std::string& id) const {
-        int n = 0;
-        for (const Asked& a : asked)
-            n += a.id == id ? 1 : 0;
-        return n;
-    }
-    std::vector<Asked> asked;
+    int Count(const std::string& id) const { return testing_support::Count(log_->Sounds(), id); }
+    std::vector<testing_support::AskedSound> Asked() const { return log_->Sounds(); }
 
 private:
     std::vector<SoundDef> saved_;
-    int token_ = 0;
+    std::optional<testing_support::EventLog> log_;
 };
 
 TEST_F(AudioTest, AsksAreEventsWithTheirVariantAndASoundIsCappedPerFrame) {
@@ -69,6 +53,7 @@ TEST_F(AudioTest, AsksAreEventsWithTheirVariantAndASoundIsCappedPerFrame) {
     world.Frame(1.0f / 60.0f);
     EXPECT_TRUE(Audio::Play("pop")) << "a new frame, a new count";
 
+    const std::vector<testing_support::AskedSound> asked = Asked();
     ASSERT_EQ(asked.size(), 3u + 5u + 1u);
     EXPECT_EQ(asked[0].id, "pop");
     EXPECT_EQ(asked[2].variant, 2);

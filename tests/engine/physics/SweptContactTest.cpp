@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -123,6 +126,91 @@ TEST(SweptContactTest, AFastContinuousBallStopsAtEveryShapeTheEngineMakes) {
         const Vec3 normal = c.rotation * Vec3(0, 0, 1);
         EXPECT_LT(glm::dot(w.GetPose(shot).position - normal * c.surfaceZ, normal), 0.0f)
             << w.GetPose(shot).position.x << ", " << w.GetPose(shot).position.z;
+    }
+}
+
+// The CCD's candidate search walks the broadphase itself: it must find what Bullet's aabbTest
+// finds, in the same order (the first of two equal hits wins), with leaves in both of the
+// broadphase's trees (moving and resting).
+TEST(SweptContactTest, CandidatesAreTheBroadphasesOwnInItsOrder) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    detail::SweptWorld world(&dispatcher, &broadphase, &solver, &config);
+    btSphereShape ball(0.05f);
+    btBoxShape box(btVector3(0.3f, 0.1f, 0.2f));
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < 300; ++i) {
+        const bool resting = i % 3 == 0;
+        btVector3 inertia(0, 0, 0);
+        btCollisionShape* shape = i % 7 == 0 ? static_cast<btCollisionShape*>(&box) : &ball;
+        if (!resting) {
+            shape->calculateLocalInertia(1, inertia);
+        }
+        btRigidBody::btRigidBodyConstructionInfo info(resting ? 0.0f : 1.0f, nullptr, shape, inertia);
+        info.m_startWorldTransform.setOrigin(
+            btVector3(0.13f * float(i % 17), 0.11f * float((i / 17) % 5), 0.17f * float(i / 85)));
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        world.addRigidBody(bodies.back().get());
+        if (resting) {
+            bodies.back()->forceActivationState(ISLAND_SLEEPING); // as the engine's kinematic bodies
+        }
+    }
+    world.setForceUpdateAllAabbs(false);
+    for (int i = 0; i < 5; ++i) {
+        world.stepSimulation(1.0f / 50, 0, 1.0f / 50);
+    }
+    ASSERT_NE(broadphase.m_sets[0].m_root, nullptr);
+    ASSERT_NE(broadphase.m_sets[1].m_root, nullptr);
+    struct Collect : btBroadphaseAabbCallback {
+        std::vector<const btCollisionObject*> out;
+        bool process(const btBroadphaseProxy* proxy) override {
+            out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    };
+    const std::pair<btVector3, btVector3> boxes[] = {
+        {{-10, -10, -10}, {10, 10, 10}}, // everything
+        {{0.5f, 0.1f, 0.1f}, {0.9f, 0.3f, 0.4f}},
+        {{1.2f, -1, 0.3f}, {1.25f, 1, 0.31f}},
+        {{5, 5, 5}, {6, 6, 6}}, // nothing
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const auto& [lo, hi] : boxes) {
+        Collect bullet;
+        broadphase.aabbTest(lo, hi, bullet);
+        EXPECT_EQ(world.Candidates(lo, hi), bullet.out) << lo.x() << " " << hi.x();
+    }
+    // The balls' bounds worked out inline are Bullet's own, moving ones to the end of their step.
+    for (auto& b : bodies) {
+        btTransform end = b->getWorldTransform();
+        end.setOrigin(end.getOrigin() + btVector3(0.014f, -0.04f, 0.006f));
+        b->setInterpolationWorldTransform(end); // where the step would take it
+    }
+    auto bounds = [&] {
+        std::vector<btVector3> out;
+        for (auto& b : bodies) {
+            out.push_back(b->getBroadphaseHandle()->m_aabbMin);
+            out.push_back(b->getBroadphaseHandle()->m_aabbMax);
+        }
+        return out;
+    };
+    world.btCollisionWorld::updateAabbs();
+    const std::vector<btVector3> bullets = bounds();
+    world.updateAabbs();
+    const std::vector<btVector3> ours = bounds();
+    int moving = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(i);
+        moving += bodies[i]->isStaticOrKinematicObject() ? 0 : 1;
+        for (size_t k = 2 * i; k < 2 * i + 2; ++k) {
+            EXPECT_EQ(std::memcmp(bullets[k].m_floats, ours[k].m_floats, 3 * sizeof(btScalar)), 0);
+        }
+    }
+    EXPECT_GT(moving, 100);
+    for (auto& b : bodies) {
+        world.removeRigidBody(b.get());
     }
 }
 

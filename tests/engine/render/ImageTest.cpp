@@ -8,6 +8,7 @@
 #include "engine/render/RenderResources.h"
 #include "engine/render/Texture.h"
 #include "engine/services/Log.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
 
 namespace engine {
@@ -17,14 +18,7 @@ std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
 }
 
-struct LogCapture {
-    LogCapture() {
-        token = Log::AddListener([this](LogLevel, std::string_view t) { lines.emplace_back(t); });
-    }
-    ~LogCapture() { Log::RemoveListener(token); }
-    std::vector<std::string> lines;
-    int token;
-};
+using testing_support::LogCapture;
 
 TEST(ImageTest, PngRoundTripKeepsPixelsAndRowOrder) {
     Image img(3, 2, {0, 0, 0, 255});
@@ -58,20 +52,20 @@ TEST(ImageTest, BrokenPicturesLoadAsMissingWithOneLineNamingTheFile) {
     {
         LogCapture log;
         EXPECT_FALSE(LoadPngFile(path));
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind(path + ": ", 0), 0u) << log.lines[0];
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text.rfind(path + ": ", 0), 0u) << log.lines()[0].text;
     }
     {
         LogCapture log;
         EXPECT_EQ(Texture::LoadPng(path + ".missing"), nullptr);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0], path + ".missing: cannot open picture file");
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, path + ".missing: cannot open picture file");
     }
     {
         LogCapture log;
         EXPECT_EQ(Texture::FromPngBytes(empty, "Emoticon/9"), nullptr);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind("Emoticon/9: ", 0), 0u);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text.rfind("Emoticon/9: ", 0), 0u);
     }
     std::filesystem::remove(path);
 }
@@ -161,14 +155,14 @@ TEST(TextureTest, StoredTexturesAreCheckedWhenLoadedAndDecodedOnlyWhenDrawn) {
     EXPECT_EQ(tex->Name(), "Faces/Good");
     EXPECT_EQ(tex->Width(), 2);
     EXPECT_EQ(LoadTextureResource("Faces/Good"), tex) << "read once";
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     for (const char* path : {"Faces/Bad", "Faces/Text"}) {
         SCOPED_TRACE(path);
-        log.lines.clear();
+        log.Clear();
         EXPECT_EQ(LoadTextureResource(path), nullptr);
         EXPECT_EQ(LoadTextureResource(path), nullptr);
-        ASSERT_EQ(log.lines.size(), 1u) << "one line, when loaded";
-        EXPECT_EQ(log.lines[0].rfind(std::string(path) + ".png: ", 0), 0u) << log.lines[0];
+        ASSERT_EQ(log.lines().size(), 1u) << "one line, when loaded";
+        EXPECT_EQ(log.lines()[0].text.rfind(std::string(path) + ".png: ", 0), 0u) << log.lines()[0].text;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/render/Mesh.h"
 #include "engine/services/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -96,12 +97,10 @@ TEST(MeshTest, MalformedObjIsRefusedWithTheLineNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<std::string> lines;
-        const int token = Log::AddListener([&](LogLevel, std::string_view t) { lines.emplace_back(t); });
+        testing_support::LogCapture log;
         EXPECT_EQ(Mesh::FromObj(c.text, "bad.obj"), nullptr);
-        Log::RemoveListener(token);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], c.expect);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, c.expect);
     }
 }
 

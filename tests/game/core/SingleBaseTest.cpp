@@ -1,4 +1,5 @@
 #include "game/core/SingleBase.h"
+#include "tests/support/FreshSingletons.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,13 @@ public:
     CountingMgr* inner;
 };
 
-class SingleBaseTest : public ::testing::Test {
+class SingleBaseTest : public testing_support::FreshSingletons<> {
 protected:
     void SetUp() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
+        FreshSingletons::SetUp();
         g_counterConstructions = 0;
         g_flakyAttempts = 0;
     }
-    void TearDown() override { Mgr::SingletonRegistry::ResetAllForTests(); }
 };
 
 TEST_F(SingleBaseTest, EveryAccessGivesTheSameObjectBuiltOnce) {

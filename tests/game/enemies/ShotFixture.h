@@ -3,7 +3,6 @@
 // enemy prefab, or a small enemy built in code with the records a test names, laid out as the
 // prefab is ("Character Controller" > "Animation Controller", joints below).
 #include "game/core/Enums.h"
-#include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyBallBody.h"
 #include "game/enemies/EnemyMove.h"
@@ -15,9 +14,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Haptics.h"
+#include "tests/support/FreshSingletons.h"
 #include "tests/support/GameRig.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +33,15 @@ struct Record {
     std::string jointName = {}; // default: the kind's name
 };
 
-class ShotTest : public testing_support::WorldTest {
+class ShotTest : public testing_support::SingletonTest {
 protected:
     void SetUp() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
+        SingletonTest::SetUp();
         engine::Haptics::ResetCounters();
         rig = testing_support::BuildGameRig();
         Frames(1);
         rig.Player()->StartWeapon(ColorEeum::Red);
     }
-    void TearDown() override { Mgr::SingletonRegistry::ResetAllForTests(); }
 
     /// An enemy built in code; its bodies generate on the next frame.
     Vantrok::GameLogic::Enemey* MakeEnemy(const std::string& name, const engine::Vec3& pos, ColorEeum color,

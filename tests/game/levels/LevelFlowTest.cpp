@@ -1,4 +1,3 @@
-#include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelBase.h"
@@ -10,10 +9,10 @@
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
 #include "engine/tween/Tween.h"
+#include "tests/support/FreshSingletons.h"
 #include "tests/support/GameRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
-#include "tests/support/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +40,17 @@ public:
 };
 ENGINE_REGISTER_COMPONENT(TweenCountStage);
 
-class LevelFlowTest : public testing_support::WorldTest {
+class LevelFlowTest : public testing_support::SingletonTest {
 protected:
     void SetUp() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
+        SingletonTest::SetUp();
         g_stageCalls = &calls;
         rig = testing_support::BuildGameRig();
         Frames(1);
     }
     void TearDown() override {
         g_stageCalls = nullptr;
-        Mgr::SingletonRegistry::ResetAllForTests();
+        SingletonTest::TearDown();
     }
     GameObject Child(GameObject parent, const char* name) {
         return world.CreateObject(name, parent.transform());
@@ -230,7 +229,7 @@ TEST_F(LevelsMgrTest, NextLevelWrapsToTheFirstAndASingleLevelIsBuiltAfresh) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.levels.size());
-        Mgr::SingletonRegistry::ResetAllForTests();
+        testing_support::ResetSingletons();
         if (GameObject old = GameObject::Find("Levels")) {
             engine::Destroy(old);
             Frames(1);

@@ -1,6 +1,5 @@
 #include "game/player/Player.h"
 #include "game/core/GameMgr.h"
-#include "game/core/SingleBase.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/player/Weapon.h"
@@ -10,9 +9,9 @@
 #include "engine/input/TouchAim.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
+#include "tests/support/FreshSingletons.h"
 #include "tests/support/GameRig.h"
 #include "tests/support/TempAssets.h"
-#include "tests/support/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +21,15 @@ using Vantrok::GameLogic::Weapon;
 
 namespace {
 
-class PlayerTest : public testing_support::WorldTest {
+class PlayerTest : public testing_support::SingletonTest {
 protected:
     void SetUp() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
+        SingletonTest::SetUp();
         rig = testing_support::BuildGameRig();
         Frames(1); // the weapons' first active frames
         player = rig.Player();
         ASSERT_NE(player, nullptr);
     }
-    void TearDown() override { Mgr::SingletonRegistry::ResetAllForTests(); }
-
     float GunZ() const { return rig.gun.localEulerAngles().z; }
     Weapon* Barrel(int i) const { return rig.gun.GetChild(i).gameObject().GetComponent<Weapon>(); }
     Weapon* Current() const { return player->GetWeapon<Weapon>(); }

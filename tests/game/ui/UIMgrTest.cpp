@@ -1,14 +1,13 @@
 #include "game/ui/UIMgr.h"
-#include "game/core/SingleBase.h"
 #include "game/ui/EventTriggerListener.h"
 #include "game/ui/PanelBase.h"
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
 #include "engine/time/FrameRate.h"
+#include "tests/support/FreshSingletons.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
-#include "tests/support/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +29,10 @@ public:
 };
 ENGINE_REGISTER_COMPONENT(ProbePanel);
 
-class UIMgrTest : public testing_support::WorldTest {
+class UIMgrTest : public testing_support::SingletonTest {
 protected:
     void SetUp() override {
-        Mgr::SingletonRegistry::ResetAllForTests();
+        SingletonTest::SetUp();
         g_calls = &calls;
         assets.Write("Prefabs/UI/MainPanel.prefab.json",
                      R"({"name": "MainPanel", "components": [{"type": "ProbePanel"}]})");
@@ -43,7 +42,7 @@ protected:
     }
     void TearDown() override {
         g_calls = nullptr;
-        Mgr::SingletonRegistry::ResetAllForTests();
+        SingletonTest::TearDown();
     }
     int PanelsUnderRoot() const { return root.transform().childCount(); }
 

@@ -1,4 +1,4 @@
-#include "game/core/GameStart.h"
+#include "game/start/GameStart.h"
 
 #include "game/levels/LevelsMgr.h"
 #include "game/ui/UIMgr.h"

@@ -1,4 +1,4 @@
-#include "game/levels/LevelPlay.h"
+#include "game/core/LevelPlay.h"
 
 #include "engine/services/Events.h"
 #include "engine/time/Time.h"
