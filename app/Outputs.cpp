@@ -1,5 +1,6 @@
 #include "app/Outputs.h"
 
+#include "engine/headless/FrameTimes.h"
 #include "engine/services/FileWrite.h"
 
 #include <fcntl.h>
@@ -22,6 +23,8 @@ const char* KindName(OutputKind kind) {
         return "a play report";
     case OutputKind::Picture:
         return "a PNG picture";
+    case OutputKind::FrameTimes:
+        return "a list of frame times";
     }
     return "a file of the game's";
 }
@@ -96,6 +99,8 @@ bool LooksLike(OutputKind kind, const std::string& bytes) {
                bytes.find("<title>Prism Gun play report</title>") != std::string::npos;
     case OutputKind::Picture:
         return bytes.starts_with("\x89PNG\r\n\x1a\n");
+    case OutputKind::FrameTimes:
+        return bytes.starts_with(engine::kFrameTimesHeader);
     }
     return false;
 }

@@ -9,7 +9,7 @@
 
 namespace app {
 
-enum class OutputKind { Replay, Trace, Report, Picture };
+enum class OutputKind { Replay, Trace, Report, Picture, FrameTimes };
 
 struct Output {
     std::string flag; ///< "--record"

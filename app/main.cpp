@@ -227,6 +227,10 @@ int main(int argc, char** argv) {
     app.add_flag("--frame-stats", frameStats,
                  "Print the median, 99th percentile and maximum frame time at the end (window: each frame's "
                  "work, its sleep left out)");
+    std::string frameTimesFile;
+    app.add_option("--frame-times", frameTimesFile,
+                   "Window: write each frame's work in ms and the game frame it ended at to this file "
+                   "(CSV, at the end)");
     app.add_flag("--autoplay", autoplay, "A built-in player plays the game");
     auto* levelsOpt =
         app.add_option("--levels", numbers.levels, "With --autoplay: stop after this many finished levels");
@@ -285,6 +289,7 @@ int main(int argc, char** argv) {
     engine::Audio::SetVolume(static_cast<int>(other.volume));
     engine::Audio::SetMusicVolume(static_cast<int>(other.music));
     options.frameStats = frameStats;
+    options.frameTimesFile = frameTimesFile;
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
                   << " a side), not \"" << size << "\"\n";
@@ -333,7 +338,8 @@ int main(int argc, char** argv) {
             app::CheckOutputs({{"--record", recordFile, app::OutputKind::Replay},
                                {"--trace", traceFile, app::OutputKind::Trace},
                                {"--report", reportFile, app::OutputKind::Report},
-                               {"--screenshot", screenshot, app::OutputKind::Picture}},
+                               {"--screenshot", screenshot, app::OutputKind::Picture},
+                               {"--frame-times", frameTimesFile, app::OutputKind::FrameTimes}},
                               {{"--script", scriptFile}, {"--replay", replayFile}}, assets);
         !problem.empty()) {
         std::cerr << "prismgun: " << problem << "\n";

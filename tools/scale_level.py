@@ -2,7 +2,8 @@
 """Writes a copy of the asset folder in which one level has N times its enemies, for trying the
 game and the engine at a larger scale. Every enemy of each stage of the level gets N - 1 copies
 behind it (2.5 m apart, each row a little to the side so they do not walk in single file); the
-level becomes the one the game starts with. The shipped assets are not touched.
+level becomes the one the game starts with, or --start names another (the level before it, to see
+the big level's start in the middle of a run). The shipped assets are not touched.
 
     python3 tools/scale_level.py --factor 4 --out /tmp/assets4    # Level5: 5 -> 20 enemies a stage
     build/prismgun --assets /tmp/assets4 --autoplay
@@ -31,6 +32,7 @@ def main():
     ap.add_argument("--out", required=True, help="the folder to write (must not exist)")
     ap.add_argument("--level", default="Level5")
     ap.add_argument("--factor", type=int, default=4)
+    ap.add_argument("--start", help="the level the game starts with (default: the scaled one)")
     args = ap.parse_args()
     src, out = pathlib.Path(args.assets).resolve(), pathlib.Path(args.out).resolve()
     if not 1 <= args.factor <= 16:
@@ -49,6 +51,9 @@ def main():
     names = [entry.get("LevelName") for entry in config.get("Levels", [])]
     if args.level not in names:
         sys.exit(f"scale_level: {config_path}: no level named {args.level}")
+    start = args.start or args.level
+    if start not in names:
+        sys.exit(f"scale_level: {config_path}: no level named {start}")
 
     enemies = 0
     for stage in level.get("children", []):
@@ -63,7 +68,7 @@ def main():
                 twin["name"] = f"{enemy.get('name', 'Enemy')}_{k}"
                 kids.append(twin)
         enemies += len(originals) * args.factor
-    config["StartLevel"] = str(names.index(args.level))
+    config["StartLevel"] = str(names.index(start))
 
     tmp = pathlib.Path(tempfile.mkdtemp(dir=out.parent, prefix=out.name + "."))
     shutil.copytree(src, tmp / "assets")
@@ -71,7 +76,7 @@ def main():
     write_whole(tmp / "assets" / "Config" / "LevelsConfig.json", json.dumps(config, indent=2))
     os.replace(tmp / "assets", out)
     tmp.rmdir()
-    print(f"{out}: {args.level} with {enemies} enemies over its stages ({args.factor}x)")
+    print(f"{out}: {args.level} with {enemies} enemies over its stages ({args.factor}x), the game starts at {start}")
 
 
 if __name__ == "__main__":

@@ -39,4 +39,14 @@ std::string FrameTimesLine(const std::vector<double>& seconds) {
     return stats.Line();
 }
 
+std::string FrameTimesCsv(const std::vector<std::pair<long long, double>>& frames) {
+    std::string out = kFrameTimesHeader;
+    char buf[64];
+    for (const auto& [frame, ms] : frames) {
+        std::snprintf(buf, sizeof buf, "%lld,%.3f\n", frame, ms);
+        out += buf;
+    }
+    return out;
+}
+
 } // namespace engine

@@ -31,6 +31,8 @@ struct RunOptions {
     std::string screenshot;  // window mode: write this PNG at the end and exit
     int fps = -1;            // window: frame rate cap (-1: the display's refresh, or 60 Hz; 0: none)
     bool frameStats = false; // print the frame times' median, 99th percentile and max at the end
+    /// Window: write each frame's work and the game frame it ended at to this file at the end.
+    std::string frameTimesFile;
     /// Called after every frame; return false to stop.
     std::function<bool()> afterFrame;
 };

@@ -15,6 +15,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/Particles.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/services/FileWrite.h"
 #include "engine/services/Log.h"
 #include "engine/time/FrameRate.h"
 #include "engine/time/FrameSteps.h"
@@ -152,6 +153,12 @@ WindowLoop::~WindowLoop() {
         Settings::RemoveListener(settingsListener_);
     if (options_.frameStats)
         std::cout << FrameTimesLine(frameTimes_) << std::endl;
+    if (!options_.frameTimesFile.empty()) {
+        if (const std::string why = WriteFileWhole(options_.frameTimesFile, FrameTimesCsv(frameLog_));
+            !why.empty())
+            std::cerr << "prismgun: --frame-times " << options_.frameTimesFile
+                      << ": cannot be written: " << why << "\n";
+    }
     if (RenderSystem* rs = world_.GetSystem<RenderSystem>(); rs != nullptr && muteNoteDrawer_ != 0)
         rs->RemoveUiDrawer(muteNoteDrawer_);
     Audio::Close();
@@ -495,6 +502,8 @@ bool WindowLoop::Step() {
         window_->SwapBuffers();
     if (options_.frameStats)
         frameTimes_.push_back(ClockSeconds() - began);
+    if (!options_.frameTimesFile.empty())
+        frameLog_.emplace_back(world_.frameCount(), (ClockSeconds() - began) * 1000.0);
 #ifndef __EMSCRIPTEN__ // in the browser the page's animation frames set the pace (BrowserLoop)
     if (!done && !shotMode_) {
         const ParticleSystem* particles = ParticleSystem::Current();

@@ -99,6 +99,8 @@ private:
     double lastStepClock_ = -1.0;
     int exitCode_ = 0;
     std::vector<double> frameTimes_; // with options.frameStats: each iteration's work, printed at the end
+    /// With options.frameTimesFile: the game frame each iteration ended at and its work in ms.
+    std::vector<std::pair<long long, double>> frameLog_;
 };
 
 } // namespace engine

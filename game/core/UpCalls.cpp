@@ -8,6 +8,7 @@ namespace {
 // Constant-initialised: set by the answering managers' registrars, whatever their order.
 constinit StageFlow::Answers g_stageFlow{};
 constinit PanelCalls::Answers g_panels{};
+constinit LevelStartCalls::Answers g_levelStart{};
 } // namespace
 
 void StageFlow::Answer(const Answers& answers) {
@@ -22,6 +23,14 @@ void StageFlow::GoNextStage() {
 void StageFlow::StartNextStage() {
     assert(g_stageFlow.startNextStage != nullptr && "no stage manager registered: link game/levels");
     g_stageFlow.startNextStage();
+}
+
+void LevelStartCalls::Answer(const Answers& answers) {
+    g_levelStart = answers;
+}
+
+bool LevelStartCalls::DeferBody(engine::Component& body) {
+    return g_levelStart.deferBody != nullptr && g_levelStart.deferBody(body);
 }
 
 void PanelCalls::Answer(const Answers& answers) {

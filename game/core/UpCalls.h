@@ -1,10 +1,14 @@
 #pragma once
-// The few calls that go up from a subsystem to one above it: the stage flow, answered by the
-// levels (LevelStageMgr), and the panels, answered by the UI (UIMgr). The manager that answers
-// registers its answers at start-up, as components register by name (a static registrar in its
+// The few calls that go up from a subsystem to one above it: the stage flow and a level's start,
+// answered by the levels (LevelStageMgr, LevelStart), and the panels, answered by the UI (UIMgr). The manager
+// that answers registers its answers at start-up, as components register by name (a static registrar in its
 // .cpp file), so a folder below calls up without including the folder above. Each call does just
 // what the manager's own call does, the manager made on first use as always.
 #include "game/core/Enums.h"
+
+namespace engine {
+class Component;
+}
 
 namespace Mgr {
 
@@ -20,6 +24,18 @@ struct StageFlow {
     static void GoNextStage();
     /// Starts the next stage of the level, once the rig has arrived.
     static void StartNextStage();
+};
+
+/// A level's start (game/levels/LevelStart.h).
+struct LevelStartCalls {
+    struct Answers {
+        bool (*deferBody)(engine::Component& body) = nullptr;
+    };
+    static void Answer(const Answers& answers);
+
+    /// An enemy body at its start: true when its level takes its balls to make later; false (also
+    /// with no levels to answer) when the body makes them now.
+    static bool DeferBody(engine::Component& body);
 };
 
 /// The panels (game/ui/UIMgr).

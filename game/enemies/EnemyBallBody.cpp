@@ -1,6 +1,7 @@
 #include "game/enemies/EnemyBallBody.h"
 
 #include "game/core/GameSounds.h"
+#include "game/core/UpCalls.h"
 #include "game/effects/GameEffects.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/GenerateCircleHelper.h"
@@ -100,6 +101,9 @@ void EnemyBallBody::Start() {
         transJoint = transform();
     }
     listBallSript.clear();
+    if (Mgr::LevelStartCalls::DeferBody(*this)) {
+        return; // made while the level waits for its start tap, or at that tap
+    }
     GenerateBody();
 }
 

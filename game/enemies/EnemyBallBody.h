@@ -65,11 +65,14 @@ public:
     };
     GenerationCache generationCache;
 
+    /// Lays out the body's balls by its joint kind (at its start, or when its level gets to it:
+    /// game/levels/LevelStart.h).
+    void GenerateBody();
+
 protected:
     void Start() override;
 
 private:
-    void GenerateBody();
     static engine::Routine DelayDisperse(engine::Ref<EnemyBallBody> body, float timer);
 };
 

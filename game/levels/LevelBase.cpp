@@ -4,6 +4,7 @@
 #include "game/core/GameMgr.h"
 #include "game/core/TransformHelper.h"
 #include "game/levels/LevelStageMgr.h"
+#include "game/levels/LevelStart.h"
 #include "game/player/Player.h"
 
 #include "engine/object/ComponentRegistry.h"
@@ -17,7 +18,16 @@ ENGINE_REGISTER_COMPONENT(Level2);
 ENGINE_REGISTER_COMPONENT(Level3);
 ENGINE_REGISTER_COMPONENT(Level4);
 
+void LevelBase::Update() {
+    if (!started && nextWaiting < waitingBodies.size()) {
+        Mgr::LevelStart::MakeSome(*this);
+    }
+}
+
 void LevelBase::OnStartLevel(const std::string& gunColor) {
+    // Every ball is there before the first stage starts, however soon the player tapped.
+    started = true;
+    Mgr::LevelStart::MakeAll(*this);
     // The stages start before the weapon colour is set.
     Mgr::LevelStageMgr::Instance().SetCurrentLevelStage(*this);
     const std::optional<ColorEeum> color = ParseColorEeum(gunColor);

@@ -1,8 +1,11 @@
 #pragma once
 // The level component on a level clone's root, and its look-alike subclasses (one per shipped level).
 #include "engine/object/Component.h"
+#include "game/levels/LevelStart.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Vantrok::GameLogic::Level {
 
@@ -14,6 +17,15 @@ public:
     /// Shows the level's "WinEffect".
     virtual void OnFinishedLevel();
     virtual void OnRestartLevel() {}
+
+    /// Set by OnStartLevel: from then on enemy bodies make their balls as they start.
+    bool started = false;
+    /// Bodies waiting to make their balls (see LevelStart.h); made from nextWaiting on.
+    std::vector<Mgr::WaitingBody> waitingBodies;
+    std::size_t nextWaiting = 0;
+
+protected:
+    void Update() override;
 };
 
 // Any of these may sit on a level's root; they behave exactly like LevelBase.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ TEST_F(OutputsTest, HostileOutputsAreRefusedBeforeTheRunAndNothingIsOverwritten)
          "--report " + P("report.html") + ": exists and is not a play report the game wrote", 2},
         {"a file that is not a PNG as --screenshot", "--seconds 1 --screenshot " + Quoted(P("picture.png")),
          "--screenshot " + P("picture.png") + ": exists and is not a PNG picture the game wrote", 2},
+        {"a player's file as --frame-times", "--seconds 1 --frame-times " + Quoted(P("notes.txt")),
+         "--frame-times " + P("notes.txt") + ": exists and is not a list of frame times the game wrote", 2},
         {"an asset", "--headless --frames 5 --record " + Quoted(asset), ": is inside the asset folder", 2},
         {"a new file in the asset folder",
          "--headless --frames 5 --trace " + Quoted((assets.root() / "t.jsonl").string()),
@@ -184,6 +187,31 @@ TEST_F(OutputsTest, HostileOutputsAreRefusedBeforeTheRunAndNothingIsOverwritten)
               (std::vector<std::string>{"link.json", "locked", "notes.txt", "old.json", "old.jsonl",
                                         "picture.png", "pipe", "report.html", "script.json"}))
         << "no temporary file is left";
+}
+
+TEST_F(OutputsTest, TheWindowListsEveryFramesWorkWithTheGameFrameItEndedAt) {
+    const RunResult r = Game("--seconds 1 --frame-stats --frame-times " + Quoted(P("f.csv")) + a, 120);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream in(ReadAll(P("f.csv")));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "frame,ms");
+    long long last = 0;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        long long frame = 0;
+        double ms = -1.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%lf", &frame, &ms), 2) << line;
+        EXPECT_GT(frame, last) << "each window frame ends at a later game frame";
+        EXPECT_GE(ms, 0.0);
+        last = frame;
+        ++rows;
+    }
+    // The printed line counts the same frames.
+    EXPECT_NE(r.output.find("frame times over " + std::to_string(rows) + " frames"), std::string::npos)
+        << r.output;
+    // Run again: a list the game wrote is replaced.
+    EXPECT_EQ(Game("--seconds 0.2 --frame-times " + Quoted(P("f.csv")) + a, 120).exitCode, 0);
 }
 
 TEST_F(OutputsTest, AWriteThatFailsMidRunSaysSoAndTheOldFileStays) {

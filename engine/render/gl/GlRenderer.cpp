@@ -143,8 +143,9 @@ struct Renderer::Impl {
     glm::ivec2 lastSize{0};
 
     Program meshProgram, impostorProgram, ballMeshProgram, uiProgram, skyProgram, shadowProgram,
-        particleProgram, smoothProgram;
-    bool smoothEdges = false; // no multisampling: the scene goes through the edge smoothing pass
+        particleProgram, smoothProgram, edgeSmoothProgram;
+    bool smoothEdges = false;  // no multisampling: the scene goes through the edge smoothing pass
+    bool multisampled = false; // this frame's scene is drawn into the multisampled target
     GLuint instanceVbo = 0;
     GLuint cornerVbo = 0, impostorVao = 0, shadowVao = 0, particleVao = 0;
     GLuint skyVbo = 0, skyVao = 0;
@@ -153,6 +154,13 @@ struct Renderer::Impl {
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     glm::ivec2 sceneSize{0};
     bool SceneTarget(glm::ivec2 size);
+    // A smaller scene is not multisampled (on a CPU rasterizer that would double its cost): its
+    // edges are smoothed at its own size, into this target, and the smoothed picture stretched.
+    GLuint smoothFbo = 0, smoothColor = 0;
+    glm::ivec2 smoothSize{0};
+    bool SmoothTarget(glm::ivec2 size);
+    /// The edge smoothing pass from the scene's picture into the framebuffer bound, of `out` pixels.
+    void SmoothInto(Program& program, glm::ivec2 scene, glm::ivec2 out);
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
     GLuint uiVao = 0, uiVbo = 0;
     GLuint whiteTex = 0;
@@ -184,9 +192,9 @@ struct Renderer::Impl {
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawUi(const RenderList& list, glm::ivec2 size);
-    /// The scene's own picture onto the window: through the edge smoothing pass, or stretched by a
-    /// blit (drawn at a lower resolution).
-    void PresentScene(glm::ivec2 scene, glm::ivec2 size);
+    /// The scene's own picture onto the window: stretched by a blit when it is drawn at a lower
+    /// resolution, through the edge smoothing pass first with `smooth` (at the scene's size).
+    void PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
 };
 
 bool Renderer::Impl::Init() {
@@ -196,7 +204,8 @@ bool Renderer::Impl::Init() {
         !uiProgram.Build(gl::kUiVs, gl::kUiFs, "ui") || !skyProgram.Build(gl::kSkyVs, gl::kSkyFs, "sky") ||
         !shadowProgram.Build(gl::kShadowVs, LitFragment(gl::kShadowFs), "shadow") ||
         !particleProgram.Build(gl::kParticleVs, LitFragment(gl::kParticleFs), "particle") ||
-        !smoothProgram.Build(gl::kSmoothVs, gl::kSmoothFs, "smooth"))
+        !smoothProgram.Build(gl::kSmoothVs, gl::kSmoothFs, "smooth") ||
+        !edgeSmoothProgram.Build(gl::kSmoothVs, gl::kEdgeSmoothFs, "edge smooth"))
         return false;
 
     glGenBuffers(1, &instanceVbo);
@@ -261,6 +270,8 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(1, &cornerVbo);
     glDeleteBuffers(1, &uiVbo);
     glDeleteFramebuffers(1, &sceneFbo);
+    glDeleteFramebuffers(1, &smoothFbo);
+    glDeleteTextures(1, &smoothColor);
     glDeleteFramebuffers(1, &msFbo);
     glDeleteRenderbuffers(1, &msColor);
     glDeleteRenderbuffers(1, &msDepth);
@@ -276,6 +287,7 @@ void Renderer::Impl::Release() {
     shadowProgram.Release();
     particleProgram.Release();
     smoothProgram.Release();
+    edgeSmoothProgram.Release();
     meshProgram.Release();
     impostorProgram.Release();
     ballMeshProgram.Release();
@@ -610,7 +622,7 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         // The quads face the eye; culling would only cost time. Multisampled, the shader's alpha
         // (the pixel's share inside the silhouette) says how many samples the ball covers.
         glDisable(GL_CULL_FACE);
-        if (samples > 1)
+        if (multisampled)
             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
@@ -809,6 +821,9 @@ bool Renderer::Impl::SceneTarget(glm::ivec2 size) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The smoothing passes sample past the border: the edge pixels, not the far side's.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
@@ -824,27 +839,60 @@ bool Renderer::Impl::SceneTarget(glm::ivec2 size) {
     return complete;
 }
 
-void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size) {
-    if (smoothEdges) {
+bool Renderer::Impl::SmoothTarget(glm::ivec2 size) {
+    if (smoothFbo != 0 && size == smoothSize)
+        return true;
+    if (smoothFbo == 0) {
+        glGenFramebuffers(1, &smoothFbo);
+        glGenTextures(1, &smoothColor);
+    }
+    smoothSize = size;
+    glBindTexture(GL_TEXTURE_2D, smoothColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The smoothing passes sample past the border: the edge pixels, not the far side's.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete)
+        smoothSize = glm::ivec2(0);
+    return complete;
+}
+
+void Renderer::Impl::SmoothInto(Program& program, glm::ivec2 scene, glm::ivec2 out) {
+    glViewport(0, 0, out.x, out.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(program.id);
+    glUniform1i(program.U("uScene"), 0);
+    glUniform2f(program.U("uTexel"), 1.0f / static_cast<float>(scene.x), 1.0f / static_cast<float>(scene.y));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(uiVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
+    GLuint from = sceneFbo;
+    if (smooth && scene != size && SmoothTarget(scene)) {
+        // Smoothed at the scene's size, a quarter of the pixels of the window's for a half scale.
+        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
+        SmoothInto(edgeSmoothProgram, scene, scene);
+        from = smoothFbo;
+    } else if (smooth) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, size.x, size.y);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glUseProgram(smoothProgram.id);
-        glUniform1i(smoothProgram.U("uScene"), 0);
-        glUniform2f(smoothProgram.U("uTexel"), 1.0f / static_cast<float>(scene.x),
-                    1.0f / static_cast<float>(scene.y));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sceneColor);
-        glBindVertexArray(uiVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
+        SmoothInto(smoothProgram, scene, size);
         return;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -941,8 +989,10 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
         d.sceneScale < 1.0f ? glm::max(glm::ivec2(glm::vec2(size) * d.sceneScale), glm::ivec2(1)) : size;
     // Drawn into the multisampled target when there is one; into a target of its own when it is
     // drawn smaller or is to be smoothed on the way out; else straight into the window.
-    const bool ms = d.samples > 1 && d.MsTarget(scene);
-    const bool scaled = (scene != size || (d.smoothEdges && !ms)) && d.SceneTarget(scene);
+    const bool ms = d.samples > 1 && scene == size && d.MsTarget(scene);
+    const bool smooth = !ms && (d.smoothEdges || d.samples > 1);
+    d.multisampled = ms;
+    const bool scaled = (scene != size || smooth) && d.SceneTarget(scene);
     glBindFramebuffer(GL_FRAMEBUFFER, ms ? d.msFbo : (scaled ? d.sceneFbo : 0));
     glViewport(0, 0, ms || scaled ? scene.x : size.x, ms || scaled ? scene.y : size.y);
     // Below the horizon, wherever no ground reaches, the world ends in the haze's colour.
@@ -979,7 +1029,7 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
         glViewport(0, 0, size.x, size.y);
     }
     if (scaled)
-        d.PresentScene(scene, size);
+        d.PresentScene(scene, size, smooth);
     d.DrawUi(list, size);
     glBindVertexArray(0);
     glUseProgram(0);

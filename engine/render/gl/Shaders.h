@@ -425,6 +425,42 @@ void main() {
 }
 )";
 
+// --- edge smoothing of a scene drawn at a lower resolution, before it is stretched: along each
+// strong edge (found from the corners' brightness) the pixel takes the average of samples taken
+// along the edge, up to four texels either way; where that average would stray outside the
+// brightness of the neighbourhood (a fine detail, not an edge) the two nearest samples only ---
+inline constexpr const char* kEdgeSmoothFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 oColor;
+float Luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float lm = Luma(m);
+    float nw = Luma(texture(uScene, vUv + vec2(-uTexel.x, uTexel.y)).rgb);
+    float ne = Luma(texture(uScene, vUv + uTexel).rgb);
+    float sw = Luma(texture(uScene, vUv - uTexel).rgb);
+    float se = Luma(texture(uScene, vUv + vec2(uTexel.x, -uTexel.y)).rgb);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.03, hi * 0.12)) {
+        oColor = vec4(m, 1.0); // no edge here: most of the picture stops after five samples
+        return;
+    }
+    // Across the edge the brightness changes fastest; the edge runs square to that.
+    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-4.0), vec2(4.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv - dir / 6.0).rgb + texture(uScene, vUv + dir / 6.0).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+    float lb = Luma(b);
+    oColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
 // --- UI in screen pixels, origin bottom-left ---
 inline constexpr const char* kUiVs = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
