@@ -21,8 +21,8 @@
 // play it anyway.
 // A replay is untrusted input: every field is checked and every refusal is one line.
 #include "engine/input/Input.h"
+#include "engine/input/WindowControls.h"
 #include "engine/math/Math.h"
-#include "engine/platform/WindowControls.h"
 #include "engine/services/Log.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Components and their lifecycle.
 //
-// Callbacks, in the order the engine makes them (see engine/time/FrameLoop.h for the frame):
+// Callbacks, in the order the engine makes them (see World::Frame for the frame):
 //   Awake      once, when the object is first active in the hierarchy (at once for an active
 //              clone, a scene load or AddComponent on an active object);
 //   OnEnable   whenever the component becomes enabled and its object active in the hierarchy;

@@ -13,8 +13,8 @@ World* g_current = nullptr;
 // Generations are unique across Worlds, so a handle kept from an earlier World never matches.
 uint32_t g_generation = 0;
 
-// Every generation made carries the mark bit: 0 stays for free records, and a list of one child
-// can keep the child's id in place of a pointer.
+// Every generation made carries the mark bit: 0 is never one, and a list of one child can keep the
+// child's id in place of a pointer.
 uint32_t NextGeneration() {
     constexpr uint32_t kMark = detail::ChildList::kGenerationMark;
     g_generation = (g_generation + 1) & ~kMark;
@@ -36,16 +36,22 @@ void Append(std::vector<T>& list, const T& value) {
 
 } // namespace
 
+uint32_t World::Generations::OnAllocate(uint32_t) {
+    return NextGeneration();
+}
+
 World::World() {
     previous_ = g_current;
     g_current = this;
-    objects_.emplace_back(); // slot 0 is never used
+    previousClock_ = Clock::MakeCurrent(&clock_);
     tagList_.push_back(&UntaggedTag());
     nameList_.push_back(nullptr);
-    componentSlots_.push_back(nullptr);
     for (const detail::SystemEntry& e : detail::SystemEntries()) {
         systems_.push_back(e.factory());
         systemsByKey_[e.key] = systems_.back().get();
+    }
+    for (auto& s : systems_) {
+        s->OnSystemsMade(*this);
     }
 }
 
@@ -61,14 +67,15 @@ World::~World() {
     // from them in their destructors).
     // A component's slot is cleared before it goes, so that a destructor resolving a handle
     // never reaches a component already destroyed.
-    for (ObjectData& d : objects_) {
+    objects_.ForEach([this](ObjectId, ObjectData& d) {
         for (const auto& c : d.components) {
-            componentSlots_[c->id_.index] = nullptr;
+            *components_.Get(c->id_) = nullptr;
         }
         d.components.clear();
-    }
+    });
     systems_.clear();
     g_current = previous_;
+    Clock::MakeCurrent(previousClock_);
 }
 
 World& World::Current() {
@@ -81,19 +88,9 @@ World* World::CurrentOrNull() {
 }
 
 ObjectId World::AllocObject(int scene) {
-    uint32_t index;
-    if (!freeObjects_.empty()) {
-        index = freeObjects_.back();
-        freeObjects_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(objects_.size());
-        objects_.emplace_back();
-    }
-    ObjectData& d = objects_[index];
-    d.generation = NextGeneration();
-    d.scene = scene;
-    ++liveObjects_;
-    return ObjectId{index, d.generation};
+    const ObjectId id = objects_.Allocate();
+    objects_.Get(id)->scene = scene;
+    return id;
 }
 
 const std::string& UntaggedTag() {
@@ -163,16 +160,14 @@ uint16_t World::InternTag(std::string tag) {
 }
 
 ComponentId World::AllocComponent(Component* c) {
-    uint32_t index;
-    if (!freeComponents_.empty()) {
-        index = freeComponents_.back();
-        freeComponents_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(componentSlots_.size());
-        Append(componentSlots_, static_cast<Component*>(nullptr));
+    // The slots grow by a quarter, as the lists of Append do.
+    if (components_.Full() && components_.slotCount() == components_.slotCapacity()) {
+        const size_t n = components_.slotCount();
+        components_.Reserve(n - 1 + std::max<size_t>(n / 4, 16));
     }
-    componentSlots_[index] = c;
-    return ComponentId{index, NextGeneration()};
+    const ComponentId id = components_.Allocate();
+    *components_.Get(id) = c;
+    return id;
 }
 
 GameObject World::CreateObject(std::string name, Transform parent, int sceneHandle) {
@@ -187,7 +182,7 @@ GameObject World::CreateObject(std::string name, Transform parent, int sceneHand
         }
     }
     const ObjectId id = AllocObject(scene);
-    ObjectData& d = objects_[id.index];
+    ObjectData& d = *objects_.Get(id);
     SetObjectName(d, std::move(name));
     if (p != nullptr) {
         d.node.parent = parent.id();
@@ -212,11 +207,11 @@ GameObject World::CreateTemplateObject(std::string name, Transform parent) {
 
 std::vector<ComponentId> World::LiveComponentsInCreationOrder() const {
     std::vector<ComponentId> out;
-    for (const Component* c : componentSlots_) {
+    components_.ForEach([&out](ComponentId id, const Component* c) {
         if (c != nullptr) {
-            out.push_back(c->id_);
+            out.push_back(id);
         }
-    }
+    });
     std::sort(out.begin(), out.end(),
               [](const ComponentId& a, const ComponentId& b) { return a.generation < b.generation; });
     return out;

@@ -10,7 +10,9 @@
 #include "engine/object/WorldSystem.h"
 #include "engine/object/detail/ChildList.h"
 #include "engine/object/detail/ComponentList.h"
+#include "engine/object/detail/SlotPool.h"
 #include "engine/object/detail/StableArray.h"
+#include "engine/time/Clock.h"
 #include "engine/time/Routine.h"
 
 #include <memory>
@@ -81,7 +83,6 @@ struct ObjectData {
     bool activeSelf = true;
     bool activeInHierarchy = false; // cached: activeSelf of it and every ancestor, in a live scene
     bool destroyQueued = false;
-    uint32_t generation = 0; // of the ObjectId that names it while alive; 0: a free record
     int scene = kTemplateScene;
     // A level has thousands of objects, a few hundred names and a handful of tags: the World keeps
     // one copy of each text (World::NameOf, World::TagOf).
@@ -120,21 +121,12 @@ public:
     GameObject CreateTemplateObject(std::string name, Transform parent = {});
     /// The object's record, or null for a destroyed one (inline: the per-step passes of the
     /// systems look up thousands of objects).
-    ObjectData* Data(ObjectId id) {
-        if (id.index == 0 || id.index >= objects_.size()) {
-            return nullptr;
-        }
-        ObjectData& d = objects_[id.index];
-        return d.generation == id.generation ? &d : nullptr; // a free record has generation 0
-    }
-    const ObjectData* Data(ObjectId id) const { return const_cast<World*>(this)->Data(id); }
+    ObjectData* Data(ObjectId id) { return objects_.Get(id); }
+    const ObjectData* Data(ObjectId id) const { return objects_.Get(id); }
     bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
     Component* ResolveComponent(ComponentId id) const {
-        if (id.index == 0 || id.index >= componentSlots_.size()) {
-            return nullptr;
-        }
-        Component* c = componentSlots_[id.index];
-        return c != nullptr && c->id_.generation == id.generation ? c : nullptr;
+        Component* const* c = components_.Get(id);
+        return c != nullptr ? *c : nullptr;
     }
     /// The index of the World's one copy of a tag's text, for ObjectData::tagIndex (tags live as
     /// long as the World).
@@ -146,6 +138,9 @@ public:
 
     Component* AddComponent(ObjectId id, std::unique_ptr<Component> c);
     void SetActive(ObjectId id, bool active);
+    /// For loaders: the own active flag of an object still being built (in the template store or
+    /// a scene being loaded), where no enable or disable can be due yet.
+    void SetActiveWhileBuilding(ObjectId id, bool active);
     void SetComponentEnabled(Component& c, bool enabled);
     void SetParent(ObjectId child, ObjectId parent, bool worldPositionStays);
     /// The node's own placement changed: its world cache and its subtree's go stale.
@@ -201,14 +196,27 @@ public:
     static SceneLoader GetSceneLoader();
 
     // ---- time and frame ----
-    double time() const { return time_; }
-    float deltaTime() const { return inFixed_ ? fixedStep_ : frameDelta_; }
-    float fixedDeltaTime() const { return fixedStep_; }
-    void SetFixedDeltaTime(float step) { fixedStep_ = step; }
-    long long frameCount() const { return frame_; }
-    bool inFixedStep() const { return inFixed_; }
+    double time() const { return clock_.time; }
+    float deltaTime() const { return clock_.deltaTime(); }
+    float fixedDeltaTime() const { return clock_.fixedStep; }
+    void SetFixedDeltaTime(float step) { clock_.fixedStep = step; }
+    long long frameCount() const { return clock_.frame; }
+    bool inFixedStep() const { return clock_.inFixed; }
 
-    /// Runs one frame of `dt` seconds in the frame order of engine/time/FrameLoop.h.
+    /// Runs one frame of `dt` seconds. Each frame, in this order:
+    ///  1. the physics steps due by the accumulated time (fixed step, 0.02 s by default): for
+    ///     each, pending first-active-frame callbacks, FixedUpdate callbacks, then the physics
+    ///     systems (push moved nodes, step the world, write back dynamic bodies, send trigger
+    ///     entries);
+    ///  2. input sampled (pointer down/up this frame, position, keys) and UI pointer events;
+    ///  3. first-active-frame callbacks of components that have not had one yet, then Update;
+    ///  4. timed routines whose wait is over resume; then tweens advance and their completions run;
+    ///  5. LateUpdate callbacks (then late animation hooks);
+    ///  6. deferred destroys take effect; queued scene loads run;
+    ///  7. render (nothing in headless mode).
+    /// Game time advances by dt at the start of the frame. Each callback pass visits only the
+    /// components whose type overrides that callback (a component leaves a pass's list after its
+    /// first call to the base version), in creation order.
     void Frame(float dt);
 
     // ---- routines ----
@@ -228,7 +236,7 @@ public:
     template <class Fn>
     void ForEachActiveComponent(Fn&& fn);
 
-    size_t objectCount() const { return liveObjects_; }
+    size_t objectCount() const { return objects_.liveCount(); }
 
 private:
     friend class Component;
@@ -282,11 +290,18 @@ private:
     std::vector<uint32_t> freeNameIndices_;
     void ShareName(ObjectData& to, const ObjectData& from);
     void ReleaseName(ObjectData& d);
-    detail::StableArray<ObjectData> objects_; // by ObjectId::index; each knows its generation
-    std::vector<uint32_t> freeObjects_;
-    // By ComponentId::index: the live component (its own id holds the generation), or null.
-    std::vector<Component*> componentSlots_;
-    std::vector<uint32_t> freeComponents_;
+    // Generations come from one count shared by objects and components, across Worlds (World.cpp).
+    struct Generations {
+        static uint32_t First() { return 0; }
+        static uint32_t Bump(uint32_t) { return 0; }
+        static uint32_t OnAllocate(uint32_t);
+    };
+    template <class S>
+    using StableStore = detail::StableArray<S>;
+    // Records never move: callers keep an ObjectData* while objects are made.
+    detail::SlotPool<ObjectData, ObjectTag, Generations, StableStore> objects_;
+    // The live components (null while the World is torn down).
+    detail::SlotPool<Component*, ComponentTag, Generations> components_;
     // The components each pass visits, in creation order; one that does not override the
     // callback leaves its list after the first call.
     std::vector<ComponentId> fixedUpdates_;
@@ -295,8 +310,6 @@ private:
     // Callbacks each component type leaves unused, as learnt so far.
     std::unordered_map<std::type_index, uint8_t> unusedByType_;
     std::vector<ComponentId> pendingStart_;
-    size_t liveObjects_ = 0;
-    uint32_t generationBase_ = 1;
 
     std::vector<SceneInfo> scenes_;
     std::vector<ObjectId> templates_;
@@ -313,14 +326,10 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::unordered_map<const void*, WorldSystem*> systemsByKey_;
 
-    double time_ = 0.0;
-    float frameDelta_ = 0.0f;
-    float fixedStep_ = 0.02f;
-    double accumulator_ = 0.0;
-    long long frame_ = 0;
-    bool inFixed_ = false;
+    Clock clock_;
 
     World* previous_ = nullptr;
+    const Clock* previousClock_ = nullptr;
 };
 
 template <class Fn>

@@ -3,6 +3,8 @@
 
 #include "engine/services/Log.h"
 
+#include <cassert>
+
 namespace engine {
 
 void World::AwakeAndEnable(Component& c) {
@@ -111,6 +113,13 @@ void World::SetActive(ObjectId id, bool active) {
     std::vector<std::pair<ObjectId, bool>> changes;
     RecomputeActive(id, parentActive, changes);
     ApplyActivation(changes);
+}
+
+void World::SetActiveWhileBuilding(ObjectId id, bool active) {
+    if (ObjectData* d = Data(id)) {
+        assert(!d->activeInHierarchy && "SetActiveWhileBuilding on a live object: use SetActive");
+        d->activeSelf = active;
+    }
 }
 
 void World::ActivateNewObjects(const std::vector<ObjectId>& roots) {

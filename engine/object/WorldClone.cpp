@@ -43,8 +43,8 @@ public:
     void EndList() override {}
     bool BeginStruct(const char*) override { return true; }
     void EndStruct() override {}
-    static uint64_t Key(ComponentId id) { return (uint64_t(id.generation) << 32) | id.index; }
-    static uint64_t Key(ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
+    static uint64_t Key(ComponentId id) { return id.Key(); }
+    static uint64_t Key(ObjectId id) { return id.Key(); }
 
 private:
     template <class Id>
@@ -106,7 +106,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
             continue;
         }
         const ObjectId nid = AllocObject(scene);
-        ObjectData& n = objects_[nid.index];
+        ObjectData& n = *objects_.Get(nid);
         s = Data(it.src);
         ShareName(n, *s);
         n.tagIndex = s->tagIndex;
@@ -137,7 +137,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
         }
     }
 
-    ObjectData& r = objects_[root.index];
+    ObjectData& r = *objects_.Get(root);
     const ObjectData* s0 = Data(original.id());
     if (p != nullptr) {
         r.node.parent = parent;
@@ -167,7 +167,7 @@ GameObject World::Instantiate(GameObject original, ObjectId parent, bool worldPo
               [](const auto& a, const auto& b) { return a.first < b.first; });
     RemapVisitor remap(objectMap, componentMap);
     for (const auto& [from, id] : objectMap) {
-        for (auto& c : objects_[id.index].components) {
+        for (auto& c : objects_.Get(id)->components) {
             c->Fields(remap);
         }
     }

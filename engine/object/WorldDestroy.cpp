@@ -24,7 +24,7 @@ void World::Destroy(ObjectId id, float delay) {
         d->destroyQueued = true;
         pendingDestroys_.push_back({id, -1.0});
     } else {
-        pendingDestroys_.push_back({id, time_ + delay});
+        pendingDestroys_.push_back({id, clock_.time + delay});
     }
 }
 
@@ -97,13 +97,12 @@ void World::FreeObject(ObjectId id) {
         return;
     }
     for (auto& c : d->components) {
-        componentSlots_[c->id_.index] = nullptr;
-        freeComponents_.push_back(c->id_.index);
+        components_.Free(c->id_);
     }
     // Move the components out before releasing them: a destructor must not see a half-cleared object.
     auto comps = std::move(d->components);
     comps.clear();
-    d = &objects_[id.index];
+    d = objects_.Get(id);
     d->components.clear();
     ReleaseName(*d);
     d->tagIndex = 0;
@@ -113,9 +112,7 @@ void World::FreeObject(ObjectId id) {
     d->destroyQueued = false;
     d->node = NodeData{};
     d->children = detail::ChildList{};
-    d->generation = 0;
-    freeObjects_.push_back(id.index);
-    --liveObjects_;
+    objects_.Free(id);
 }
 
 void World::DestroyTemplateNow(ObjectId id) {
@@ -158,8 +155,7 @@ void World::ProcessDestroys() {
                     continue;
                 }
                 ObjectData* d = Data(c->owner_);
-                componentSlots_[cid.index] = nullptr;
-                freeComponents_.push_back(cid.index);
+                components_.Free(cid);
                 if (d != nullptr) {
                     auto it = std::find_if(d->components.begin(), d->components.end(),
                                            [cid](const auto& p) { return p->id_ == cid; });
@@ -173,7 +169,7 @@ void World::ProcessDestroys() {
         std::vector<ObjectId> due;
         std::vector<PendingDestroy> keep;
         for (const PendingDestroy& p : pendingDestroys_) {
-            if (p.due <= time_ + 1e-6) {
+            if (p.due <= clock_.time + 1e-6) {
                 due.push_back(p.id);
             } else {
                 keep.push_back(p);

@@ -1,4 +1,4 @@
-// One frame, in the order of engine/time/FrameLoop.h.
+// One frame, in the order World::Frame tells (World.h).
 #include "engine/object/World.h"
 
 namespace engine {
@@ -55,21 +55,21 @@ void World::RunCallbacks(std::vector<ComponentId>& list, uint8_t unusedBit, Call
 }
 
 void World::Frame(float dt) {
-    ++frame_;
-    frameDelta_ = dt;
-    time_ += dt;
+    ++clock_.frame;
+    clock_.frameDelta = dt;
+    clock_.time += dt;
 
     // 1. physics steps due by the accumulated time
-    accumulator_ += dt;
-    while (accumulator_ + 1e-9 >= fixedStep_) {
-        accumulator_ -= fixedStep_;
-        inFixed_ = true;
+    clock_.accumulator += dt;
+    while (clock_.accumulator + 1e-9 >= clock_.fixedStep) {
+        clock_.accumulator -= clock_.fixedStep;
+        clock_.inFixed = true;
         RunPendingStarts();
         RunCallbacks(fixedUpdates_, Component::kUnusedFixedUpdate, [](Component& c) { c.FixedUpdate(); });
         for (auto& s : systems_) {
-            s->OnPhysicsStep(fixedStep_);
+            s->OnPhysicsStep(clock_.fixedStep);
         }
-        inFixed_ = false;
+        clock_.inFixed = false;
     }
 
     // 2. input and UI events

@@ -17,8 +17,8 @@ void World::StartRoutine(Component& owner, Routine routine) {
         h.destroy();
         return;
     }
-    h.promise().waitFrame = frame_;
-    h.promise().wakeTime = time_;
+    h.promise().waitFrame = clock_.frame;
+    h.promise().wakeTime = clock_.time;
     routines_.push_back({h, owner.id_});
     const size_t index = routines_.size() - 1;
     h.resume();
@@ -60,7 +60,7 @@ void World::ResumeRoutines() {
             continue;
         }
         auto& pr = h.promise();
-        if (pr.waitFrame >= frame_ || time_ + 1e-6 < pr.wakeTime) {
+        if (pr.waitFrame >= clock_.frame || clock_.time + 1e-6 < pr.wakeTime) {
             continue;
         }
         resumingPromise_ = &pr;

@@ -13,6 +13,9 @@ class World;
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    /// Once, when every system of the World has been made (the World is current): a system can
+    /// plug into another one here.
+    virtual void OnSystemsMade(World& /*world*/) {}
     /// Frame step 1, once per physics step, after the FixedUpdate callbacks.
     virtual void OnPhysicsStep(float /*step*/) {}
     /// Frame step 2: input sampling and UI event dispatch.

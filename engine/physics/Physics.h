@@ -20,6 +20,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/object/Component.h"
+#include "engine/object/RuntimeOnly.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -53,10 +54,6 @@ struct LayerMask {
 /// Base of the collider components.
 class Collider : public Component {
 public:
-    Collider() = default;
-    /// A copy takes the settings, never the place in the physics world.
-    Collider(const Collider& o) : Component(o), center(o.center), isTrigger(o.isTrigger) {}
-
     // The fields are read when the collider is placed and afterwards only when told of a change:
     // the Fields visitor (files, the inspector) tells; code writes through the setters, or writes
     // the fields and calls FieldsChanged().
@@ -87,7 +84,7 @@ protected:
 
 private:
     friend class PhysicsSystem;
-    int physicsSlot_ = -1; // entry in the physics system, -1 while not taking part
+    RuntimeOnly<int, -1> physicsSlot_; // entry in the physics system, -1 while not taking part (a copy too)
 };
 
 class SphereCollider : public Collider {

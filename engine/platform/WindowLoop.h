@@ -12,10 +12,10 @@
 #include "engine/headless/Replay.h"
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
+#include "engine/input/WindowControls.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/SettingsPanel.h"
 #include "engine/platform/Window.h"
-#include "engine/platform/WindowControls.h"
 #include "engine/platform/WindowOverlay.h"
 #include "engine/render/Renderer.h"
 

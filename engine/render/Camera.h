@@ -17,9 +17,6 @@ public:
     float fitAspect = 0.0f;
     float narrowShift = 0.0f;
 
-    Camera() = default;
-    Camera(const Camera& other);
-
     /// The first enabled camera on an object tagged "MainCamera", else the first enabled camera;
     /// null when there is none. Cameras count in the order they were enabled.
     static Camera* main();

@@ -25,11 +25,6 @@ constexpr const char* kMeshNames[] = {"Sphere", "Box", "Quad", "Plane", "Cylinde
 
 // ---------------- Camera ----------------
 
-Camera::Camera(const Camera& other)
-    : Component(other), fieldOfView(other.fieldOfView), nearClipPlane(other.nearClipPlane),
-      farClipPlane(other.farClipPlane), backgroundColor(other.backgroundColor), fitAspect(other.fitAspect),
-      narrowShift(other.narrowShift) {}
-
 void Camera::Fields(FieldVisitor& v) {
     v.Field("fieldOfView", fieldOfView);
     v.Field("nearClipPlane", nearClipPlane);
@@ -88,9 +83,6 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 }
 
 // ---------------- Light ----------------
-
-Light::Light(const Light& other)
-    : Component(other), color(other.color), intensity(other.intensity), ambientColor(other.ambientColor) {}
 
 void Light::Fields(FieldVisitor& v) {
     v.Field("color", color);

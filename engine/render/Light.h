@@ -13,9 +13,6 @@ public:
     float intensity = 0.85f;
     Color ambientColor{0.38f, 0.40f, 0.45f, 1.0f};
 
-    Light() = default;
-    Light(const Light& other);
-
     DirectionalLight AsDirectional() const;
     void Fields(FieldVisitor& v) override;
 

@@ -16,50 +16,49 @@ std::map<std::string, std::shared_ptr<const T>>& Cache() {
     static std::map<std::string, std::shared_ptr<const T>> cache;
     return cache;
 }
+
+// The resource at `path` + `extension`, read once (at most `maxBytes`) and made by
+// `make(bytes, label)`. A broken file is remembered as missing: one log line, not one a frame.
+// Lines and names say the path under the asset root, so a trace is the same wherever the assets
+// are.
+template <class T, class Make>
+std::shared_ptr<const T> LoadCached(std::string_view path, const char* extension, size_t maxBytes,
+                                    const char* what, Make make) {
+    const auto file = Resources::FindFile(path, extension);
+    if (!file)
+        return nullptr;
+    auto& cache = Cache<T>();
+    const std::string key = file->string();
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    const std::string label = std::string(path) + extension;
+    std::shared_ptr<const T> made;
+    std::string error;
+    if (const std::optional<std::string> bytes = ReadFileCapped(*file, maxBytes, error); !bytes) {
+        Log::Warning("{}: {}{}", label, what, error);
+    } else {
+        made = make(*bytes, label);
+    }
+    cache.emplace(key, made);
+    return made;
+}
 } // namespace
 
 TextureRef LoadTextureResource(std::string_view path) {
-    const auto file = Resources::FindFile(path, ".png");
-    if (!file)
-        return nullptr;
-    auto& cache = Cache<Texture>();
-    const std::string key = file->string();
-    if (auto it = cache.find(key); it != cache.end())
-        return it->second;
-    // Lines and names say the path under the asset root, so a trace is the same wherever the
-    // assets are.
-    const std::string label = std::string(path) + ".png";
-    std::shared_ptr<const Texture> tex;
-    std::string error;
-    if (const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, error); !bytes) {
-        Log::Warning("{}: picture file {}", label, error);
-    } else {
-        // Checked now, decoded again when first drawn.
-        tex = Texture::FromPngBytes(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), std::string(path),
-            label);
-    }
-    // A broken file is remembered as missing: one log line, not one a frame.
-    cache.emplace(key, tex);
-    return tex;
+    return LoadCached<Texture>(
+        path, ".png", limits::kMaxPngBytes, "picture file ",
+        [path](const std::string& bytes, const std::string& label) {
+            // Checked now, decoded again when first drawn.
+            return Texture::FromPngBytes(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                std::string(path), label);
+        });
 }
 
 MeshRef LoadMeshResource(std::string_view path) {
-    const auto file = Resources::FindFile(path, ".obj");
-    if (!file)
-        return nullptr;
-    auto& cache = Cache<Mesh>();
-    const std::string key = file->string();
-    if (auto it = cache.find(key); it != cache.end())
-        return it->second;
-    std::string error;
-    const std::optional<std::string> text = ReadFileCapped(*file, limits::kMaxTextBytes, error);
-    MeshRef mesh = text ? Mesh::FromObj(*text, std::string(path) + ".obj") : nullptr;
-    if (!text) {
-        Log::Warning("{}.obj: {}", path, error);
-    }
-    cache.emplace(key, mesh);
-    return mesh;
+    return LoadCached<Mesh>(
+        path, ".obj", limits::kMaxTextBytes, "",
+        [](const std::string& text, const std::string& label) { return Mesh::FromObj(text, label); });
 }
 
 } // namespace engine

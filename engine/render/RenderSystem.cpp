@@ -14,7 +14,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Scenery.h"
 #include "engine/time/FrameRate.h"
-#include "engine/ui/UiDraw.h"
 
 namespace engine {
 
@@ -175,8 +174,7 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
     if (const ParticleSystem* particles = ParticleSystem::Current())
         particles->AppendTo(out.particles);
 
-    // The UI widgets, then any extra overlays on top.
-    ui::AppendUiCommands(out.ui);
+    // The UI widgets (engine/ui adds them as the lowest drawer), then the overlays on top.
     for (auto& d : drawers_)
         d.fn(out.ui, screenSize);
 }

@@ -2,9 +2,11 @@
 // Frame step 7: gathers the scene's cameras, light and renderers into a render list and draws it.
 // In headless runs no renderer is attached and nothing is gathered or drawn (no GL at all).
 //
-// The UI widgets (engine/ui) are drawn over the scene; further overlays can be added as UI
-// drawers: callbacks that append screen-space commands, called only when a frame is drawn.
+// Screen-space commands come from UI drawers: callbacks that append them over the scene, called
+// only when a frame is drawn. The UI widgets of engine/ui are the first drawer (kWidgetsOrder);
+// overlays go on top.
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,8 @@ public:
     using UiDrawer = std::function<void(std::vector<UiCommand>& out, Vec2 screenSize)>;
     /// Adds a UI drawer; drawers run in ascending `order`, later ones on top. Returns a token.
     int AddUiDrawer(UiDrawer drawer, int order = 0);
+    /// The order of the UI widgets' drawer: below every other.
+    static constexpr int kWidgetsOrder = std::numeric_limits<int>::min();
     void RemoveUiDrawer(int token);
 
     /// Fills `out` from the scene for a screen of `screenSize` pixels (no GL; tests use it).

@@ -134,7 +134,7 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
             if (!v.is_boolean()) {
                 return SetError(ctx, label + ": \"active\" must be true or false");
             }
-            World::Current().Data(go.id())->activeSelf = v.get<bool>();
+            World::Current().SetActiveWhileBuilding(go.id(), v.get<bool>());
         } else if (key == "position" || key == "rotation" || key == "scale") {
             Vec3 x(0.0f);
             const double bound = key == "position"   ? limits::kMaxPosition

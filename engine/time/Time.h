@@ -1,5 +1,5 @@
 #pragma once
-// Game time of the current World. During physics steps deltaTime is the step length.
+// Game time of the current World (its Clock). During physics steps deltaTime is the step length.
 namespace engine {
 
 class Time {

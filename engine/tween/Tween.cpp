@@ -190,52 +190,30 @@ TweenId TweenSystem::Create(Kind kind, Transform target, const Vec3& toValue, co
         Log::Warning("A tween cannot start on a destroyed object");
         return TweenId{};
     }
-    if (entries_.empty()) {
-        entries_.emplace_back(); // slot 0 stays unused so a zero id is null
-    }
-    uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(entries_.size());
-        entries_.emplace_back();
-    }
-    Entry& e = entries_[index];
-    const uint32_t generation = e.generation;
-    e = Entry{};
-    e.generation = generation;
-    e.alive = true;
+    const TweenId id = entries_.Allocate();
+    Entry& e = *entries_.Get(id);
     e.kind = kind;
     e.target = target.id();
     e.bornFrame = w->frameCount();
     e.duration = std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f;
     e.toValue = toValue;
     e.toRotation = toRotation;
-    const TweenId id{index, generation};
     order_.push_back(id);
     ++active_;
     return id;
 }
 
 TweenSystem::Entry* TweenSystem::Find(TweenId id) {
-    if (id.index == 0 || id.index >= entries_.size()) {
-        return nullptr;
-    }
-    Entry& e = entries_[id.index];
-    return (e.alive && e.generation == id.generation) ? &e : nullptr;
+    return entries_.Get(id);
 }
 
 const TweenSystem::Entry* TweenSystem::Find(TweenId id) const {
-    return const_cast<TweenSystem*>(this)->Find(id);
+    return entries_.Get(id);
 }
 
-void TweenSystem::Free(uint32_t index) {
-    Entry& e = entries_[index];
-    e.alive = false;
-    ++e.generation;
-    e.onComplete = nullptr;
-    free_.push_back(index);
+void TweenSystem::Free(TweenId id) {
+    entries_.Get(id)->onComplete = nullptr;
+    entries_.Free(id);
     --active_;
 }
 
@@ -264,7 +242,7 @@ bool TweenSystem::IsActive(TweenId id) const {
 
 void TweenSystem::Kill(TweenId id) {
     if (Find(id) != nullptr) {
-        Free(id.index);
+        Free(id);
     }
 }
 
@@ -273,7 +251,7 @@ int TweenSystem::KillOn(ObjectId target) {
     for (const TweenId& id : order_) {
         Entry* e = Find(id);
         if (e != nullptr && e->target == target) {
-            Free(id.index);
+            Free(id);
             ++killed;
         }
     }
@@ -284,7 +262,7 @@ void TweenSystem::KillAll() {
     // The list itself is left for the update to compact: this may run from a completion.
     for (const TweenId& id : order_) {
         if (Find(id) != nullptr) {
-            Free(id.index);
+            Free(id);
         }
     }
 }
@@ -293,13 +271,12 @@ void TweenSystem::SetCapacity(int tweens, int sequences) {
     tweenCapacity_ = std::max(0, tweens);
     sequenceCapacity_ = std::max(0, sequences);
     const size_t want = static_cast<size_t>(tweenCapacity_) + 1;
-    if (entries_.capacity() < want) {
-        entries_.reserve(want);
+    if (entries_.slotCapacity() < want) {
+        entries_.Reserve(want);
     }
     if (order_.capacity() < want) {
         order_.reserve(want);
         orderNext_.reserve(want);
-        free_.reserve(want);
     }
 }
 
@@ -381,7 +358,7 @@ void TweenSystem::OnAnimate(float dt) {
             continue;
         }
         if (!w->IsAlive(e->target)) {
-            Free(id.index); // dies with its object: no completion
+            Free(id); // dies with its object: no completion
             continue;
         }
         e->elapsed += dt;
@@ -401,7 +378,7 @@ void TweenSystem::OnAnimate(float dt) {
         // Free first, so the completion sees the tween finished and may reuse the slot.
         std::function<void()> fn = std::move(e->onComplete);
         const Owner owner = e->owner;
-        Free(id.index);
+        Free(id);
         if (!fn) {
             continue;
         }

@@ -39,11 +39,7 @@ enum class Ease {
 float EaseValue(Ease ease, float t);
 
 /// Identity of a tween in its World (index + generation; zero is null).
-struct TweenId {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    friend bool operator==(const TweenId&, const TweenId&) = default;
-};
+using TweenId = Handle<struct TweenTag>;
 
 /// A handle to a running tween. Setters on a finished or killed tween do nothing.
 class Tweener {

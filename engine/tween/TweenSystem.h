@@ -51,8 +51,6 @@ public:
 
 private:
     struct Entry {
-        uint32_t generation = 1;
-        bool alive = false;
         bool started = false; // start value read (the delay is over)
         Kind kind = Kind::Move;
         Ease ease = Ease::OutQuad;
@@ -71,12 +69,11 @@ private:
 
     Entry* Find(TweenId id);
     const Entry* Find(TweenId id) const;
-    void Free(uint32_t index);
+    void Free(TweenId id);
     void ReadStart(Entry& e) const;
     void Apply(const Entry& e, float eased) const;
 
-    std::vector<Entry> entries_;     // slot 0 unused
-    std::vector<uint32_t> free_;     // free slot indices
+    detail::SlotPool<Entry, TweenTag> entries_;
     std::vector<TweenId> order_;     // running tweens in creation order
     std::vector<TweenId> orderNext_; // scratch for compaction
     int active_ = 0;

@@ -6,11 +6,6 @@ namespace engine::ui {
 
 ENGINE_REGISTER_COMPONENT(Button);
 
-Button::Button(const Button& other)
-    : EventReceiver(other), interactable(other.interactable), targetGraphic(other.targetGraphic),
-      normalColor(other.normalColor), highlightedColor(other.highlightedColor),
-      pressedColor(other.pressedColor), disabledColor(other.disabledColor) {}
-
 void Button::Fields(FieldVisitor& v) {
     v.Field("interactable", interactable);
     v.Field("targetGraphic", targetGraphic);

@@ -3,6 +3,7 @@
 // released on the button) invokes onClick while the button is interactable. The target graphic
 // (the first Graphic on the button's object unless set) is tinted as the pointer hovers and
 // presses.
+#include "engine/object/RuntimeOnly.h"
 #include "engine/ui/EventReceiver.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UIEvent.h"
@@ -12,10 +13,6 @@ namespace engine::ui {
 class Button : public EventReceiver {
     ENGINE_COMPONENT(Button)
 public:
-    Button() = default;
-    /// Copies the settings only: listeners added at run time stay with the original.
-    Button(const Button& other);
-
     bool interactable = true;
     Ref<Graphic> targetGraphic;
     Color normalColor{1.0f};
@@ -23,7 +20,8 @@ public:
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-    UIEvent<> onClick;
+    /// Listeners are added at run time: a copy starts with none.
+    RuntimeOnly<UIEvent<>> onClick;
 
     void Fields(FieldVisitor& v) override;
 
@@ -44,8 +42,8 @@ protected:
 
 private:
     void ApplyTint();
-    bool hovered_ = false;
-    bool pressed_ = false;
+    RuntimeOnly<bool> hovered_;
+    RuntimeOnly<bool> pressed_;
 };
 
 } // namespace engine::ui

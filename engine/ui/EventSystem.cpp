@@ -2,7 +2,9 @@
 
 #include "engine/input/Input.h"
 #include "engine/object/World.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiDraw.h"
 #include "engine/ui/UiLayout.h"
 
 #include <algorithm>
@@ -47,6 +49,13 @@ bool Contains(const std::vector<GameObject>& list, GameObject go) {
 }
 
 } // namespace
+
+void EventSystem::OnSystemsMade(World& world) {
+    if (RenderSystem* rs = world.GetSystem<RenderSystem>()) {
+        rs->AddUiDrawer([](std::vector<UiCommand>& out, Vec2) { AppendUiCommands(out); },
+                        RenderSystem::kWidgetsOrder);
+    }
+}
 
 EventSystem* EventSystem::Current() {
     World* w = World::CurrentOrNull();

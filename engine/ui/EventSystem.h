@@ -34,6 +34,8 @@ public:
     static bool IsPointerDownConsumed();
 
     void OnInput() override;
+    /// Puts the UI widgets in the frames the render system draws.
+    void OnSystemsMade(World& world) override;
 
     /// The object of the topmost raycast-target graphic containing `screenPoint`, or a null handle.
     GameObject Raycast(Vec2 screenPoint) const;

@@ -1,4 +1,4 @@
-#include "engine/platform/WindowControls.h"
+#include "engine/input/WindowControls.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/services/Log.h"

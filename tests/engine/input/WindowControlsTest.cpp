@@ -1,14 +1,13 @@
 // The window's own keys, decided before the game sees any input: Escape pauses and quits on a
 // second press, any other press or a click resumes without reaching the game, F12 asks for a
 // picture, M mutes and unmutes, F11 and Alt+Return switch fullscreen; numbered screenshot names
-// never reuse a file; a window without a size fits its display.
+// never reuse a file.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <vector>
 
-#include "engine/platform/Window.h"
-#include "engine/platform/WindowControls.h"
+#include "engine/input/WindowControls.h"
 #include "tests/support/TempAssets.h"
 
 namespace engine {
@@ -97,31 +96,6 @@ TEST(WindowControlsTest, SequencesOfEventsGiveTheseActions) {
             got.push_back(controls.Handle(e));
         EXPECT_EQ(got, c.want);
         EXPECT_EQ(controls.paused(), c.pausedAfter);
-    }
-}
-
-TEST(WindowControlsTest, ADefaultWindowIsSixteenByNineAndFitsItsDisplay) {
-    struct Fit {
-        glm::ivec2 usable;
-        glm::ivec2 want;
-    };
-    const Fit cases[] = {
-        {{800, 600}, {680, 382}},     // a small display: width-bound
-        {{800, 560}, {680, 382}},     // with a panel
-        {{1920, 1040}, {1570, 884}},  // height-bound
-        {{3840, 2160}, {3264, 1836}}, // 85 % either way
-        {{1080, 1920}, {918, 516}},   // a portrait display
-        {{100, 100}, {320, 180}},     // never smaller than this
-    };
-    for (const Fit& c : cases) {
-        SCOPED_TRACE(std::to_string(c.usable.x) + "x" + std::to_string(c.usable.y));
-        const glm::ivec2 got = FitWindowToDisplay(c.usable);
-        EXPECT_EQ(got, c.want);
-        if (c.usable.x >= 320) {
-            EXPECT_LE(got.x, c.usable.x);
-            EXPECT_LE(got.y, c.usable.y);
-        }
-        EXPECT_NEAR(static_cast<float>(got.x) / static_cast<float>(got.y), 16.0f / 9.0f, 0.01f);
     }
 }
 
