@@ -140,18 +140,6 @@ MaterialRef MeshRenderer::SharedMaterialFor(const MaterialSlot& slot) {
     return m;
 }
 
-MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other), mesh(other.mesh), flags_(other.flags_ & 1u), meshScale(other.meshScale),
-      first_(other.first_) {
-    if (other.extra_) {
-        extra_ = std::make_unique<Extra>();
-        extra_->more = other.extra_->more;
-        extra_->meshPath = other.extra_->meshPath;
-        extra_->loadedPath = other.extra_->loadedPath;
-        extra_->loaded = other.extra_->loaded;
-    }
-}
-
 MeshRenderer::Extra& MeshRenderer::MakeExtra() const {
     if (!extra_) {
         extra_ = std::make_unique<Extra>();

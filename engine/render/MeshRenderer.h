@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/object/Component.h"
+#include "engine/object/RuntimeOnly.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 
@@ -33,8 +34,27 @@ public:
 
 private:
     // Bit 0: there is a slot 0; bit 1 + i: slot i (i < kInlineOwnBits) holds this renderer's own
-    // instance. Later slots note that in the extra record.
-    std::uint8_t flags_ = 0;
+    // instance. Later slots note that in the extra record. A copy keeps bit 0 only: a clone draws
+    // with the original's materials, as shared ones.
+    class SlotFlags {
+    public:
+        SlotFlags() = default;
+        SlotFlags(const SlotFlags& o) : bits_(static_cast<std::uint8_t>(o.bits_ & 1u)) {}
+        SlotFlags& operator=(const SlotFlags& o) {
+            bits_ = static_cast<std::uint8_t>(o.bits_ & 1u);
+            return *this;
+        }
+        SlotFlags& operator=(std::uint8_t bits) {
+            bits_ = bits;
+            return *this;
+        }
+        operator std::uint8_t&() { return bits_; }
+        operator std::uint8_t() const { return bits_; }
+
+    private:
+        std::uint8_t bits_ = 0;
+    };
+    SlotFlags flags_;
 
 public:
     /// The mesh is drawn scaled by this about the node's origin, like a model importer's scale
@@ -43,8 +63,6 @@ public:
     float meshScale = 1.0f;
 
     MeshRenderer() = default;
-    /// A copy (clone) draws with the same materials as the original, as shared ones.
-    MeshRenderer(const MeshRenderer& other);
 
     /// For MeshKind::Asset: the OBJ resource path; empty for none.
     const std::string& meshPath() const;
@@ -90,7 +108,7 @@ private:
     Extra& MakeExtra() const;
 
     static constexpr int kInlineOwnBits = 7;
-    int registryIndex_ = -1; // place in RenderSystem's list while enabled
+    RuntimeOnly<int, -1> registryIndex_; // place in RenderSystem's list while enabled
     // Most renderers (every ball) have one material slot and draw a built-in mesh: that slot is
     // kept here, and the rest (further slots, the asset mesh path and the mesh loaded for it)
     // only in a record made when first needed.
@@ -102,7 +120,36 @@ private:
         std::string loadedPath; // the path `loaded` was loaded for; empty for none yet
         MeshRef loaded;
     };
-    mutable std::unique_ptr<Extra> extra_;
+    // The extra record; a copy takes the original's slots (to share), mesh path and loaded mesh,
+    // not its own-instance flags.
+    class ExtraRecord {
+    public:
+        ExtraRecord() = default;
+        ExtraRecord(const ExtraRecord& o) : record_(CopyShared(o.record_.get())) {}
+        ExtraRecord& operator=(const ExtraRecord& o) {
+            if (this != &o)
+                record_ = CopyShared(o.record_.get());
+            return *this;
+        }
+        ExtraRecord& operator=(std::unique_ptr<Extra> record) {
+            record_ = std::move(record);
+            return *this;
+        }
+        Extra* operator->() const { return record_.get(); }
+        Extra& operator*() const { return *record_; }
+        explicit operator bool() const { return record_ != nullptr; }
+
+    private:
+        static std::unique_ptr<Extra> CopyShared(const Extra* e) {
+            if (e == nullptr)
+                return nullptr;
+            auto copy = std::make_unique<Extra>(*e);
+            copy->ownLater.clear();
+            return copy;
+        }
+        std::unique_ptr<Extra> record_;
+    };
+    mutable ExtraRecord extra_;
 };
 
 } // namespace engine
