@@ -79,17 +79,8 @@ int PhysicsSystem::AcquireBody(const Key& key) {
     if (it != bodyByKey_.end()) {
         return it->second;
     }
-    int index;
-    if (!freeBodies_.empty()) {
-        index = freeBodies_.back();
-        freeBodies_.pop_back();
-    } else {
-        index = static_cast<int>(bodies_.size());
-        bodies_.emplace_back();
-    }
-    Body& b = bodies_[index];
-    b = Body{};
-    b.alive = true;
+    const int index = static_cast<int>(bodies_.Allocate().index);
+    Body& b = bodies_.At(index);
     b.key = key;
     BodySettings s;
     s.layer = key.layer;
@@ -119,14 +110,13 @@ int PhysicsSystem::AcquireBody(const Key& key) {
 }
 
 void PhysicsSystem::ReleaseBody(int index) {
-    Body& b = bodies_[index];
+    Body& b = bodies_.At(index);
     world_->DestroyBody(b.id);
     bodyByKey_.erase(b.key);
     if (b.key.role == BodyRole::Rigid) {
         std::erase(rigidBodies_, index);
     }
-    b.alive = false;
-    freeBodies_.push_back(index);
+    bodies_.Free(bodies_.IdAt(index));
 }
 
 bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
@@ -207,7 +197,7 @@ void PhysicsSystem::DetachEntry(Entry& e) {
     if (e.body >= 0) {
         int index = e.body;
         e.body = -1;
-        if (--bodies_[index].shapes == 0) {
+        if (--bodies_.At(index).shapes == 0) {
             ReleaseBody(index);
         }
     }
@@ -226,14 +216,14 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
         e.layer = d->layer;
         e.rigidVersion = rigidVersion_;
         Key key = KeyFor(e, *d);
-        if (e.body < 0 || !(bodies_[e.body].key == key)) {
+        if (e.body < 0 || !(bodies_.At(e.body).key == key)) {
             DetachEntry(e);
             int index = AcquireBody(key);
-            ++bodies_[index].shapes;
+            ++bodies_.At(index).shapes;
             e.body = index;
         }
     }
-    const Body& b = bodies_[e.body];
+    const Body& b = bodies_.At(e.body);
     Vec3 size = e.sphere ? Vec3(static_cast<SphereCollider&>(c).radius, 0.0f, 0.0f)
                          : static_cast<BoxCollider&>(c).size;
     Vec3 localPos, scale;
@@ -286,7 +276,7 @@ void PhysicsSystem::ApplyPending(const Body& b) {
 }
 
 void PhysicsSystem::Queue(int entry) {
-    Entry& e = entries_[entry];
+    Entry& e = entries_.At(entry);
     if (!e.queued) {
         e.queued = true;
         changed_.push_back(entry);
@@ -301,27 +291,24 @@ void PhysicsSystem::QueueWatchedChanges(World& w) {
 }
 
 void PhysicsSystem::Sync(bool full) {
-    for (Body& b : bodies_) {
-        if (!b.alive) {
-            continue;
-        }
+    bodies_.ForEach([&](auto, Body& b) {
         if (UpdateBodyPose(b, false)) {
             checkAll_ = true; // the shapes on it take the new scale
         }
         if (b.key.role == BodyRole::Rigid) {
             SyncRigidSettings(b);
         }
-    }
+    });
     auto syncOne = [&](int i) {
-        Entry& e = entries_[i];
-        if (!e.alive) {
+        Entry* found = entries_.LiveAt(i);
+        if (found == nullptr) {
             return;
         }
+        Entry& e = *found;
         Collider* c = ResolveCollider(e.collider);
         if (c == nullptr) {
             DetachEntry(e);
-            e.alive = false;
-            freeEntries_.push_back(i);
+            entries_.Free(entries_.IdAt(i));
             return;
         }
         SyncEntry(e, *c);
@@ -331,7 +318,7 @@ void PhysicsSystem::Sync(bool full) {
             QueueWatchedChanges(*w);
         }
         if (checkAll_) {
-            for (size_t i = 0; i < entries_.size(); ++i) {
+            for (size_t i = 1; i < entries_.slotCount(); ++i) {
                 syncOne(static_cast<int>(i));
             }
         } else {
@@ -343,7 +330,7 @@ void PhysicsSystem::Sync(bool full) {
             }
         }
         for (int i : changed_) {
-            entries_[i].queued = false;
+            entries_.At(i).queued = false;
         }
         changed_.clear();
         ReleaseRoom(changed_);
@@ -357,7 +344,7 @@ void PhysicsSystem::Sync(bool full) {
     ReleaseRoom(newEntries_);
     if (!pending_.empty()) {
         for (int index : rigidBodies_) {
-            ApplyPending(bodies_[index]);
+            ApplyPending(bodies_.At(index));
         }
     }
 }
@@ -371,7 +358,7 @@ void PhysicsSystem::WriteBack() {
     // the log of watched changes.
     const size_t logged = w->WatchedChanges().size();
     for (int index : rigidBodies_) {
-        Body& b = bodies_[index];
+        Body& b = bodies_.At(index);
         BodyPose pose;
         if (b.kinematic || !world_->AwakePose(b.id, pose)) {
             continue;
@@ -454,17 +441,8 @@ void PhysicsSystem::Add(Collider& c) {
     if (c.physicsSlot_ >= 0) {
         return;
     }
-    int slot;
-    if (!freeEntries_.empty()) {
-        slot = freeEntries_.back();
-        freeEntries_.pop_back();
-    } else {
-        slot = static_cast<int>(entries_.size());
-        entries_.emplace_back();
-    }
-    Entry& e = entries_[slot];
-    e = Entry{};
-    e.alive = true;
+    const int slot = static_cast<int>(entries_.Allocate().index);
+    Entry& e = entries_.At(slot);
     e.collider = c.id();
     e.object = c.gameObject().id();
     e.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
@@ -482,16 +460,15 @@ void PhysicsSystem::Add(Collider& c) {
 void PhysicsSystem::Remove(Collider& c) {
     int slot = c.physicsSlot_;
     c.physicsSlot_ = -1;
-    if (slot < 0 || slot >= static_cast<int>(entries_.size()) || !entries_[slot].alive ||
-        !(entries_[slot].collider == c.id())) {
+    const Entry* e = slot >= 0 ? entries_.LiveAt(slot) : nullptr;
+    if (e == nullptr || !(e->collider == c.id())) {
         return;
     }
-    DetachEntry(entries_[slot]);
-    entries_[slot].alive = false;
-    freeEntries_.push_back(slot);
+    DetachEntry(entries_.At(slot));
+    entries_.Free(entries_.IdAt(slot));
     // A ball flying to the gun without its collider need not log its every move.
     World* w = CurrentWorld();
-    ObjectData* d = w ? w->Data(entries_[slot].object) : nullptr;
+    ObjectData* d = w ? w->Data(entries_.At(slot).object) : nullptr;
     if (d != nullptr) {
         d->node.watched = std::any_of(d->components.begin(), d->components.end(), [](const auto& comp) {
             auto* other = dynamic_cast<Collider*>(comp.get());
@@ -502,8 +479,8 @@ void PhysicsSystem::Remove(Collider& c) {
 
 void PhysicsSystem::Changed(Collider& c) {
     int slot = c.physicsSlot_;
-    if (slot >= 0 && slot < static_cast<int>(entries_.size()) && entries_[slot].alive &&
-        entries_[slot].collider == c.id()) {
+    const Entry* e = slot >= 0 ? entries_.LiveAt(slot) : nullptr;
+    if (e != nullptr && e->collider == c.id()) {
         Queue(slot);
     }
 }
@@ -551,7 +528,7 @@ BodyId PhysicsSystem::BodyOf(const Rigidbody& rb) const {
     if (it == bodyByKey_.end() || rit == rigidbodies_.end() || !(rit->second == rb.id())) {
         return {};
     }
-    return bodies_[it->second].id;
+    return bodies_.At(it->second).id;
 }
 
 void PhysicsSystem::AddForce(Rigidbody& rb, const Vec3& force, ForceMode mode) {

@@ -22,6 +22,7 @@
 
 #include "engine/object/Ids.h"
 #include "engine/object/WorldSystem.h"
+#include "engine/object/detail/SlotPool.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -71,7 +72,6 @@ private:
         size_t operator()(const Key& k) const noexcept;
     };
     struct Body {
-        bool alive = false;
         Key key;
         BodyId id;
         int shapes = 0;
@@ -97,13 +97,12 @@ private:
         ComponentId collider;
         ObjectId object;
         ShapeId shape;
-        int body = -1; // index in bodies_
+        int body = -1; // slot in bodies_
         // What the body was chosen by; the shape's pose and size are pushed as they are.
         ObjectId parent;
         uint32_t rigidVersion = 0; // compared for equality only (a wrap takes 2^32 Rigidbody changes)
         int layer = 0;
         bool trigger = false;
-        bool alive = false;
         bool sphere = true;
         bool queued = false; // in changed_
     };
@@ -131,13 +130,16 @@ private:
     void SendTriggers();
 
     std::unique_ptr<PhysicsWorld> world_;
-    std::deque<Entry> entries_; // in blocks: no doubling slack, entries never move
-    std::vector<int> freeEntries_;
+    struct EntryTag {};
+    struct BodyTag {};
+    // The system's own slot numbers (a collider keeps its entry's) are never stale, so both pools
+    // are used by index.
+    detail::SlotPool<Entry, EntryTag, detail::SlotGenerations, std::deque>
+        entries_;                 // in blocks: entries never move
     std::vector<int> newEntries_; // added since the last sync
     std::vector<int> changed_;    // told of a change since the last full sync
     bool checkAll_ = false;       // a body's scale changed: every collider is re-placed
-    std::vector<Body> bodies_;
-    std::vector<int> freeBodies_;
+    detail::SlotPool<Body, BodyTag> bodies_;
     std::unordered_map<Key, int, KeyHash> bodyByKey_;
     std::unordered_map<ObjectId, ComponentId> rigidbodies_; // object -> its registered Rigidbody
     uint32_t rigidVersion_ = 1;

@@ -66,6 +66,21 @@ public:
     }
     const T* Get(Id id) const { return const_cast<SlotPool*>(this)->Get(id); }
 
+    // By index, for owners that keep slot numbers where nothing stale can reach them.
+    /// The value in slot `index` if it is handed out; null for 0, a free slot or out of range.
+    T* LiveAt(uint32_t index) {
+        if (index == 0 || index >= slots_.size()) {
+            return nullptr;
+        }
+        Slot& s = slots_[index];
+        return s.live ? &s.value : nullptr;
+    }
+    /// The value in slot `index`, live or not; `index` must be below slotCount().
+    T& At(uint32_t index) { return slots_[index].value; }
+    const T& At(uint32_t index) const { return slots_[index].value; }
+    /// The handle of live slot `index`.
+    Id IdAt(uint32_t index) const { return Id{index, slots_[index].generation}; }
+
     /// Calls `fn(id, value)` for every live slot, in slot order.
     template <class Fn>
     void ForEach(Fn&& fn) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,41 @@ TEST(SlotPoolTest, TheLastFreedIsReusedFirstAndOnlyLiveSlotsAreVisited) {
         visited.push_back(id.index);
     });
     EXPECT_EQ(visited, (std::vector<uint32_t>{2, 3, 4, 5}));
+}
+
+// By index: only handed-out slots are live, and a slot's handle is the one it was handed out with
+// (the physics keeps slot numbers and frees through IdAt).
+TEST(SlotPoolTest, ByIndexOnlyHandedOutSlotsAreLiveAndIdAtFreesTheCurrentOwner) {
+    Pool pool;
+    const Id a = pool.Allocate();
+    const Id b = pool.Allocate();
+    EXPECT_EQ(pool.LiveAt(0), nullptr);
+    EXPECT_EQ(pool.LiveAt(a.index), pool.Get(a));
+    EXPECT_EQ(pool.LiveAt(9), nullptr); // past the end
+    EXPECT_EQ(pool.IdAt(b.index), b);
+    pool.At(b.index) = "b";
+    EXPECT_EQ(*pool.Get(b), "b");
+
+    pool.Free(pool.IdAt(a.index));
+    EXPECT_EQ(pool.LiveAt(a.index), nullptr);
+    const Id again = pool.Allocate();
+    EXPECT_EQ(pool.IdAt(a.index), again); // the new generation, not the freed one
+    pool.Free(pool.IdAt(a.index));
+    EXPECT_EQ(pool.Get(again), nullptr);
+    EXPECT_NE(pool.LiveAt(b.index), nullptr);
+}
+
+// A deque store (the physics keeps its entries in blocks that never move) behaves the same.
+TEST(SlotPoolTest, ADequeStoreKeepsValuesInPlace) {
+    SlotPool<std::string, struct DequeTag, SlotGenerations, std::deque> pool;
+    const auto first = pool.Allocate();
+    std::string* kept = &pool.At(first.index);
+    *kept = "stays";
+    for (int i = 0; i < 1000; ++i) {
+        pool.Allocate();
+    }
+    EXPECT_EQ(&pool.At(first.index), kept);
+    EXPECT_EQ(*pool.Get(first), "stays");
 }
 
 TEST(SlotPoolTest, GenerationsSkipZeroWhenTheyWrap) {
