@@ -1,5 +1,10 @@
 #include "game/ui/ColorButtons.h"
 
+#include "game/core/GameMgr.h"
+#include "game/player/Player.h"
+#include "game/ui/Panels.h"
+#include "game/ui/UIMgr.h"
+
 #include "engine/object/World.h"
 #include "engine/render/ColourMarks.h"
 #include "engine/ui/Image.h"
@@ -67,6 +72,26 @@ std::optional<engine::ui::Rect> PackColorButtons(engine::Transform group, const 
         }
     }
     return litRect;
+}
+
+std::optional<engine::ui::Rect> LayOutColorButtons(engine::Vec2 screen) {
+    auto* panel =
+        Mgr::UIMgr::HasInstance() ? Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor) : nullptr;
+    if (panel == nullptr) {
+        return std::nullopt;
+    }
+    // The colour chosen lights at once; until one is chosen, the gun's own.
+    std::optional<ColorEeum> current;
+    if (const auto* colours = dynamic_cast<const PanelChangeWeaponColor*>(panel)) {
+        current = colours->chosenColor;
+    }
+    Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
+    if (Player* player = gm != nullptr ? gm->player.Get() : nullptr; player != nullptr && !current) {
+        if (IWeapon* w = player->CurrentWeapon()) {
+            current = w->GetCurrentColor();
+        }
+    }
+    return PackColorButtons(panel->transform().Find("ButtonGroup"), ColorStripFor(screen), current);
 }
 
 void ShowButtonShape(engine::Transform button, const std::string& picture, engine::Color shown) {

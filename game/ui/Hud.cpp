@@ -1,13 +1,10 @@
 #include "game/ui/Hud.h"
 
-#include "game/core/GameMgr.h"
 #include "game/enemies/Enemey.h"
 #include "game/enemies/EnemyMgr.h"
 #include "game/levels/LevelStageMgr.h"
 #include "game/levels/LevelsMgr.h"
-#include "game/player/Player.h"
 #include "game/ui/ColorButtons.h"
-#include "game/ui/Panels.h"
 #include "game/ui/PlayProgress.h"
 #include "game/ui/UIMgr.h"
 
@@ -21,6 +18,7 @@
 #include "engine/ui/Text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Vantrok::GameLogic::UI {
 
@@ -28,7 +26,32 @@ ENGINE_REGISTER_COMPONENT(Hud);
 
 namespace {
 
-constexpr int kMaxPips = 4;
+// Measures as fractions of `unit`, the shorter side of the screen.
+constexpr float kEdgePad = 0.025f;     ///< the top bar's texts from the screen's edges
+constexpr float kTopLine = 0.055f;     ///< the top bar's line height
+constexpr float kBannerHeight = 0.11f; ///< the "Stage clear" banner's height
+constexpr float kReticleSide = 0.05f;  ///< the reticle's side
+// Measures as fractions of the top bar's line.
+constexpr float kLevelTextSize = 0.8f;   ///< "Level N"'s font size
+constexpr float kEnemiesTextSize = 0.7f; ///< the enemy count's font size
+constexpr float kPipsWidth = 3.0f;       ///< the pips' box width
+constexpr float kPipSide = 0.42f;        ///< a pip's side
+// Pips, as fractions (or multiples) of a pip's side.
+constexpr float kLitPipScale = 1.35f; ///< the current stage's pip is larger
+constexpr float kPipPitch = 2.2f;     ///< centre to centre
+const engine::Color kLitPipColor(1.0f, 0.85f, 0.3f, 1.0f);
+const engine::Color kPipColor(1.0f, 1.0f, 1.0f, 0.35f);
+constexpr float kTopTextWidth = 0.4f; ///< each of the top bar's texts, a fraction of the screen's width
+// The banner, as fractions of its height; its centre as a fraction of the screen's height.
+constexpr float kBannerAspect = 6.0f; ///< width for its height (the screen's width at most)
+constexpr float kBannerTextSize = 0.6f;
+constexpr float kBannerHeightUp = 0.7f;
+// The reticle's bars, as fractions of its side; the centre dot as a multiple of a bar's width.
+constexpr float kReticleBarLength = 0.34f;
+constexpr float kReticleBarWidth = 0.07f;
+constexpr float kReticleDotScale = 1.5f;
+/// The frame round the current colour's button: its edge, a fraction of the button's width.
+constexpr float kFrameEdge = 0.08f;
 
 void Place(engine::Transform node, engine::Vec2 anchor, engine::Vec2 pivot, engine::Vec2 pos,
            engine::Vec2 size) {
@@ -91,89 +114,102 @@ void Hud::Read() {
     shown_.reticle = engine::Input::GetMouseButton(0) && !engine::ui::EventSystem::IsPointerOverUI();
 }
 
+void Hud::FindNodes() {
+    const engine::Transform root = transform();
+    nodes_.top = root.Find("Top");
+    nodes_.level = nodes_.top ? nodes_.top.Find("LevelText") : engine::Transform();
+    nodes_.enemies = nodes_.top ? nodes_.top.Find("EnemiesText") : engine::Transform();
+    nodes_.pips = nodes_.top ? nodes_.top.Find("Pips") : engine::Transform();
+    for (int i = 0; i < kMaxPips; ++i) {
+        nodes_.pip[i] = nodes_.pips ? nodes_.pips.Find("Pip" + std::to_string(i + 1)) : engine::Transform();
+    }
+    nodes_.banner = root.Find("Banner");
+    nodes_.bannerLabel = nodes_.banner ? nodes_.banner.Find("Label") : engine::Transform();
+    nodes_.reticle = root.Find("Reticle");
+    const char* const bars[] = {"N", "S", "E", "W", "Dot"};
+    for (std::size_t i = 0; i < nodes_.reticleParts.size(); ++i) {
+        nodes_.reticleParts[i] = nodes_.reticle ? nodes_.reticle.Find(bars[i]) : engine::Transform();
+    }
+    nodes_.frame = root.Find("Frame");
+}
+
+bool Hud::Nodes::AllAlive() const {
+    const auto alive = [](const auto& list) {
+        return std::all_of(list.begin(), list.end(), [](engine::Transform t) { return t.IsAlive(); });
+    };
+    return top && level && enemies && pips && alive(pip) && banner && bannerLabel && reticle &&
+           alive(reticleParts) && frame;
+}
+
 void Hud::Layout() {
+    // The handles go null when their node is destroyed (a level replaced); a missing node is
+    // looked for again each frame, in case it is added later.
+    if (!nodes_.AllAlive()) {
+        FindNodes();
+    }
     // The canvas scales what is placed here: sizes are in its units, and `screen` is the window in
     // those units. The HUD is in proportion to the shorter side (the user's UI size on top).
     const float scale = engine::ui::CanvasScale(transform());
     const engine::Vec2 screen = engine::Input::screenSize() / scale;
     const float unit = std::min(screen.x, screen.y) * engine::ui::Canvas::UserScale();
-    const float pad = 0.025f * unit;
-    const engine::Transform top = transform().Find("Top");
+    const float pad = kEdgePad * unit;
+    const engine::Transform top = nodes_.top;
     Show(top, shown_.inPlay);
     if (shown_.inPlay && top) {
-        const float line = 0.055f * unit;
+        const float line = kTopLine * unit;
         Place(top, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {screen.x, line + 2 * pad});
-        const engine::Transform level = top.Find("LevelText");
-        Place(level, {0, 0.5f}, {0, 0.5f}, {pad, 0}, {screen.x * 0.4f, line});
-        SetText(level, shown_.level, line * 0.8f);
-        const engine::Transform left = top.Find("EnemiesText");
-        Place(left, {1, 0.5f}, {1, 0.5f}, {-pad, 0}, {screen.x * 0.4f, line});
+        const float textWidth = screen.x * kTopTextWidth;
+        Place(nodes_.level, {0, 0.5f}, {0, 0.5f}, {pad, 0}, {textWidth, line});
+        SetText(nodes_.level, shown_.level, line * kLevelTextSize);
+        Place(nodes_.enemies, {1, 0.5f}, {1, 0.5f}, {-pad, 0}, {textWidth, line});
         const int next = shown_.nextStageEnemies;
-        SetText(left,
+        SetText(nodes_.enemies,
                 next >= 0 ? "Next stage: " + std::to_string(next) + (next == 1 ? " enemy" : " enemies")
                           : "Enemies left: " + std::to_string(shown_.enemiesLeft),
-                line * 0.7f);
-        const engine::Transform pips = top.Find("Pips");
-        Place(pips, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {line * 3, line});
-        const float pip = line * 0.42f;
+                line * kEnemiesTextSize);
+        Place(nodes_.pips, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {line * kPipsWidth, line});
+        const float pip = line * kPipSide;
         for (int i = 0; i < kMaxPips; ++i) {
-            const engine::Transform p = pips ? pips.Find("Pip" + std::to_string(i + 1)) : engine::Transform();
+            const engine::Transform p = nodes_.pip[i];
             Show(p, i < shown_.stages);
             const bool lit = i == shown_.stage;
-            const float side = lit ? pip * 1.35f : pip;
+            const float side = lit ? pip * kLitPipScale : pip;
             const float x =
-                (static_cast<float>(i) - 0.5f * static_cast<float>(shown_.stages - 1)) * pip * 2.2f;
+                (static_cast<float>(i) - 0.5f * static_cast<float>(shown_.stages - 1)) * pip * kPipPitch;
             Place(p, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {side, side});
             if (auto* image = p ? p.gameObject().GetComponent<engine::ui::Image>() : nullptr) {
-                image->color =
-                    lit ? engine::Color(1.0f, 0.85f, 0.3f, 1.0f) : engine::Color(1.0f, 1.0f, 1.0f, 0.35f);
+                image->color = lit ? kLitPipColor : kPipColor;
             }
         }
     }
-    const engine::Transform banner = transform().Find("Banner");
+    const engine::Transform banner = nodes_.banner;
     Show(banner, shown_.banner);
     if (shown_.banner) {
-        const float h = 0.11f * unit;
-        Place(banner, {0.5f, 0.7f}, {0.5f, 0.5f}, {0, 0}, {std::min(screen.x, h * 6.0f), h});
-        SetText(banner.Find("Label"), "Stage clear", h * 0.6f);
+        const float h = kBannerHeight * unit;
+        Place(banner, {0.5f, kBannerHeightUp}, {0.5f, 0.5f}, {0, 0},
+              {std::min(screen.x, h * kBannerAspect), h});
+        SetText(nodes_.bannerLabel, "Stage clear", h * kBannerTextSize);
     }
-    const engine::Transform reticle = transform().Find("Reticle");
+    const engine::Transform reticle = nodes_.reticle;
     Show(reticle, shown_.reticle);
     if (shown_.reticle) {
-        const float side = 0.05f * unit;
+        const float side = kReticleSide * unit;
         const engine::Vec2 p = engine::Input::mousePosition() / scale;
         Place(reticle, {0, 0}, {0.5f, 0.5f}, p, {side, side});
-        const float bar = side * 0.34f, thick = std::max(2.0f / scale, side * 0.07f);
-        Place(reticle.Find("N"), {0.5f, 1}, {0.5f, 1}, {0, 0}, {thick, bar});
-        Place(reticle.Find("S"), {0.5f, 0}, {0.5f, 0}, {0, 0}, {thick, bar});
-        Place(reticle.Find("E"), {1, 0.5f}, {1, 0.5f}, {0, 0}, {bar, thick});
-        Place(reticle.Find("W"), {0, 0.5f}, {0, 0.5f}, {0, 0}, {bar, thick});
-        Place(reticle.Find("Dot"), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {thick * 1.5f, thick * 1.5f});
+        const float bar = side * kReticleBarLength, thick = std::max(2.0f / scale, side * kReticleBarWidth);
+        const auto& [n, s, e, w, dot] = nodes_.reticleParts;
+        Place(n, {0.5f, 1}, {0.5f, 1}, {0, 0}, {thick, bar});
+        Place(s, {0.5f, 0}, {0.5f, 0}, {0, 0}, {thick, bar});
+        Place(e, {1, 0.5f}, {1, 0.5f}, {0, 0}, {bar, thick});
+        Place(w, {0, 0.5f}, {0, 0.5f}, {0, 0}, {bar, thick});
+        Place(dot, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {thick * kReticleDotScale, thick * kReticleDotScale});
     }
-    // The colour buttons: packed from the left, the current colour's highlighted.
-    std::optional<engine::ui::Rect> lit;
-    if (auto* panel = Mgr::UIMgr::HasInstance()
-                          ? Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor)
-                          : nullptr) {
-        // The colour chosen lights at once; until one is chosen, the gun's own.
-        std::optional<ColorEeum> current;
-        if (const auto* colours = dynamic_cast<const PanelChangeWeaponColor*>(panel)) {
-            current = colours->chosenColor;
-        }
-        Mgr::GameMgr* gm = Mgr::GameMgr::Instance().Get();
-        if (Player* player = gm != nullptr ? gm->player.Get() : nullptr; player != nullptr && !current) {
-            if (IWeapon* w = player->CurrentWeapon()) {
-                current = w->GetCurrentColor();
-            }
-        }
-        const ColorStrip strip = ColorStripFor(screen);
-        lit = PackColorButtons(panel->transform().Find("ButtonGroup"), strip, current);
-    }
+    const std::optional<engine::ui::Rect> lit = LayOutColorButtons(screen);
     // A white frame behind the current colour's button (the HUD draws under the panels).
-    const engine::Transform frame = transform().Find("Frame");
+    const engine::Transform frame = nodes_.frame;
     Show(frame, lit.has_value() && shown_.inPlay);
     if (lit && shown_.inPlay) {
-        const float edge = std::max(2.0f / scale, lit->width() / scale * 0.08f);
+        const float edge = std::max(2.0f / scale, lit->width() / scale * kFrameEdge);
         // The button's rectangle is in pixels; the frame is placed in the canvas's units.
         Place(frame, {0, 0}, {0, 0}, lit->min / scale - engine::Vec2(edge),
               lit->size() / scale + engine::Vec2(2 * edge));

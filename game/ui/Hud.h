@@ -6,6 +6,9 @@
 // while it is held. It sits first under the UI root, so every panel draws over it, takes
 // no pointer hits, and lays itself out from the window's size every frame.
 #include "engine/object/Component.h"
+#include "engine/object/GameObject.h"
+
+#include <array>
 
 #include <string>
 
@@ -34,8 +37,21 @@ protected:
 private:
     void Read();
     void Layout();
+    void FindNodes();
+
+    static constexpr int kMaxPips = 4;
+    /// The nodes laid out each frame, found by name once.
+    struct Nodes {
+        engine::Transform top, level, enemies, pips;
+        std::array<engine::Transform, kMaxPips> pip;
+        engine::Transform banner, bannerLabel, reticle;
+        std::array<engine::Transform, 5> reticleParts; ///< N, S, E, W, Dot
+        engine::Transform frame;
+        bool AllAlive() const;
+    };
 
     Shown shown_;
+    Nodes nodes_;
 };
 
 } // namespace Vantrok::GameLogic::UI

@@ -7,6 +7,7 @@
 #include "game/ui/Hud.h"
 #include "game/ui/UIMgr.h"
 
+#include "engine/object/World.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/support/GameSession.h"
@@ -165,6 +166,28 @@ TEST_P(HudE2ETest, ShowsLevelStagesEnemiesAndPackedHighlightedButtons) {
     game.Frames(1);
     EXPECT_FALSE(TheHud().shown().inPlay);
     EXPECT_FALSE(GameObject::Find("Hud").transform().Find("Banner").gameObject().activeSelf());
+}
+
+// The HUD keeps its nodes between frames; one destroyed and made again (a level replaced) is found
+// and laid out again, not left as it was made.
+TEST(HudNodesE2ETest, ANodeMadeAgainIsFoundAndLaidOut) {
+    AssetCopy assets;
+    GameSession game(assets.root());
+    ASSERT_TRUE(game.booted());
+    game.Frames(2);
+    game.Tap(game.ScreenCentre());
+    game.Frames(20);
+    ASSERT_TRUE(TheHud().shown().inPlay);
+    const Transform top = GameObject::Find("Hud").transform().Find("Top");
+    Destroy(top.Find("EnemiesText").gameObject());
+    game.Frames(1);
+    ASSERT_FALSE(top.Find("EnemiesText"));
+    GameObject made = World::Current().CreateObject("EnemiesText", top);
+    made.AddComponent<ui::RectTransform>();
+    auto* text = made.AddComponent<ui::Text>();
+    game.Frames(1);
+    EXPECT_EQ(text->text, "Enemies left: " + std::to_string(TheHud().shown().enemiesLeft));
+    EXPECT_GT(made.GetComponent<ui::RectTransform>()->sizeDelta.x, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HudE2ETest, ::testing::ValuesIn(kLevels),
