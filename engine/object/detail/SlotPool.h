@@ -18,7 +18,8 @@ struct SlotGenerations {
     static uint32_t OnAllocate(uint32_t stored) { return stored; }
 };
 
-template <class T, class Tag, class Generations = SlotGenerations, template <class> class Store = std::vector>
+template <class T, class Tag, class Generations = SlotGenerations,
+          template <class...> class Store = std::vector>
 class SlotPool {
 public:
     using Id = Handle<Tag>;
