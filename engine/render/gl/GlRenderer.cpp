@@ -103,6 +103,17 @@ constexpr int kMeshInstanceFloats = 25; // model (16), colour (4), face tint (4)
 constexpr int kBallInstanceFloats = 8;  // centre + radius (4), colour (4)
 constexpr int kUiVertexFloats = 8;      // position (2), uv (2), colour (4)
 
+// An empty colour texture of `size` to draw into, read back with linear filtering. The smoothing
+// passes sample past the border: the edge pixels, not the far side's.
+void AllocateTargetTexture(GLuint tex, glm::ivec2 size) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 void UploadImage(GLuint tex, const Image& image, bool mipmaps) {
     // Rows go in bottom first, so v = 0 is the bottom of the picture as in every mesh's uvs.
     std::vector<std::uint8_t> flipped(image.rgba.size());
@@ -820,13 +831,7 @@ bool Renderer::Impl::SceneTarget(glm::ivec2 size) {
         glGenRenderbuffers(1, &sceneDepth);
     }
     sceneSize = size;
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The smoothing passes sample past the border: the edge pixels, not the far side's.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    AllocateTargetTexture(sceneColor, size);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
@@ -850,13 +855,7 @@ bool Renderer::Impl::SmoothTarget(glm::ivec2 size) {
         glGenTextures(1, &smoothColor);
     }
     smoothSize = size;
-    glBindTexture(GL_TEXTURE_2D, smoothColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The smoothing passes sample past the border: the edge pixels, not the far side's.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    AllocateTargetTexture(smoothColor, size);
     glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
