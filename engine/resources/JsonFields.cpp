@@ -4,11 +4,31 @@
 #include "engine/resources/JsonText.h"
 #include "engine/resources/Limits.h"
 
+#include <algorithm>
+
 namespace engine {
 
 using nlohmann::json;
 
 // ---------------- reading ----------------
+
+std::string ReadComponentFields(Component& c, const json& fields, std::vector<PendingReference>& references) {
+    JsonReadVisitor reader(fields);
+    c.Fields(reader);
+    c.OnFieldsWritten(); // also after a problem: the fields before it were written
+    if (!reader.error.empty()) {
+        return reader.error;
+    }
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (std::find(reader.seen.begin(), reader.seen.end(), it.key()) == reader.seen.end()) {
+            return "unknown field \"" + it.key() + "\"";
+        }
+    }
+    for (PendingReference& r : reader.references) {
+        references.push_back(std::move(r));
+    }
+    return "";
+}
 
 const json* JsonReadVisitor::Value(const char* name) {
     const json* cur = stack_.back();

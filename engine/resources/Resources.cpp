@@ -162,20 +162,9 @@ bool ApplyFields(Component& c, const json& fields, const std::string& where, Bui
         SetError(ctx, where + ": \"fields\" must be an object");
         return false;
     }
-    JsonReadVisitor reader(fields);
-    c.Fields(reader);
-    if (!reader.error.empty()) {
-        SetError(ctx, where + ": " + reader.error);
+    if (std::string problem = ReadComponentFields(c, fields, ctx.refs); !problem.empty()) {
+        SetError(ctx, where + ": " + problem);
         return false;
-    }
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (std::find(reader.seen.begin(), reader.seen.end(), it.key()) == reader.seen.end()) {
-            SetError(ctx, where + ": unknown field \"" + it.key() + "\"");
-            return false;
-        }
-    }
-    for (PendingReference& r : reader.references) {
-        ctx.refs.push_back(std::move(r));
     }
     return true;
 }
