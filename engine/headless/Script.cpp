@@ -15,8 +15,6 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-WorldToScreenFn g_worldToScreen = nullptr;
-
 bool ReadPoint(const json& v, int n, Vec3& out) {
     if (!v.is_array() || static_cast<int>(v.size()) != n) {
         return false;
@@ -29,13 +27,6 @@ bool ReadPoint(const json& v, int n, Vec3& out) {
     return true;
 }
 } // namespace
-
-void SetWorldToScreen(WorldToScreenFn fn) {
-    g_worldToScreen = fn;
-}
-std::optional<Vec2> WorldToScreen(const Vec3& p) {
-    return g_worldToScreen != nullptr ? g_worldToScreen(p) : std::nullopt;
-}
 
 std::optional<Script> Script::Parse(const std::string& text, std::string& error) {
     if (text.size() > limits::kMaxScriptBytes) {
@@ -161,7 +152,8 @@ void ScriptPlayer::BeforeFrame(double frameTime) {
             Input::Feed({InputEvent::Kind::PointerUp, p, {}});
             break;
         case ScriptStep::Action::TapWorld: {
-            std::optional<Vec2> sp = WorldToScreen(s.point);
+            const std::optional<Vec2> sp =
+                worldToScreen_ != nullptr ? worldToScreen_(s.point) : std::optional<Vec2>();
             if (!sp) {
                 afterFrame_.push_back(s); // reported after the frame, in order with the trace
                 break;
@@ -193,7 +185,11 @@ bool ScriptPlayer::AfterFrame() {
                 trace_->Dump(s.text);
             }
         } else if (s.action == ScriptStep::Action::TapWorld) {
-            Log::Warning("script: tapWorld needs a main camera; none is in the scene");
+            if (worldToScreen_ == nullptr) {
+                Log::Warning("script: tapWorld has no way to the screen in this run");
+            } else {
+                Log::Warning("script: tapWorld needs a main camera; none is in the scene");
+            }
         } else if (s.action == ScriptStep::Action::Quit) {
             quit_ = true;
         }

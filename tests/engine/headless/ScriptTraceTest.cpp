@@ -102,7 +102,7 @@ TEST(ScriptTest, ARunWithoutQuitEndsTenGameSecondsAfterTheLastStepUnlessALimitSa
     }
 }
 
-std::vector<std::string> RunOnce(const std::string& scriptText) {
+std::vector<std::string> RunOnce(const std::string& scriptText, WorldToScreenFn worldToScreen = nullptr) {
     TempAssets assets;
     assets.Write("Scenes/BuildList.json", R"({"scenes": ["S"]})");
     assets.Write(
@@ -117,6 +117,7 @@ std::vector<std::string> RunOnce(const std::string& scriptText) {
     EXPECT_TRUE(options.script) << error;
     options.trace = &trace;
     options.seconds = 2.0;
+    options.worldToScreen = worldToScreen;
     RunHeadless(world, options);
     return trace.lines();
 }
@@ -156,6 +157,36 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_TRUE(rec(4)["tree"].is_null());
     EXPECT_EQ(rec(5)["tree"]["name"], "/");
     EXPECT_EQ(rec(5)["tree"]["children"][0]["name"], "Root");
+}
+
+// A "tapWorld" taps where the run's projection puts the point; a point it cannot place, or a run
+// without a projection, taps nothing and says why.
+TEST(TraceTest, ATapAtAWorldPointGoesThroughTheRunsProjection) {
+    const std::string script = R"([
+        {"t": 0.1, "tapWorld": [10, 20, 1]},
+        {"t": 0.3, "tapWorld": [10, 20, -1]},
+        {"t": 0.5, "quit": true}
+    ])";
+    // Tenfold across, nothing behind the viewer (z < 0).
+    const WorldToScreenFn projection = [](const Vec3& p) -> std::optional<Vec2> {
+        if (p.z < 0.0f) {
+            return std::nullopt;
+        }
+        return Vec2(p.x * 10.0f, p.y * 10.0f);
+    };
+    const auto texts = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (size_t i = 1; i < lines.size(); ++i) { // after the scene load's line
+            out.push_back(nlohmann::json::parse(lines[i])["text"]);
+        }
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(
+        texts(RunOnce(script, projection)),
+        (Texts{"press at 100,200", "release", "script: tapWorld needs a main camera; none is in the scene"}));
+    EXPECT_EQ(texts(RunOnce(script)), (Texts{"script: tapWorld has no way to the screen in this run",
+                                             "script: tapWorld has no way to the screen in this run"}));
 }
 
 TEST(TraceTest, GameEventsBecomeEventLinesWhileTheTraceLives) {
