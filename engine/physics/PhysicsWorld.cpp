@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/object/detail/SlotPool.h"
 #include "engine/physics/detail/BulletMemory.h"
 #include "engine/physics/detail/ContactSolver.h"
 #include "engine/physics/detail/Shapes.h"
@@ -139,18 +140,14 @@ private:
 
 // The shape's pose is its compound child's transform, its size the Bullet shape's.
 struct ShapeSlot {
-    uint32_t generation = 1;
     uint32_t body = 0;  // body slot
     uint32_t child = 0; // index among the body's shapes == child index in its compound
-    bool alive = false;
     uint64_t serial = 0;
     uint64_t user = 0;
     std::shared_ptr<btConvexInternalShape> shape; // a sphere is shared by every shape of its radius
 };
 
 struct BodySlot {
-    uint32_t generation = 1;
-    bool alive = false;
     bool inWorld = false;
     bool aabbDirty = false;
     bool compoundDirty = false;
@@ -179,14 +176,13 @@ struct PhysicsWorld::Impl {
     detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
-    std::vector<BodySlot> bodies;
-    std::vector<uint32_t> freeBodies;
-    std::deque<ShapeSlot> shapes; // in blocks: no doubling slack, slots never move
-    std::vector<uint32_t> freeShapes;
+    // A body's or shape's slot number is its handle's index; Bullet objects carry their body's in
+    // their user index.
+    detail::SlotPool<BodySlot, PhysicsBodyTag> bodies;
+    // In blocks: no doubling slack, slots never move.
+    detail::SlotPool<ShapeSlot, PhysicsShapeTag, detail::SlotGenerations, std::deque> shapes;
     std::vector<uint32_t> dirtyBodies;
     uint64_t nextSerial = 1;
-    size_t bodyCount = 0;
-    size_t shapeCount = 0;
     int triggerBodies = 0;
 
     struct Pair {
@@ -247,11 +243,11 @@ struct PhysicsWorld::Impl {
     }
 
     ~Impl() {
-        for (auto& b : bodies) {
+        bodies.ForEach([&](BodyId, BodySlot& b) {
             if (b.inWorld) {
                 world.removeRigidBody(b.object.get());
             }
-        }
+        });
         for (Retired& r : retired) {
             world.removeRigidBody(r.object.get());
         }
@@ -271,7 +267,7 @@ struct PhysicsWorld::Impl {
     // Moves the body's Bullet object (in the world) into `retired`, leaving the slot a fresh one
     // out of the world at the same pose and velocity.
     Retired& Retire(uint32_t slot) {
-        BodySlot& b = bodies[slot];
+        BodySlot& b = bodies.At(slot);
         std::unique_ptr<btRigidBody> kept = std::move(b.object);
         btRigidBody& old = *kept;
         if (btBroadphaseProxy* proxy = old.getBroadphaseHandle()) {
@@ -299,7 +295,7 @@ struct PhysicsWorld::Impl {
         info.m_startWorldTransform = pose;
         auto object = std::make_unique<btRigidBody>(info);
         object->setUserIndex(static_cast<int>(slot));
-        object->setUserIndex2(static_cast<int>(bodies[slot].generation));
+        object->setUserIndex2(static_cast<int>(bodies.IdAt(slot).generation));
         return object;
     }
 
@@ -332,33 +328,22 @@ struct PhysicsWorld::Impl {
         retired.clear();
     }
 
-    BodySlot* Get(BodyId id) {
-        if (id.index == 0 || id.index > bodies.size()) {
-            return nullptr;
-        }
-        BodySlot& b = bodies[id.index - 1];
-        return b.alive && b.generation == id.generation ? &b : nullptr;
-    }
-    const BodySlot* Get(BodyId id) const { return const_cast<Impl*>(this)->Get(id); }
-    ShapeSlot* Get(ShapeId id) {
-        if (id.index == 0 || id.index > shapes.size()) {
-            return nullptr;
-        }
-        ShapeSlot& s = shapes[id.index - 1];
-        return s.alive && s.generation == id.generation ? &s : nullptr;
-    }
-    const ShapeSlot* Get(ShapeId id) const { return const_cast<Impl*>(this)->Get(id); }
+    BodySlot* Get(BodyId id) { return bodies.Get(id); }
+    const BodySlot* Get(BodyId id) const { return bodies.Get(id); }
+    ShapeSlot* Get(ShapeId id) { return shapes.Get(id); }
+    const ShapeSlot* Get(ShapeId id) const { return shapes.Get(id); }
 
-    BodyId IdOf(uint32_t slot) const { return BodyId{slot + 1, bodies[slot].generation}; }
-    ShapeId ShapeIdOf(uint32_t slot) const { return ShapeId{slot + 1, shapes[slot].generation}; }
+    BodyId IdOf(uint32_t slot) const { return bodies.IdAt(slot); }
+    ShapeId ShapeIdOf(uint32_t slot) const { return shapes.IdAt(slot); }
 
     // The shape a hit names: a child of a compound, or the body's only shape.
     ShapeId ShapeOfHit(const btCollisionObject* obj, int childIndex) const {
-        uint32_t slot = static_cast<uint32_t>(obj->getUserIndex());
-        if (slot >= bodies.size() || !bodies[slot].alive) {
+        // A retired object's user index is -1, out of the pool's range.
+        const BodySlot* body = bodies.LiveAt(static_cast<uint32_t>(obj->getUserIndex()));
+        if (body == nullptr) {
             return {};
         }
-        const BodySlot& b = bodies[slot];
+        const BodySlot& b = *body;
         if (b.shapes.empty()) {
             return {};
         }
@@ -379,7 +364,7 @@ struct PhysicsWorld::Impl {
             return nullptr;
         }
         if (b.shapes.size() == 1 && !b.settings.compound && IsIdentity(b.compound->getChildTransform(0))) {
-            return shapes[b.shapes[0]].shape.get();
+            return shapes.At(b.shapes[0]).shape.get();
         }
         return b.compound.get();
     }
@@ -399,7 +384,7 @@ struct PhysicsWorld::Impl {
     }
 
     void MarkDirty(uint32_t slot) {
-        BodySlot& b = bodies[slot];
+        BodySlot& b = bodies.At(slot);
         if (!b.aabbDirty) {
             b.aabbDirty = true;
             dirtyBodies.push_back(slot);
@@ -419,7 +404,7 @@ struct PhysicsWorld::Impl {
     // Puts the body into the world in its current state; every change of kind, layer, trigger flag
     // or shape type comes through here, so the pair cache never holds pairs made under old rules.
     void AddToWorld(uint32_t slot) {
-        BodySlot& b = bodies[slot];
+        BodySlot& b = bodies.At(slot);
         RemoveFromWorld(b);
         btCollisionShape* shape = WantedShape(b);
         if (!shape) {
@@ -482,7 +467,7 @@ struct PhysicsWorld::Impl {
     // filter go (one pass over the pairs, where a removal takes two), and the broadphase looks for
     // the pairs the new one allows at once.
     void Refilter(uint32_t slot) {
-        BodySlot& b = bodies[slot];
+        BodySlot& b = bodies.At(slot);
         btRigidBody& rb = *b.object;
         btBroadphaseProxy* proxy = rb.getBroadphaseHandle();
         pairCache.removeOverlappingPairsContainingProxy(proxy, &dispatcher);
@@ -499,14 +484,14 @@ struct PhysicsWorld::Impl {
     void Flush() {
         RemoveRetired();
         for (uint32_t slot : dirtyBodies) {
-            BodySlot& b = bodies[slot];
-            if (!b.alive || !b.aabbDirty) {
+            BodySlot* b = bodies.LiveAt(slot);
+            if (b == nullptr || !b->aabbDirty) {
                 continue;
             }
-            b.aabbDirty = false;
-            Settle(b);
-            if (b.inWorld) {
-                world.updateSingleAabb(b.object.get());
+            b->aabbDirty = false;
+            Settle(*b);
+            if (b->inWorld) {
+                world.updateSingleAabb(b->object.get());
             }
         }
         dirtyBodies.clear();
@@ -514,7 +499,7 @@ struct PhysicsWorld::Impl {
 
     // Re-evaluates the body's collision shape after its shape list changed.
     void ShapesChanged(uint32_t slot) {
-        BodySlot& b = bodies[slot];
+        BodySlot& b = bodies.At(slot);
         b.compoundDirty = true;
         btCollisionShape* wanted = WantedShape(b);
         if (!b.inWorld || wanted != b.object->getCollisionShape()) {
@@ -551,10 +536,10 @@ struct PhysicsWorld::Impl {
                 }
                 ShapeId sa = ShapeOfHit(a, pt.m_index0);
                 ShapeId sb = ShapeOfHit(b, pt.m_index1);
-                if (!sa || !sb) {
+                if (sa.IsNull() || sb.IsNull()) {
                     continue;
                 }
-                uint64_t serA = shapes[sa.index - 1].serial, serB = shapes[sb.index - 1].serial;
+                uint64_t serA = shapes.At(sa.index).serial, serB = shapes.At(sb.index).serial;
                 if (serB < serA) {
                     std::swap(serA, serB);
                     std::swap(sa, sb);
@@ -580,20 +565,20 @@ Vec3 PhysicsWorld::Gravity() const {
 }
 void PhysicsWorld::SetGravity(const Vec3& g) {
     m_impl->world.setGravity(ToBt(g));
-    for (auto& b : m_impl->bodies) {
-        if (b.alive && b.settings.kind == BodyKind::Dynamic && b.settings.useGravity) {
+    m_impl->bodies.ForEach([&](BodyId, BodySlot& b) {
+        if (b.settings.kind == BodyKind::Dynamic && b.settings.useGravity) {
             b.object->setGravity(ToBt(g));
         }
-    }
+    });
 }
 
 void PhysicsWorld::SetLayers(const PhysicsLayers& layers) {
     m_impl->layers = layers;
-    for (uint32_t i = 0; i < m_impl->bodies.size(); ++i) {
-        if (m_impl->bodies[i].alive && m_impl->bodies[i].inWorld) {
-            m_impl->AddToWorld(i);
+    m_impl->bodies.ForEach([&](BodyId id, BodySlot& b) {
+        if (b.inWorld) {
+            m_impl->AddToWorld(id.index);
         }
-    }
+    });
 }
 const PhysicsLayers& PhysicsWorld::Layers() const {
     return m_impl->layers;
@@ -601,22 +586,13 @@ const PhysicsLayers& PhysicsWorld::Layers() const {
 
 BodyId PhysicsWorld::CreateBody(const BodySettings& settings) {
     Impl& w = *m_impl;
-    uint32_t slot;
-    if (!w.freeBodies.empty()) {
-        slot = w.freeBodies.back();
-        w.freeBodies.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(w.bodies.size());
-        w.bodies.emplace_back();
-    }
-    BodySlot& b = w.bodies[slot];
-    b.alive = true;
+    const BodyId id = w.bodies.Allocate();
+    BodySlot& b = w.bodies.At(id.index);
     b.settings = settings;
     b.settings.layer = std::clamp(settings.layer, 0, kLayerCount - 1);
-    b.object = w.NewObject(slot, ToBt(settings.position, settings.rotation));
+    b.object = w.NewObject(id.index, ToBt(settings.position, settings.rotation));
     b.compound = std::make_unique<detail::Compound>(settings.shapeTree);
-    ++w.bodyCount;
-    return w.IdOf(slot);
+    return id;
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -627,28 +603,22 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     }
     Impl::Retired* retired = nullptr;
     if (b->inWorld) {
-        retired = &w.Retire(id.index - 1);
+        retired = &w.Retire(id.index);
         retired->compound = std::move(b->compound);
     }
     for (uint32_t s : b->shapes) {
-        ShapeSlot& sh = w.shapes[s];
-        sh.alive = false;
-        ++sh.generation;
+        ShapeSlot& sh = w.shapes.At(s);
         if (retired != nullptr) {
             retired->shapes.push_back(std::move(sh.shape));
         }
         sh.shape.reset();
-        w.freeShapes.push_back(s);
-        --w.shapeCount;
+        w.shapes.Free(w.shapes.IdAt(s));
     }
     b->shapes.clear();
     b->object.reset();
     b->compound.reset();
-    b->alive = false;
     b->aabbDirty = false;
-    ++b->generation;
-    w.freeBodies.push_back(id.index - 1);
-    --w.bodyCount;
+    w.bodies.Free(id);
 }
 
 bool PhysicsWorld::IsValid(BodyId body) const {
@@ -670,7 +640,7 @@ void PhysicsWorld::SetPose(BodyId id, const Vec3& position, const Quat& rotation
     if (b->settings.kind == BodyKind::Dynamic) {
         b->object->activate(true);
     }
-    m_impl->MarkDirty(id.index - 1);
+    m_impl->MarkDirty(id.index);
 }
 
 BodyPose PhysicsWorld::GetPose(BodyId id) const {
@@ -689,7 +659,7 @@ void PhysicsWorld::SetLayer(BodyId id, int layer) {
     }
     b->settings.layer = layer;
     if (b->inWorld) {
-        m_impl->Refilter(id.index - 1);
+        m_impl->Refilter(id.index);
     }
 }
 int PhysicsWorld::GetLayer(BodyId id) const {
@@ -706,7 +676,7 @@ void PhysicsWorld::SetTrigger(BodyId id, bool isTrigger) {
     m_impl->RemoveFromWorld(*b);
     b->settings.isTrigger = isTrigger;
     if (was) {
-        m_impl->AddToWorld(id.index - 1);
+        m_impl->AddToWorld(id.index);
     }
 }
 
@@ -717,7 +687,7 @@ void PhysicsWorld::SetKind(BodyId id, BodyKind kind) {
     }
     b->settings.kind = kind;
     if (b->inWorld) {
-        m_impl->AddToWorld(id.index - 1);
+        m_impl->AddToWorld(id.index);
     }
 }
 BodyKind PhysicsWorld::GetKind(BodyId id) const {
@@ -767,7 +737,7 @@ void PhysicsWorld::SetContinuous(BodyId id, bool continuous) {
     }
     b->settings.continuous = continuous;
     if (b->inWorld) {
-        m_impl->AddToWorld(id.index - 1);
+        m_impl->AddToWorld(id.index);
     }
 }
 
@@ -858,17 +828,9 @@ ShapeId PhysicsWorld::AddShape(BodyId id, const ShapeSettings& settings) {
     if (!b) {
         return {};
     }
-    uint32_t slot;
-    if (!w.freeShapes.empty()) {
-        slot = w.freeShapes.back();
-        w.freeShapes.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(w.shapes.size());
-        w.shapes.emplace_back();
-    }
-    ShapeSlot& s = w.shapes[slot];
-    s.alive = true;
-    s.body = id.index - 1;
+    const ShapeId shape = w.shapes.Allocate();
+    ShapeSlot& s = w.shapes.At(shape.index);
+    s.body = id.index;
     s.child = static_cast<uint32_t>(b->shapes.size());
     s.serial = w.nextSerial++;
     s.user = settings.user;
@@ -877,11 +839,10 @@ ShapeId PhysicsWorld::AddShape(BodyId id, const ShapeSettings& settings) {
     } else {
         s.shape = MakeBox(settings.halfExtents);
     }
-    b->shapes.push_back(slot);
+    b->shapes.push_back(shape.index);
     b->compound->addChildShape(ToBt(settings.localPosition, settings.localRotation), s.shape.get());
-    ++w.shapeCount;
-    w.ShapesChanged(id.index - 1);
-    return w.ShapeIdOf(slot);
+    w.ShapesChanged(id.index);
+    return shape;
 }
 
 void PhysicsWorld::RemoveShape(ShapeId id) {
@@ -891,7 +852,7 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
         return;
     }
     uint32_t bodySlot = s->body;
-    BodySlot& b = w.bodies[bodySlot];
+    BodySlot& b = w.bodies.At(bodySlot);
     uint32_t child = s->child;
     bool wasDirect = b.inWorld && b.object->getCollisionShape() == s->shape.get();
     if (wasDirect) {
@@ -903,16 +864,13 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
     b.shapes[child] = b.shapes.back();
     b.shapes.pop_back();
     if (child < b.shapes.size()) {
-        w.shapes[b.shapes[child]].child = child;
+        w.shapes.At(b.shapes[child]).child = child;
     }
     if (!b.inWorld) {
         b.object->setCollisionShape(nullptr);
     }
-    s->alive = false;
-    ++s->generation;
     s->shape.reset();
-    w.freeShapes.push_back(id.index - 1);
-    --w.shapeCount;
+    w.shapes.Free(id);
     w.ShapesChanged(bodySlot);
 }
 
@@ -934,7 +892,7 @@ void PhysicsWorld::SetShapeLocalPose(ShapeId id, const Vec3& position, const Qua
     if (!s) {
         return;
     }
-    BodySlot& b = w.bodies[s->body];
+    BodySlot& b = w.bodies.At(s->body);
     const btTransform pose = ToBt(position, rotation);
     if (b.compound->getChildTransform(static_cast<int>(s->child)) == pose) {
         return;
@@ -952,7 +910,7 @@ void PhysicsWorld::SetSphereRadius(ShapeId id, float radius) {
     }
     // Other shapes share this sphere: this one moves to the sphere of its new radius. A body that
     // uses it alone leaves the world and comes back with the new one (ShapesChanged).
-    BodySlot& b = w.bodies[s->body];
+    BodySlot& b = w.bodies.At(s->body);
     if (b.inWorld && b.object->getCollisionShape() == s->shape.get()) {
         w.RemoveFromWorld(b);
     }
@@ -975,8 +933,8 @@ void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
     }
     // A box cannot be resized in place: take the child out (Bullet moves the last child into its
     // index) and append a new box, mirroring both moves in the shape list.
-    uint32_t slot = id.index - 1;
-    BodySlot& b = w.bodies[s->body];
+    uint32_t slot = id.index;
+    BodySlot& b = w.bodies.At(s->body);
     if (b.inWorld && b.object->getCollisionShape() == s->shape.get()) {
         w.RemoveFromWorld(b);
     }
@@ -986,7 +944,7 @@ void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
     b.shapes[child] = b.shapes.back();
     b.shapes.pop_back();
     if (child < b.shapes.size()) {
-        w.shapes[b.shapes[child]].child = child;
+        w.shapes.At(b.shapes[child]).child = child;
     }
     s->shape = MakeBox(halfExtents);
     s->child = static_cast<uint32_t>(b.shapes.size());
@@ -1182,15 +1140,15 @@ std::vector<CastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& ha
     std::vector<Found> found;
     for (const auto& h : start.hits) {
         ShapeId s = w.ShapeOfHit(h.object, h.child);
-        if (s) {
-            found.push_back({{s, BodyOf(s), FromBt(h.point), 0.0f}, w.shapes[s.index - 1].serial});
+        if (!s.IsNull()) {
+            found.push_back({{s, BodyOf(s), FromBt(h.point), 0.0f}, w.shapes.At(s.index).serial});
         }
     }
     for (const auto& h : sweep.hits) {
         ShapeId s = w.ShapeOfHit(h.object, h.child);
-        if (s) {
+        if (!s.IsNull()) {
             found.push_back(
-                {{s, BodyOf(s), FromBt(h.point), h.fraction * maxDistance}, w.shapes[s.index - 1].serial});
+                {{s, BodyOf(s), FromBt(h.point), h.fraction * maxDistance}, w.shapes.At(s.index).serial});
         }
     }
     // Nearest first, each shape once (its nearest hit); ties in creation order.
@@ -1225,8 +1183,8 @@ std::vector<ShapeId> PhysicsWorld::OverlapSphere(const Vec3& center, float radiu
     std::vector<std::pair<uint64_t, ShapeId>> found;
     for (const auto& h : contacts.hits) {
         ShapeId s = w.ShapeOfHit(h.object, h.child);
-        if (s) {
-            found.push_back({w.shapes[s.index - 1].serial, s});
+        if (!s.IsNull()) {
+            found.push_back({w.shapes.At(s.index).serial, s});
         }
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1239,10 +1197,10 @@ std::vector<ShapeId> PhysicsWorld::OverlapSphere(const Vec3& center, float radiu
 }
 
 size_t PhysicsWorld::BodyCount() const {
-    return m_impl->bodyCount;
+    return m_impl->bodies.liveCount();
 }
 size_t PhysicsWorld::ShapeCount() const {
-    return m_impl->shapeCount;
+    return m_impl->shapes.liveCount();
 }
 
 } // namespace engine
