@@ -63,6 +63,14 @@ TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
         {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 3600"},
         {R"([{"t": 0, "tap": [1e39, 2]}])", "\"tap\" must be [x, y], each a finite number"},
         {R"([1e400])", "not usable JSON"},
+        // Whole texts, with the number of the step at fault.
+        {R"([{"t": 0, "key": "1"}, {"t": 0, "key": ""}])", "step 2: \"key\" must be a key name"},
+        {R"([{"t": 0, "key": "1"}, {"t": 0, "dump": ""}])",
+         "step 2: \"dump\" must be a target (name, path, tag:TAG or /)"},
+        {R"([{"t": 0, "down": [1]}])", "step 1: \"down\" must be [x, y], each "},
+        {R"([{"t": 0, "tapWorld": [1]}])", "step 1: \"tapWorld\" must be [x, y, z], each "},
+        {R"([{"t": 0}])", "step 1: needs exactly one action besides \"t\""},
+        {R"([{"t": 0, "jump": true}])", "step 1: unknown action \"jump\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

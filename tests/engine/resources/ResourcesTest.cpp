@@ -206,6 +206,15 @@ TEST_F(WorldTest, MalformedPrefabIsOneLineAndLoadsAsMissing) {
         {"OverrideUnknownField",
          R"({"name": "x", "prefab": "Prefabs/Plain", "overrides": [{"path": "", "component": "Holder", "fields": {"sped": 1}}]})",
          "instance \"x\" override Holder: unknown field \"sped\""},
+        {"FieldOfWrongType",
+         R"({"name": "x", "components": [{"type": "Holder", "fields": {"speed": "fast"}}]})",
+         "node \"x\" component Holder: field \"speed\" must be "},
+        {"FieldInAList",
+         R"({"name": "x", "components": [{"type": "Holder", "fields": {"joints": [{"rings": "two"}]}}]})",
+         "node \"x\" component Holder: field \"joints[0].rings\" must be "},
+        {"EnumNameUnknown",
+         R"({"name": "x", "components": [{"type": "Holder", "fields": {"hue": "Green"}}]})",
+         "node \"x\" component Holder: field \"hue\": unknown value \"Green\""},
     };
     assets.Write("Prefabs/Plain.prefab.json",
                  R"({"name": "Plain", "components": [{"type": "Holder"}], "children": [{"name": "Child"}]})");
