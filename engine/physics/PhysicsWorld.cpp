@@ -1,9 +1,10 @@
+// The physics world's bodies and shapes, their settings and the step. The queries are in
+// PhysicsWorldQueries.cpp; what both share is in detail/PhysicsWorldImpl.h.
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/physics/detail/PhysicsWorldImpl.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 namespace engine {
@@ -241,7 +242,7 @@ void PhysicsWorld::AddForce(BodyId id, const Vec3& force, ForceMode mode) {
         return;
     }
     btRigidBody* rb = b->object.get();
-    float mass = std::max(b->settings.mass, 1e-6f);
+    float mass = detail::DynamicMass(b->settings);
     btVector3 f = ToBt(force);
     // Bullet integrates the accumulated force as dv = F * dt / m over the next step and clears it
     // after: exactly the Force mode.
@@ -323,16 +324,8 @@ void PhysicsWorld::RemoveShape(ShapeId id) {
         // The object goes with the shape it points at, out of the world at the next flush.
         w.Retire(bodySlot).shapes.push_back(std::move(s->shape));
     }
-    // Bullet's compound moves its last child into the freed index; mirror it.
-    b.compound->removeChildShapeByIndex(static_cast<int>(child));
-    b.shapes[child] = b.shapes.back();
-    b.shapes.pop_back();
-    if (child < b.shapes.size()) {
-        w.shapes.At(b.shapes[child]).child = child;
-    }
-    if (!b.inWorld) {
-        b.object->setCollisionShape(nullptr);
-    }
+    w.TakeOutChild(b, child);
+    Impl::ForgetShapeIfOut(b);
     s->shape.reset();
     w.shapes.Free(id);
     w.ShapesChanged(bodySlot);
@@ -343,7 +336,7 @@ bool PhysicsWorld::IsValid(ShapeId shape) const {
 }
 BodyId PhysicsWorld::BodyOf(ShapeId shape) const {
     const ShapeSlot* s = m_impl->Get(shape);
-    return s ? m_impl->IdOf(s->body) : BodyId{};
+    return s ? m_impl->BodyIdOf(s->body) : BodyId{};
 }
 uint64_t PhysicsWorld::ShapeUser(ShapeId shape) const {
     const ShapeSlot* s = m_impl->Get(shape);
@@ -380,9 +373,7 @@ void PhysicsWorld::SetSphereRadius(ShapeId id, float radius) {
     }
     s->shape = w.SphereOf(radius);
     b.compound->getChildList()[s->child].m_childShape = s->shape.get();
-    if (!b.inWorld) {
-        b.object->setCollisionShape(nullptr);
-    }
+    Impl::ForgetShapeIfOut(b);
     b.compound->updateChildTransform(static_cast<int>(s->child),
                                      b.compound->getChildTransform(static_cast<int>(s->child)), false);
     w.ShapesChanged(s->body);
@@ -404,19 +395,12 @@ void PhysicsWorld::SetBoxHalfExtents(ShapeId id, const Vec3& halfExtents) {
     }
     uint32_t child = s->child;
     btTransform t = b.compound->getChildTransform(static_cast<int>(child));
-    b.compound->removeChildShapeByIndex(static_cast<int>(child));
-    b.shapes[child] = b.shapes.back();
-    b.shapes.pop_back();
-    if (child < b.shapes.size()) {
-        w.shapes.At(b.shapes[child]).child = child;
-    }
+    w.TakeOutChild(b, child);
     s->shape = MakeBox(halfExtents);
     s->child = static_cast<uint32_t>(b.shapes.size());
     b.shapes.push_back(slot);
     b.compound->addChildShape(t, s->shape.get());
-    if (!b.inWorld) {
-        b.object->setCollisionShape(nullptr);
-    }
+    Impl::ForgetShapeIfOut(b);
     w.ShapesChanged(s->body);
 }
 

@@ -1,3 +1,5 @@
+// The physics world's queries: a box swept through the world and a sphere laid on it, each hit
+// named by its shape.
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/physics/detail/PhysicsWorldImpl.h"

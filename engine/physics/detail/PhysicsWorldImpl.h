@@ -59,6 +59,11 @@ inline void SetMassProps(btRigidBody& rb, btScalar mass, const btVector3& inerti
     rb.setFlags(isotropic ? rb.getFlags() & ~gyroscopic : rb.getFlags() | gyroscopic);
 }
 
+// Bullet takes a body of zero mass for a static one: a dynamic body's mass never goes below this.
+inline btScalar DynamicMass(const BodySettings& settings) {
+    return std::max(settings.mass, 1e-6f);
+}
+
 inline btScalar SphereRadius(float radius) {
     return std::max(radius, 1e-4f);
 }
@@ -139,7 +144,7 @@ private:
 
 // The shape's pose is its compound child's transform, its size the Bullet shape's.
 struct ShapeSlot {
-    uint32_t body = 0;  // body slot
+    uint32_t body = 0;  // the body's slot
     uint32_t child = 0; // index among the body's shapes == child index in its compound
     uint64_t serial = 0;
     uint64_t user = 0;
@@ -153,7 +158,7 @@ struct BodySlot {
     BodySettings settings;
     std::unique_ptr<btRigidBody> object;
     std::unique_ptr<detail::Compound> compound; // mirrors `shapes`, used when not a single plain shape
-    std::vector<uint32_t> shapes;               // shape slots
+    std::vector<uint32_t> shapes;               // their slots, in child order
 };
 
 } // namespace detail
@@ -184,7 +189,7 @@ struct PhysicsWorld::Impl {
     detail::SlotPool<detail::ShapeSlot, PhysicsShapeTag, detail::SlotGenerations, std::deque> shapes;
     std::vector<uint32_t> dirtyBodies;
     uint64_t nextSerial = 1;
-    int triggerBodies = 0;
+    int triggerBodies = 0; // in the Bullet world; Step looks for trigger entries while there are any
 
     struct Pair {
         uint64_t serialA, serialB;
@@ -296,7 +301,6 @@ struct PhysicsWorld::Impl {
         info.m_startWorldTransform = pose;
         auto object = std::make_unique<btRigidBody>(info);
         object->setUserIndex(static_cast<int>(slot));
-        object->setUserIndex2(static_cast<int>(bodies.IdAt(slot).generation));
         return object;
     }
 
@@ -334,7 +338,7 @@ struct PhysicsWorld::Impl {
     detail::ShapeSlot* Get(ShapeId id) { return shapes.Get(id); }
     const detail::ShapeSlot* Get(ShapeId id) const { return shapes.Get(id); }
 
-    BodyId IdOf(uint32_t slot) const { return bodies.IdAt(slot); }
+    BodyId BodyIdOf(uint32_t slot) const { return bodies.IdAt(slot); }
     ShapeId ShapeIdOf(uint32_t slot) const { return shapes.IdAt(slot); }
 
     // The shape a hit names: a child of a compound, or the body's only shape.
@@ -424,7 +428,7 @@ struct PhysicsWorld::Impl {
             flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         }
         if (b.settings.kind == BodyKind::Dynamic) {
-            float mass = std::max(b.settings.mass, 1e-6f);
+            float mass = detail::DynamicMass(b.settings);
             btVector3 inertia(0, 0, 0);
             shape->calculateLocalInertia(mass, inertia);
             rb->setCollisionFlags(flags);
@@ -501,6 +505,25 @@ struct PhysicsWorld::Impl {
         dirtyBodies.clear();
     }
 
+    // Takes child `child` off the body's compound. Bullet moves the compound's last child into the
+    // freed index; the body's shape list mirrors that move.
+    void TakeOutChild(detail::BodySlot& b, uint32_t child) {
+        b.compound->removeChildShapeByIndex(static_cast<int>(child));
+        b.shapes[child] = b.shapes.back();
+        b.shapes.pop_back();
+        if (child < b.shapes.size()) {
+            shapes.At(b.shapes[child]).child = child;
+        }
+    }
+
+    // A body out of the Bullet world may still point at a shape just taken off it, which can be
+    // freed before the body goes back in (AddToWorld gives it the shape it wants then, if any).
+    static void ForgetShapeIfOut(detail::BodySlot& b) {
+        if (!b.inWorld) {
+            b.object->setCollisionShape(nullptr);
+        }
+    }
+
     // Re-evaluates the body's collision shape after its shape list changed.
     void ShapesChanged(uint32_t slot) {
         detail::BodySlot& b = bodies.At(slot);
@@ -511,7 +534,7 @@ struct PhysicsWorld::Impl {
         } else {
             if (b.settings.kind == BodyKind::Dynamic) {
                 Settle(b);
-                float mass = std::max(b.settings.mass, 1e-6f);
+                float mass = detail::DynamicMass(b.settings);
                 btVector3 inertia(0, 0, 0);
                 wanted->calculateLocalInertia(mass, inertia);
                 detail::SetMassProps(*b.object, mass, inertia);
