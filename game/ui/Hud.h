@@ -54,7 +54,7 @@ private:
     };
 
     Shown shown_;
-    Nodes nodes_;
+    engine::RuntimeOnly<Nodes> nodes_;                     // a copy finds its own
     engine::RuntimeOnly<ColorButtonsLayout> colorButtons_; // a copy finds its own
 };
 
