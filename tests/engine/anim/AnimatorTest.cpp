@@ -1,5 +1,6 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorSystem.h"
+#include "tests/support/JsonSays.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
 #include "tests/support/WorldFixture.h"
@@ -10,6 +11,7 @@
 #include <string>
 
 using namespace engine;
+using testing_support::JsonSays;
 using testing_support::LogCapture;
 using testing_support::TempAssets;
 
@@ -244,40 +246,96 @@ TEST_F(AnimatorTest, UnknownParametersStatesAndJointsAreReportedNotFatal) {
 }
 
 TEST_F(AnimatorTest, InvalidControllerFilesGiveOneLineAndNoPose) {
+    assets.Write("Anim/Test/BadClip.json", R"({"joints": 3})");
+    // A controller of one state "A" whose inline clip is `clip`.
+    const auto withClip = [](const std::string& clip) {
+        return R"({"states": [{"name": "A", "clip": )" + clip + "}]}";
+    };
+    // A controller of one state "A" (clip Bend) with these transitions.
+    const auto withTransitions = [](const std::string& transitions) {
+        return R"({"parameters": ["Go"], "states": [{"name": "A", "clip": "Anim/Test/Bend", "transitions": )" +
+               transitions + "}]}";
+    };
     const struct {
         const char* name;
-        const char* text;
-        const char* problem;
+        std::string text;
+        std::string problem; // the whole line after "<file>: "
     } cases[] = {
-        {"NotJson", "{ states: ", "not valid JSON"},
-        {"NoStates", R"({"parameters": ["Go"]})", "\"states\""},
-        {"BadTarget",
-         R"({"states": [{"name": "A", "clip": "Anim/Test/Bend", "transitions": [{"to": "B", "when": []}]}]})",
-         "needs \"when\" or \"exitTime\""},
-        {"UnknownState",
-         R"({"states": [{"name": "A", "clip": "Anim/Test/Bend", "transitions": [{"to": "B", "exitTime": 1}]}]})",
-         "unknown state \"B\""},
-        {"UnknownParam",
-         R"({"states": [{"name": "A", "clip": "Anim/Test/Bend", "transitions": [{"to": "A", "when": ["Go"]}]}]})",
-         "unknown parameter \"Go\""},
-        {"MissingClip", R"({"states": [{"name": "A", "clip": "Anim/Test/Nothing"}]})",
-         "Anim/Test/Nothing.json: missing"},
-        {"BadClipPath", R"({"states": [{"name": "A", "clip": "../Swing"}]})", "bad path"},
-        {"DescendingKeys",
-         R"({"states": [{"name": "A", "clip": {"length": 1, "joints": {"Hips": {"rotation": [[0.5, 0,0,0], [0.2, 0,0,0]]}}}}]})",
-         "times must ascend"},
-        {"ShortKey",
-         R"({"states": [{"name": "A", "clip": {"joints": {"Hips": {"position": [[0, 1, 2]]}}}}]})",
-         "[time, x, y, z]"},
-        {"KeyPastEnd",
-         R"({"states": [{"name": "A", "clip": {"length": 1, "joints": {"Hips": {"position": [[2, 1, 2, 3]]}}}}]})",
-         "outside"},
+        {"NotJson", "{ states: ", "not valid JSON (" + JsonSays("{ states: ") + ")"},
+        {"NotObject", "[1, 2]", "a controller must be a JSON object"},
+        {"UnknownKey", R"({"states": [], "layers": 1})", "unknown key \"layers\""},
+        {"BadParams", R"({"parameters": ["Go", "!No"]})", "\"parameters\" must be an array of names"},
+        {"ParamTwice", R"({"parameters": ["Go", "Go"]})", "parameter \"Go\" is listed twice"},
+        {"NoStates", R"({"parameters": ["Go"]})", "\"states\" must be a non-empty array"},
+        {"NoName", R"({"states": [{"name": "A", "clip": "Anim/Test/Bend"}, {"clip": "Anim/Test/Bend"}]})",
+         "state 1: needs a \"name\""},
         {"TwiceNamed",
          R"({"states": [{"name": "A", "clip": "Anim/Test/Bend"}, {"name": "A", "clip": "Anim/Test/Bend"}]})",
-         "listed twice"},
+         "state \"A\" is listed twice"},
+        {"StateKey", R"({"states": [{"name": "A", "clip": "Anim/Test/Bend", "loop": true}]})",
+         "state \"A\": unknown key \"loop\""},
+        {"NoClip", R"({"states": [{"name": "A"}]})",
+         "state \"A\": needs a \"clip\" (a resource path or an inline clip)"},
+        {"MissingClip", R"({"states": [{"name": "A", "clip": "Anim/Test/Nothing"}]})",
+         "state \"A\": clip \"Anim/Test/Nothing\": Anim/Test/Nothing.json: missing"},
+        {"BadClipPath", R"({"states": [{"name": "A", "clip": "../Swing"}]})",
+         "state \"A\": clip \"../Swing\": bad path (dot segment in path)"},
+        {"BadClipFile", R"({"states": [{"name": "A", "clip": "Anim/Test/BadClip"}]})",
+         "state \"A\": clip \"Anim/Test/BadClip\": Anim/Test/BadClip.json: \"joints\" must be an object of "
+         "joint name -> curves"},
+        {"BadSpeed", R"({"states": [{"name": "A", "clip": "Anim/Test/Bend", "speed": -1}]})",
+         "state \"A\": \"speed\" must be a number, 0 or more"},
+        {"ClipNotObject", withClip("3"), "state \"A\": clip: a clip must be a JSON object"},
+        {"ClipLength", withClip(R"({"length": 0, "joints": {}})"),
+         "state \"A\": clip: \"length\" must be a positive number of seconds"},
+        {"ClipLoop", withClip(R"({"loop": 1, "joints": {}})"),
+         "state \"A\": clip: \"loop\" must be true or false"},
+        {"EmptyJoint", withClip(R"({"joints": {"": {}}})"), "state \"A\": clip: a joint name is empty"},
+        {"JointNotObject", withClip(R"({"joints": {"Hips": 1}})"),
+         "state \"A\": clip: joint \"Hips\": must be an object with \"rotation\" and/or \"position\" keys"},
+        {"JointKey", withClip(R"({"joints": {"Hips": {"scale": []}}})"),
+         "state \"A\": clip: joint \"Hips\": unknown key \"scale\""},
+        {"NoCurves", withClip(R"({"joints": {"Hips": {}}})"),
+         "state \"A\": clip: joint \"Hips\": has neither \"rotation\" nor \"position\" keys"},
+        {"NoKeys", withClip(R"({"joints": {"Hips": {"rotation": []}}})"),
+         "state \"A\": clip: joint \"Hips\" rotation: must be a non-empty array of [time, x, y, z] keys"},
+        {"DescendingKeys",
+         withClip(R"({"length": 1, "joints": {"Hips": {"rotation": [[0.5, 0,0,0], [0.2, 0,0,0]]}}})"),
+         "state \"A\": clip: joint \"Hips\" rotation key 1: times must ascend"},
+        {"ShortKey", withClip(R"({"joints": {"Hips": {"position": [[0, 1, 2]]}}})"),
+         "state \"A\": clip: joint \"Hips\" position key 0: must be [time, x, y, z] with finite numbers"},
+        {"KeyPastEnd", withClip(R"({"length": 1, "joints": {"Hips": {"position": [[2, 1, 2, 3]]}}})"),
+         "state \"A\": clip: joint \"Hips\" position key 0: time 2 lies outside 0 ... 1"},
+        {"KeyPastAFractionalEnd",
+         withClip(R"({"length": 0.25, "joints": {"Hips": {"position": [[0, 0, 0, 0], [1.5, 1, 2, 3]]}}})"),
+         "state \"A\": clip: joint \"Hips\" position key 1: time 1.5 lies outside 0 ... 0.25"},
+        {"TransitionsNotList", withTransitions("3"), "state \"A\": must be an array of transitions"},
+        {"TransitionNotObject", withTransitions("[3]"), "state \"A\" transition 0: must be an object"},
+        {"TransitionKey", withTransitions(R"([{"to": "A", "exitTime": 1, "after": 2}])"),
+         "state \"A\" transition 0: unknown key \"after\""},
+        {"NoTo", withTransitions(R"([{"exitTime": 1}])"),
+         "state \"A\" transition 0: \"to\" must name a state"},
+        {"WhenNotList", withTransitions(R"([{"to": "A", "when": "Go"}])"),
+         "state \"A\" transition 0: \"when\" must be an array of parameter names"},
+        {"WhenNotNames", withTransitions(R"([{"to": "A", "when": [1]}])"),
+         "state \"A\" transition 0: \"when\" must be an array of parameter names"},
+        {"UnknownParam", withTransitions(R"([{"to": "A", "when": ["!Run"]}])"),
+         "state \"A\" transition 0: unknown parameter \"Run\""},
+        {"BadDuration", withTransitions(R"([{"to": "A", "exitTime": 1, "duration": -1}])"),
+         "state \"A\" transition 0: \"duration\" must be a number of seconds, 0 or more"},
+        {"BadExitTime", withTransitions(R"([{"to": "A", "exitTime": -2}])"),
+         "state \"A\" transition 0: \"exitTime\" must be a number of clip lengths, 0 or more"},
+        {"BadTarget", withTransitions(R"([{"to": "A", "when": []}])"),
+         "state \"A\" transition 0: needs \"when\" or \"exitTime\" (it would be taken at once)"},
+        {"UnknownState", withTransitions(R"([{"to": "A", "exitTime": 1}, {"to": "B", "exitTime": 1}])"),
+         "state \"A\" transition 1: unknown state \"B\""},
+        {"AnyStateNotObject", R"({"states": [{"name": "A", "clip": "Anim/Test/Bend"}], "anyState": [1]})",
+         "anyState transition 0: must be an object"},
+        {"AnyStateTarget",
+         R"({"states": [{"name": "A", "clip": "Anim/Test/Bend"}], "anyState": [{"to": "Z", "exitTime": 1}]})",
+         "anyState transition 0: unknown state \"Z\""},
         {"BadDefault", R"({"defaultState": "Z", "states": [{"name": "A", "clip": "Anim/Test/Bend"}]})",
-         "\"defaultState\""},
-        {"NotObject", "[1, 2]", "must be a JSON object"},
+         "\"defaultState\" must name a state"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,8 +350,7 @@ TEST_F(AnimatorTest, InvalidControllerFilesGiveOneLineAndNoPose) {
         Frames(3);
         ASSERT_EQ(log.CountLevel(LogLevel::Error), 1);
         const std::string& line = log.lines()[0].text;
-        EXPECT_NE(line.find(path + ".json: "), std::string::npos) << line;
-        EXPECT_NE(line.find(c.problem), std::string::npos) << line;
+        EXPECT_EQ(line, path + ".json: " + c.problem);
         EXPECT_EQ(a->controllerAsset(), nullptr);
         EXPECT_EQ(a->currentState(), "");
         a->SetBool("Go", true); // harmless

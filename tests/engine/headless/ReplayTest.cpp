@@ -10,11 +10,17 @@
 #include "engine/object/World.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Log.h"
+#include "tests/support/JsonSays.h"
 #include "tests/support/TempAssets.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace engine;
+using testing_support::JsonSays;
 using testing_support::TempAssets;
 
 namespace {
@@ -79,47 +85,99 @@ TEST(ReplayFileTest, AGoodFileReadsBackRecordByRecord) {
     EXPECT_EQ(r->records[2].items[1].target, "/");
 }
 
+// A record with `n` inputs in frame 1, or `n` asset records before it.
+std::string WithInputs(size_t n) {
+    std::string in;
+    for (size_t i = 0; i < n; ++i) {
+        in += std::string(i == 0 ? "" : ",") + "{\"keyDown\":\"1\"}";
+    }
+    return R"({"format":1,"size":[640,360],"records":[{"frame":1,"dt":0.02,"in":[)" + in +
+           R"(]}],"end":{"frames":1}})";
+}
+std::string WithAssets(size_t n) {
+    std::string records;
+    for (size_t i = 0; i < n; ++i) {
+        records += R"({"asset":"Config/A.json","fnv1a64":"0000000000000000"},)";
+    }
+    return R"({"format":1,"size":[640,360],"records":[)" + records + R"({"in":[]}],"end":{"frames":0}})";
+}
+
 TEST(ReplayFileTest, DamagedFilesAreRefusedInOneLineThatSaysWhat) {
     struct Case {
         const char* what;
         std::string text;
-        const char* says;
+        std::string says; // the whole refusal
     };
+    const std::string tooLarge = Replace(kGood, "\"dt\":0.02", "\"dt\":1e999");
     const Case cases[] = {
-        {"frames out of order", Replace(kGood, "\"frame\":2,", "\"frame\":3,"), "out of order"},
-        {"a frame twice", Replace(kGood, "\"frame\":3,", "\"frame\":2,"), "out of order"},
-        {"a zero frame length", Replace(kGood, "\"dt\":0.02", "\"dt\":0"), "\"dt\""},
-        {"a frame length over a second", Replace(kGood, "\"dt\":0.02", "\"dt\":7"), "\"dt\""},
-        {"a frame length as text", Replace(kGood, "\"dt\":0.02", "\"dt\":\"fast\""), "\"dt\""},
-        {"a number too large", Replace(kGood, "\"dt\":0.02", "\"dt\":1e999"), "not a replay"},
-        {"an unknown input", Replace(kGood, "{\"keyDown\":\"1\"}", "{\"jump\":1}"), "unknown input \"jump\""},
+        {"frames out of order", Replace(kGood, "\"frame\":2,", "\"frame\":3,"),
+         "record 3: frame 3 where frame 2 was due: the frames are out of order"},
+        {"a frame twice", Replace(kGood, "\"frame\":3,", "\"frame\":2,"),
+         "record 4: frame 2 where frame 3 was due: the frames are out of order"},
+        {"a frame number as text", Replace(kGood, "\"frame\":2,", "\"frame\":\"2\","),
+         "record 3: \"frame\" must be a whole number"},
+        {"a zero frame length", Replace(kGood, "\"dt\":0.02", "\"dt\":0"),
+         "record 3: \"dt\" must be more than 0 and at most 1 second"},
+        {"a frame length over a second", Replace(kGood, "\"dt\":0.02", "\"dt\":7"),
+         "record 3: \"dt\" must be more than 0 and at most 1 second"},
+        {"a frame length as text", Replace(kGood, "\"dt\":0.02", "\"dt\":\"fast\""),
+         "record 3: \"dt\" must be a frame length in seconds"},
+        {"a number too large", tooLarge, "not a replay (" + JsonSays(tooLarge) + ")"},
+        {"an unknown input", Replace(kGood, "{\"keyDown\":\"1\"}", "{\"jump\":1}"),
+         "record 3: input 2: unknown input \"jump\""},
         {"two actions in one input",
-         Replace(kGood, "{\"keyDown\":\"1\"}", "{\"keyDown\":\"1\",\"down\":[1,1]}"), "exactly one"},
-        {"a pointer without a position", Replace(kGood, "{\"up\":[10,20]", "{\"up\":[10]"), "[x, y]"},
-        {"an empty key", Replace(kGood, "{\"keyDown\":\"1\"}", "{\"keyDown\":\"\"}"), "key name"},
+         Replace(kGood, "{\"keyDown\":\"1\"}", "{\"keyDown\":\"1\",\"down\":[1,1]}"),
+         "record 3: input 2: an input needs exactly one action"},
+        {"a pointer without a position", Replace(kGood, "{\"up\":[10,20]", "{\"up\":[10]"),
+         "record 3: input 1: \"up\" must be [x, y] (finite numbers)"},
+        {"an empty key", Replace(kGood, "{\"keyDown\":\"1\"}", "{\"keyDown\":\"\"}"),
+         "record 3: input 2: \"keyDown\" must be a key name"},
+        {"a window mark that is not a switch", Replace(kGood, "\"window\":true}]}", "\"window\":1}]}"),
+         "record 2: input 2: \"window\" must be true or false"},
         {"inputs that are not a list",
-         Replace(kGood, "[{\"size\":[800,600]},{\"dump\":\"/\"}]", "{\"dump\":\"/\"}"), "\"in\""},
-        {"an asset outside the folder", Replace(kGood, "Config/A.json", "../../etc/passwd"), "\"asset\""},
+         Replace(kGood, "[{\"size\":[800,600]},{\"dump\":\"/\"}]", "{\"dump\":\"/\"}"),
+         "record 4: \"in\" must be a list of inputs"},
+        {"too many inputs in one frame", WithInputs(1025), "record 1: more than 1024 inputs in one frame"},
+        {"an asset outside the folder", Replace(kGood, "Config/A.json", "../../etc/passwd"),
+         "record 1: \"asset\" must be a path under the asset folder"},
+        {"an asset without a digest", Replace(kGood, "\"fnv1a64\":\"0000000000000000\"", "\"fnv1a64\":7"),
+         "record 1: \"fnv1a64\" must be a digest"},
+        {"too many assets", WithAssets(4097), "record 4097: more than 4096 asset records"},
         {"a record after the closing one",
          Replace(kGood, "{\"in\":[{\"keyDown\":\"Escape\",\"window\":true}]}",
                  "{\"in\":[]},{\"frame\":4,\"dt\":0.1,\"in\":[]}"),
-         "after the record that closes"},
-        {"an end that counts otherwise", Replace(kGood, "\"frames\":3", "\"frames\":9"), "9 frames"},
-        {"no end", Replace(kGood, ",\"end\":{\"frames\":3}", ""), "\"end\""},
-        {"no size", Replace(kGood, "\"size\":[640,360],", ""), "\"size\""},
+         "record 6: comes after the record that closes the session"},
+        {"an end that counts otherwise", Replace(kGood, "\"frames\":3", "\"frames\":9"),
+         "the end counts 9 frames, the file holds 3"},
+        {"no end", Replace(kGood, ",\"end\":{\"frames\":3}", ""),
+         "\"end\" must hold the number of \"frames\""},
+        {"no records", Replace(kGood, "\"records\":[", "\"records\":7,\"x\":["),
+         "\"records\" must be a list"},
+        {"no size", Replace(kGood, "\"size\":[640,360],", ""), "\"size\" must be [w, h] in pixels"},
+        {"a format as text", Replace(kGood, "\"format\":1", "\"format\":\"1\""),
+         "\"format\" must be a whole number"},
         {"a machine line of no level",
-         Replace(kGood, "{\"dump\":\"/\"}", "{\"log\":\"x\",\"level\":\"loud\"}"), "\"level\""},
-        {"not a replay at all", "[1, 2, 3]", "no \"format\""},
-        {"not JSON", "\x01\x02garbage", "not a replay"},
-        {"empty", "", "not a replay"},
+         Replace(kGood, "{\"dump\":\"/\"}", "{\"log\":\"x\",\"level\":\"loud\"}"),
+         "record 4: input 2: \"level\" must be info, warning or error"},
+        {"not a replay at all", "[1, 2, 3]", "not a replay (no \"format\")"},
+        {"not JSON", "\x01\x02garbage", "not a replay (" + JsonSays("\x01\x02garbage") + ")"},
+        {"empty", "", "not a replay (" + JsonSays("") + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
         EXPECT_FALSE(Replay::Parse(c.text, false, error));
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error, c.says);
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     }
+    // A file past the size limit is refused before it is read.
+    testing_support::TempDir dir{"prismgun-replay"};
+    const std::filesystem::path huge = dir.root() / "huge.replay";
+    std::ofstream(huge) << "{";
+    std::filesystem::resize_file(huge, (32u << 20) + 1);
+    std::string error;
+    EXPECT_FALSE(Replay::Load(huge.string(), false, error));
+    EXPECT_EQ(error, "larger than 32 MB");
 }
 
 TEST(ReplayFileTest, AFileCutAnywhereIsRefusedOrPlaysWhatItHoldsAndNeverCrashes) {
@@ -141,8 +199,8 @@ TEST(ReplayFileTest, AFileCutAnywhereIsRefusedOrPlaysWhatItHoldsAndNeverCrashes)
     const std::string cut = kGood.substr(0, kGood.find("{\"frame\":3"));
     std::string error;
     EXPECT_FALSE(Replay::Parse(cut, false, error));
-    EXPECT_NE(error.find("cut off"), std::string::npos) << error;
-    EXPECT_NE(error.find("--replay-anyway"), std::string::npos) << error;
+    EXPECT_EQ(error,
+              "cut off after 2 records (the session did not close it); --replay-anyway plays what it holds");
     const std::optional<Replay> r = Replay::Parse(cut, true, error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->records.size(), 2u);
@@ -165,7 +223,12 @@ TEST(ReplayFileTest, OtherAssetsAndOtherFormatsAreNamed) {
 
     r = Replay::Parse(Replace(good, "\"format\":1", "\"format\":2"), false, error);
     ASSERT_TRUE(r) << error;
-    EXPECT_NE(r->Mismatch().find("replay format 2"), std::string::npos) << r->Mismatch();
+    EXPECT_EQ(r->Mismatch(),
+              "recorded in replay format 2; this game (" + std::string(GameVersion()) + ") reads format 1");
+    r = Replay::Parse(Replace(good, "\"format\":1", "\"format\":-3"), false, error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->Mismatch(),
+              "recorded in replay format ?; this game (" + std::string(GameVersion()) + ") reads format 1");
 }
 
 TEST(ReplayFileTest, TheRecorderWritesAsItGoesAndClosesTheEnd) {

@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsWorld.h"
+#include "tests/support/JsonSays.h"
 
 #include <algorithm>
 #include <fstream>
@@ -492,19 +493,26 @@ TEST(PhysicsLayersTest, MalformedTablesAreRejectedWithAReason) {
         std::string text;
         std::string reason;
     };
+    std::string notText = list;
+    notText.replace(0, std::string("\"Default\",\"\",\"\"").size(), "\"Default\",\"\",7");
     const std::vector<Case> cases = {
-        {"{", "not valid JSON"},
-        {"{\"layers\": 3}", "missing array"},
-        {"{\"layers\": [\"a\", \"b\"]}", "exactly 32"},
-        {"{\"layers\": [" + list + "], \"ignoreCollisions\": [[\"Default\", \"Ghost\"]]}", "unknown layer"},
-        {"{\"layers\": [" + list + "], \"ignoreCollisions\": [[\"Default\"]]}", "pairs of layer names"},
-        {"{\"layers\": [\"Default\",\"Default\"" + list.substr(list.find(",\"\"", 12)) + "]}", "twice"},
+        {"{", "not valid JSON (" + testing_support::JsonSays("{") + ")"},
+        {"{\"layers\": 3}", "missing array \"layers\""},
+        {"{\"layers\": [\"a\", \"b\"]}", "\"layers\" must list exactly 32 names, found 2"},
+        {"{\"layers\": [" + notText + "]}", "layer 2 is not a string"},
+        {"{\"layers\": [" + list + "], \"ignoreCollisions\": [[\"Default\", \"Ghost\"]]}",
+         "\"ignoreCollisions\" names an unknown layer: [\"Default\",\"Ghost\"]"},
+        {"{\"layers\": [" + list + "], \"ignoreCollisions\": [[\"Default\"]]}",
+         "\"ignoreCollisions\" entries must be pairs of layer names"},
+        {"{\"layers\": [" + list + "], \"ignoreCollisions\": 1}", "\"ignoreCollisions\" is not an array"},
+        {"{\"layers\": [\"Default\",\"Default\"" + list.substr(list.find(",\"\"", 12)) + "]}",
+         "layer name \"Default\" appears twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
         EXPECT_FALSE(PhysicsLayers::FromJson(c.text, &error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error, c.reason);
     }
     std::string error;
     EXPECT_TRUE(PhysicsLayers::FromJson("{\"layers\": [" + list + "]}", &error)) << error;
@@ -534,9 +542,8 @@ TEST(PhysicsLayersTest, FormerNamesKeepTheirNumbersTakeTodaysNamesAndAreNoted) {
     EXPECT_FALSE(layers->Collides(4, 8));
     EXPECT_TRUE(layers->Collides(1, 8));
     ASSERT_EQ(notes.size(), 3u);
-    EXPECT_NE(notes[2].find("layer 4 \"Water\" is a name no longer used; it is read as \"Liquid\""),
-              std::string::npos)
-        << notes[2];
+    EXPECT_EQ(notes[0], "layer 1 \"TransparentFX\" is a name no longer used; it is read as \"Effects\"");
+    EXPECT_EQ(notes[2], "layer 4 \"Water\" is a name no longer used; it is read as \"Liquid\"");
 
     names[4] = "";
     names[6] = "Water";
@@ -544,7 +551,8 @@ TEST(PhysicsLayersTest, FormerNamesKeepTheirNumbersTakeTodaysNamesAndAreNoted) {
     layers = PhysicsLayers::FromJson(nlohmann::json({{"layers", names}}).dump(), &error, &notes);
     ASSERT_TRUE(layers) << error;
     EXPECT_EQ(layers->NameToLayer("Water"), 6);
-    EXPECT_EQ(notes.size(), 3u);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[2], "layer 6 \"Water\" is a name no longer used") << "its own layer: not read as another";
     EXPECT_EQ(PhysicsLayers::Default().LayerToName(4), "Liquid");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/resources/Settings.h"
+#include "tests/support/JsonSays.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
 
@@ -20,6 +21,7 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::JsonSays;
 using testing_support::LogCapture;
 
 std::string Read(const fs::path& p) {
@@ -88,29 +90,34 @@ TEST_F(SettingsTest, HostileFilesGiveOneWarningTheDefaultsAndAreKeptAsBad) {
     struct Case {
         const char* what;
         std::function<void()> make;
-        const char* problem; // part of the warning
+        std::string problem; // the warning's own part
         bool needsNonRoot = false;
     } table[] = {
-        {"not JSON", [&] { Write(file, "effectsVolume = 3"); }, "not valid JSON"},
-        {"NaN", [&] { Write(file, R"({"effectsVolume": NaN})"); }, "not valid JSON"},
-        {"a number past a double", [&] { Write(file, R"({"effectsVolume": 1e999})"); }, "JSON"},
+        {"not JSON", [&] { Write(file, "effectsVolume = 3"); },
+         "not valid JSON (" + JsonSays("effectsVolume = 3") + ")"},
+        {"NaN", [&] { Write(file, R"({"effectsVolume": NaN})"); },
+         "not valid JSON (" + JsonSays(R"({"effectsVolume": NaN})") + ")"},
+        {"a number past a double", [&] { Write(file, R"({"effectsVolume": 1e999})"); },
+         "not usable JSON (" + JsonSays(R"({"effectsVolume": 1e999})") + ")"},
         {"100 MB",
          [&] {
              Write(file, "{");
              fs::resize_file(file, 100u << 20);
          },
-         "too large (104857600 bytes"},
+         "too large (104857600 bytes; a settings file is at most 65536)"},
         {"10,000 deep", [&] { Write(file, std::string(10000, '[') + std::string(10000, ']')); },
-         "nest deeper"},
-        {"not an object", [&] { Write(file, "[1, 2]"); }, "should be a JSON object"},
+         "arrays and objects nest deeper than 256"},
+        {"not an object", [&] { Write(file, "[1, 2]"); }, "should be a JSON object of settings"},
         {"a string volume", [&] { Write(file, R"({"effectsVolume": "loud"})"); },
-         "\"effectsVolume\" should be a number"},
+         "\"effectsVolume\" should be a number from 0 to 100"},
         {"a number for a switch", [&] { Write(file, R"({"mute": 1})"); }, "\"mute\" should be true or false"},
         {"an unknown colour aid", [&] { Write(file, R"({"colourAid": "stripes"})"); },
-         "\"colourAid\" should be"},
-        {"a bad UI scale", [&] { Write(file, R"({"uiScale": [100]})"); }, "\"uiScale\" should be"},
-        {"a folder", [&] { fs::create_directory(file); }, "a folder"},
-        {"a link out of the folder", [&] { fs::create_symlink(outside, file); }, "outside its folder"},
+         "\"colourAid\" should be \"off\", \"shapes\" or \"shapes+contrast\""},
+        {"a bad UI scale", [&] { Write(file, R"({"uiScale": [100]})"); },
+         "\"uiScale\" should be \"auto\" or a percentage from 75 to 150"},
+        {"a folder", [&] { fs::create_directory(file); }, "a folder, not a file"},
+        {"a link out of the folder", [&] { fs::create_symlink(outside, file); },
+         "a link to a place outside its folder (" + fs::weakly_canonical(outside).string() + ")"},
         {"a link to nothing", [&] { fs::create_symlink(dir.root() / "prismgun" / "gone", file); },
          "a link to nothing"},
         {"unreadable",
@@ -134,9 +141,8 @@ TEST_F(SettingsTest, HostileFilesGiveOneWarningTheDefaultsAndAreKeptAsBad) {
         ASSERT_EQ(log.lines().size(), 1u);
         const std::string& line = log.lines()[0].text;
         EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
-        EXPECT_NE(line.find(file.string()), std::string::npos) << line;
-        EXPECT_NE(line.find(c.problem), std::string::npos) << line;
-        EXPECT_NE(line.find("kept as settings.json.bad"), std::string::npos) << line;
+        EXPECT_EQ(line, "settings: " + file.string() + ": " + c.problem +
+                            "; the defaults are used; kept as settings.json.bad");
         EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "the bad file is out of the way";
         EXPECT_TRUE(fs::exists(fs::symlink_status(fs::path(file) += ".bad")));
         // The next change writes a good file in its place; the file a link pointed to is untouched.
@@ -166,11 +172,17 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreClampedWithAWarningEach) {
     EXPECT_EQ(s.uiScale, 75);
     EXPECT_TRUE(s.mute) << "the good values are kept";
     ASSERT_EQ(log.lines().size(), 3u);
-    EXPECT_NE(log.lines()[0].text.find("\"effectsVolume\" 250 is out of range (0 to 100), 100 used"),
-              std::string::npos)
-        << log.lines()[0].text;
-    EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos);
+    const std::string at = "settings: " + file.string() + ": ";
+    EXPECT_EQ(log.lines()[0].text, at + "\"effectsVolume\" 250 is out of range (0 to 100), 100 used");
+    EXPECT_EQ(log.lines()[1].text, at + "\"musicVolume\" -4 is out of range (0 to 100), 0 used");
+    EXPECT_EQ(log.lines()[2].text, at + "\"uiScale\" 10 is out of range (75 to 150), 75 used");
     EXPECT_FALSE(fs::exists(fs::path(file) += ".bad")) << "a clamped file is not a bad one";
+
+    Write(file, R"({"uiScale": 99.5})");
+    LogCapture half;
+    EXPECT_EQ(LoadSettings(file).uiScale, 100);
+    ASSERT_EQ(half.lines().size(), 1u);
+    EXPECT_EQ(half.lines()[0].text, at + "\"uiScale\" 99.5 is not a whole number, 100 used");
 }
 
 TEST_F(SettingsTest, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole) {
