@@ -2,6 +2,8 @@
 
 #include "engine/anim/detail/AnimJson.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,23 +87,24 @@ namespace {
 bool ReadKeys(const json& keys, float length, const std::string& where, std::vector<float>& times,
               std::vector<Vec3>& values, std::string& error) {
     if (!keys.is_array() || keys.empty()) {
-        error = where + ": must be a non-empty array of [time, x, y, z] keys";
+        error = fmt::format("{}: must be a non-empty array of [time, x, y, z] keys", where);
         return false;
     }
     for (size_t i = 0; i < keys.size(); ++i) {
         const json& k = keys[i];
-        const std::string at = where + " key " + std::to_string(i);
+        const std::string at = fmt::format("{} key {}", where, i);
         float v[4];
         if (!k.is_array() || k.size() != 4 || !detail::ReadFloats(k, v, 4)) {
-            error = at + ": must be [time, x, y, z] with finite numbers";
+            error = fmt::format("{}: must be [time, x, y, z] with finite numbers", at);
             return false;
         }
         if (v[0] < 0.0f || v[0] > length + 1e-6f) {
-            error = at + ": time " + detail::Num(v[0]) + " lies outside 0 ... " + detail::Num(length);
+            error =
+                fmt::format("{}: time {} lies outside 0 ... {}", at, detail::Num(v[0]), detail::Num(length));
             return false;
         }
         if (!times.empty() && v[0] <= times.back()) {
-            error = at + ": times must ascend";
+            error = fmt::format("{}: times must ascend", at);
             return false;
         }
         times.push_back(v[0]);
@@ -147,26 +150,27 @@ std::shared_ptr<AnimationClip> ParseAnimationClipJson(const json& doc, std::stri
         return nullptr;
     }
     for (auto it = joints->begin(); it != joints->end(); ++it) {
-        const std::string where = "joint \"" + it.key() + "\"";
+        const std::string where = fmt::format("joint \"{}\"", it.key());
         if (it.key().empty()) {
             error = "a joint name is empty";
             return nullptr;
         }
         if (!it->is_object()) {
-            error = where + ": must be an object with \"rotation\" and/or \"position\" keys";
+            error = fmt::format("{}: must be an object with \"rotation\" and/or \"position\" keys", where);
             return nullptr;
         }
         JointCurve c;
         c.joint = it.key();
         for (auto k = it->begin(); k != it->end(); ++k) {
             if (k.key() != "rotation" && k.key() != "position") {
-                error = where + ": unknown key \"" + k.key() + "\"";
+                error = fmt::format("{}: unknown key \"{}\"", where, k.key());
                 return nullptr;
             }
         }
         if (auto r = it->find("rotation"); r != it->end()) {
             std::vector<Vec3> euler;
-            if (!ReadKeys(*r, clip->length, where + " rotation", c.rotationTimes, euler, error)) {
+            if (!ReadKeys(*r, clip->length, fmt::format("{} rotation", where), c.rotationTimes, euler,
+                          error)) {
                 return nullptr;
             }
             for (const Vec3& e : euler) {
@@ -180,12 +184,13 @@ std::shared_ptr<AnimationClip> ParseAnimationClipJson(const json& doc, std::stri
             }
         }
         if (auto p = it->find("position"); p != it->end()) {
-            if (!ReadKeys(*p, clip->length, where + " position", c.positionTimes, c.positions, error)) {
+            if (!ReadKeys(*p, clip->length, fmt::format("{} position", where), c.positionTimes, c.positions,
+                          error)) {
                 return nullptr;
             }
         }
         if (!c.hasRotation() && !c.hasPosition()) {
-            error = where + ": has neither \"rotation\" nor \"position\" keys";
+            error = fmt::format("{}: has neither \"rotation\" nor \"position\" keys", where);
             return nullptr;
         }
         clip->curves.push_back(std::move(c));

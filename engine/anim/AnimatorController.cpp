@@ -41,36 +41,36 @@ bool ReadTransitions(const json& list, const std::string& where, const AnimatorC
                      std::vector<AnimatorTransition>& out, std::vector<std::string>& targetNames,
                      std::string& error) {
     if (!list.is_array()) {
-        error = where + ": must be an array of transitions";
+        error = fmt::format("{}: must be an array of transitions", where);
         return false;
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const json& t = list[i];
-        const std::string at = where + " transition " + std::to_string(i);
+        const std::string at = fmt::format("{} transition {}", where, i);
         if (!t.is_object()) {
-            error = at + ": must be an object";
+            error = fmt::format("{}: must be an object", at);
             return false;
         }
         for (auto k = t.begin(); k != t.end(); ++k) {
             if (k.key() != "to" && k.key() != "when" && k.key() != "duration" && k.key() != "exitTime") {
-                error = at + ": unknown key \"" + k.key() + "\"";
+                error = fmt::format("{}: unknown key \"{}\"", at, k.key());
                 return false;
             }
         }
         AnimatorTransition tr;
         auto to = t.find("to");
         if (to == t.end() || !to->is_string()) {
-            error = at + ": \"to\" must name a state";
+            error = fmt::format("{}: \"to\" must name a state", at);
             return false;
         }
         if (auto w = t.find("when"); w != t.end()) {
             if (!w->is_array()) {
-                error = at + ": \"when\" must be an array of parameter names";
+                error = fmt::format("{}: \"when\" must be an array of parameter names", at);
                 return false;
             }
             for (const json& cond : *w) {
                 if (!cond.is_string()) {
-                    error = at + ": \"when\" must be an array of parameter names";
+                    error = fmt::format("{}: \"when\" must be an array of parameter names", at);
                     return false;
                 }
                 std::string name = cond.get<std::string>();
@@ -81,7 +81,7 @@ bool ReadTransitions(const json& list, const std::string& where, const AnimatorC
                 }
                 ac.parameter = c.ParameterIndex(name);
                 if (ac.parameter < 0) {
-                    error = at + ": unknown parameter \"" + name + "\"";
+                    error = fmt::format("{}: unknown parameter \"{}\"", at, name);
                     return false;
                 }
                 tr.conditions.push_back(ac);
@@ -89,24 +89,29 @@ bool ReadTransitions(const json& list, const std::string& where, const AnimatorC
         }
         if (auto d = t.find("duration"); d != t.end()) {
             if (!detail::ReadFloats(*d, &tr.duration, 1) || tr.duration < 0.0f) {
-                error = at + ": \"duration\" must be a number of seconds, 0 or more";
+                error = fmt::format("{}: \"duration\" must be a number of seconds, 0 or more", at);
                 return false;
             }
         }
         if (auto e = t.find("exitTime"); e != t.end()) {
             if (!detail::ReadFloats(*e, &tr.exitTime, 1) || tr.exitTime < 0.0f) {
-                error = at + ": \"exitTime\" must be a number of clip lengths, 0 or more";
+                error = fmt::format("{}: \"exitTime\" must be a number of clip lengths, 0 or more", at);
                 return false;
             }
         }
         if (tr.conditions.empty() && tr.exitTime < 0.0f) {
-            error = at + ": needs \"when\" or \"exitTime\" (it would be taken at once)";
+            error = fmt::format("{}: needs \"when\" or \"exitTime\" (it would be taken at once)", at);
             return false;
         }
         out.push_back(tr);
         targetNames.push_back(to->get<std::string>());
     }
     return true;
+}
+
+// How a state's problems begin: state "Walk".
+std::string StateLabel(const AnimatorState& state) {
+    return fmt::format("state \"{}\"", state.name);
 }
 
 int JointIndex(AnimatorController& c, const std::string& name) {
@@ -137,7 +142,7 @@ std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view jso
     for (auto k = doc.begin(); k != doc.end(); ++k) {
         if (k.key() != "parameters" && k.key() != "states" && k.key() != "anyState" &&
             k.key() != "defaultState") {
-            error = "unknown key \"" + k.key() + "\"";
+            error = fmt::format("unknown key \"{}\"", k.key());
             return nullptr;
         }
     }
@@ -153,7 +158,7 @@ std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view jso
                 return nullptr;
             }
             if (c->ParameterIndex(name.get<std::string>()) >= 0) {
-                error = "parameter \"" + name.get<std::string>() + "\" is listed twice";
+                error = fmt::format("parameter \"{}\" is listed twice", name.get<std::string>());
                 return nullptr;
             }
             c->parameters.push_back(name.get<std::string>());
@@ -169,12 +174,12 @@ std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view jso
         const json& s = (*states)[i];
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
             s["name"].get<std::string>().empty()) {
-            error = "state " + std::to_string(i) + ": needs a \"name\"";
+            error = fmt::format("state {}: needs a \"name\"", i);
             return nullptr;
         }
         const std::string name = s["name"].get<std::string>();
         if (c->StateIndex(name) >= 0) {
-            error = "state \"" + name + "\" is listed twice";
+            error = fmt::format("state \"{}\" is listed twice", name);
             return nullptr;
         }
         AnimatorState st;
@@ -185,36 +190,36 @@ std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view jso
     for (size_t i = 0; i < states->size(); ++i) {
         const json& s = (*states)[i];
         AnimatorState& st = c->states[i];
-        const std::string where = "state \"" + st.name + "\"";
+        const std::string where = StateLabel(st);
         for (auto k = s.begin(); k != s.end(); ++k) {
             if (k.key() != "name" && k.key() != "clip" && k.key() != "speed" && k.key() != "transitions") {
-                error = where + ": unknown key \"" + k.key() + "\"";
+                error = fmt::format("{}: unknown key \"{}\"", where, k.key());
                 return nullptr;
             }
         }
         auto clip = s.find("clip");
         if (clip == s.end()) {
-            error = where + ": needs a \"clip\" (a resource path or an inline clip)";
+            error = fmt::format("{}: needs a \"clip\" (a resource path or an inline clip)", where);
             return nullptr;
         }
         std::string clipError;
         if (clip->is_string()) {
             st.clip = loadClip ? loadClip(clip->get<std::string>(), clipError) : nullptr;
             if (!st.clip) {
-                error = where + ": clip \"" + clip->get<std::string>() +
-                        "\": " + (clipError.empty() ? std::string("missing") : clipError);
+                error = fmt::format("{}: clip \"{}\": {}", where, clip->get<std::string>(),
+                                    clipError.empty() ? std::string("missing") : clipError);
                 return nullptr;
             }
         } else {
             st.clip = ParseAnimationClipJson(*clip, clipError);
             if (!st.clip) {
-                error = where + ": clip: " + clipError;
+                error = fmt::format("{}: clip: {}", where, clipError);
                 return nullptr;
             }
         }
         if (auto sp = s.find("speed"); sp != s.end()) {
             if (!detail::ReadFloats(*sp, &st.speed, 1) || st.speed < 0.0f) {
-                error = where + ": \"speed\" must be a number, 0 or more";
+                error = fmt::format("{}: \"speed\" must be a number, 0 or more", where);
                 return nullptr;
             }
         }
@@ -235,14 +240,14 @@ std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view jso
         for (size_t i = 0; i < list.size(); ++i) {
             list[i].to = c->StateIndex(names[i]);
             if (list[i].to < 0) {
-                error = where + " transition " + std::to_string(i) + ": unknown state \"" + names[i] + "\"";
+                error = fmt::format("{} transition {}: unknown state \"{}\"", where, i, names[i]);
                 return false;
             }
         }
         return true;
     };
     for (size_t i = 0; i < c->states.size(); ++i) {
-        if (!resolve(c->states[i].transitions, targets[i], "state \"" + c->states[i].name + "\"")) {
+        if (!resolve(c->states[i].transitions, targets[i], StateLabel(c->states[i]))) {
             return nullptr;
         }
     }
@@ -286,15 +291,15 @@ std::shared_ptr<const AnimationClip> LoadAnimationClip(std::string_view path, st
     std::shared_ptr<const AnimationClip> clip;
     const std::string bad = Resources::CheckPath(path);
     if (!bad.empty()) {
-        error = "bad path (" + bad + ")";
+        error = fmt::format("bad path ({})", bad);
     } else if (std::optional<std::string> text = Resources::ReadText(path)) {
         std::string problem;
         clip = ParseAnimationClip(*text, problem);
         if (!clip) {
-            error = key + ".json: " + problem;
+            error = fmt::format("{}.json: {}", key, problem);
         }
     } else {
-        error = key + ".json: missing";
+        error = fmt::format("{}.json: missing", key);
     }
     if (sys != nullptr) {
         sys->clips[key] = clip;
@@ -312,7 +317,7 @@ std::shared_ptr<const AnimatorController> LoadAnimatorController(std::string_vie
         }
     }
     std::shared_ptr<const AnimatorController> result;
-    const std::string label = key + ".json";
+    const std::string label = fmt::format("{}.json", key);
     const std::string bad = Resources::CheckPath(path);
     if (!bad.empty()) {
         Log::Error("Animator controller \"{}\": bad path ({})", key, bad);
