@@ -73,13 +73,13 @@ bool ReadItem(const json& v, ReplayItem& item, std::string& error) {
                                   : (k == "up" ? InputEvent::Kind::PointerUp : InputEvent::Kind::PointerMove);
             // Pointer positions may lie a little outside the window (a drag past its edge).
             if (!ReadXY(a, item.event.pos, -limits::kMaxReplayCoordinate)) {
-                error = "\"" + k + "\" must be [x, y] (finite numbers)";
+                error = fmt::format("\"{}\" must be [x, y] (finite numbers)", k);
                 return false;
             }
         } else if (k == "keyDown" || k == "keyUp") {
             item.event.kind = k == "keyDown" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
             if (!ReadText(a, item.event.key)) {
-                error = "\"" + k + "\" must be a key name";
+                error = fmt::format("\"{}\" must be a key name", k);
                 return false;
             }
         } else if (k == "dump") {
@@ -111,7 +111,7 @@ bool ReadItem(const json& v, ReplayItem& item, std::string& error) {
                 return false;
             }
         } else {
-            error = "unknown input \"" + k + "\"";
+            error = fmt::format("unknown input \"{}\"", k);
             return false;
         }
     }
@@ -143,7 +143,7 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
             return false;
         }
         if (out.assets.size() >= limits::kMaxReplayAssets) {
-            error = "more than " + std::to_string(limits::kMaxReplayAssets) + " asset records";
+            error = fmt::format("more than {} asset records", limits::kMaxReplayAssets);
             return false;
         }
         out.assets.push_back(std::move(a));
@@ -157,8 +157,8 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
         }
         rec.frame = r["frame"].get<long long>();
         if (rec.frame != expected) {
-            error = "frame " + std::to_string(rec.frame) + " where frame " + std::to_string(expected) +
-                    " was due: the frames are out of order";
+            error = fmt::format("frame {} where frame {} was due: the frames are out of order", rec.frame,
+                                expected);
             return false;
         }
         if (!r.contains("dt") || !r["dt"].is_number()) {
@@ -172,7 +172,7 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
         }
         rec.dt = static_cast<float>(dt);
         if (rec.frame > limits::kMaxReplayFrames) {
-            error = "more than " + std::to_string(limits::kMaxReplayFrames) + " frames";
+            error = fmt::format("more than {} frames", limits::kMaxReplayFrames);
             return false;
         }
         ++expected;
@@ -185,14 +185,14 @@ bool ReadRecord(const json& r, Replay& out, long long& expected, bool& trailing,
     }
     const json& in = r["in"];
     if (in.size() > limits::kMaxReplayInputsPerFrame) {
-        error = "more than " + std::to_string(limits::kMaxReplayInputsPerFrame) + " inputs in one frame";
+        error = fmt::format("more than {} inputs in one frame", limits::kMaxReplayInputsPerFrame);
         return false;
     }
     for (size_t i = 0; i < in.size(); ++i) {
         ReplayItem item;
         std::string why;
         if (!ReadItem(in[i], item, why)) {
-            error = "input " + std::to_string(i + 1) + ": " + why;
+            error = fmt::format("input {}: {}", i + 1, why);
             return false;
         }
         rec.items.push_back(std::move(item));
@@ -228,7 +228,7 @@ bool ReadRecords(const json& records, Replay& out, std::string& error) {
     for (size_t i = 0; i < records.size(); ++i) {
         std::string why;
         if (!ReadRecord(records[i], out, expected, trailing, why)) {
-            error = "record " + std::to_string(i + 1) + ": " + why;
+            error = fmt::format("record {}: {}", i + 1, why);
             return false;
         }
     }
@@ -271,7 +271,7 @@ bool ParseCutOff(const std::string& text, Replay& out, std::string& error) {
         }
         std::string why;
         if (!ReadRecord(r, out, expected, trailing, why)) {
-            error = "record " + std::to_string(out.records.size() + out.assets.size() + 1) + ": " + why;
+            error = fmt::format("record {}: {}", out.records.size() + out.assets.size() + 1, why);
             return false;
         }
     }
@@ -309,12 +309,14 @@ std::optional<Replay> Replay::Parse(const std::string& text, bool anyway, std::s
         Replay partial;
         std::string why;
         if (!ParseCutOff(text, partial, why)) {
-            error = "not a replay (" + parseError + ")";
+            error = fmt::format("not a replay ({})", parseError);
             return std::nullopt;
         }
         if (!anyway) {
-            error = "cut off after " + std::to_string(partial.records.size()) +
-                    " records (the session did not close it); --replay-anyway plays what it holds";
+            error = fmt::format(
+                "cut off after {} records (the session did not close it); --replay-anyway plays what "
+                "it holds",
+                partial.records.size());
             return std::nullopt;
         }
         return partial;
@@ -346,8 +348,8 @@ std::optional<Replay> Replay::Parse(const std::string& text, bool anyway, std::s
         frames += r.frame > 0 ? 1 : 0;
     }
     if ((*end)["frames"].get<long long>() != frames) {
-        error = "the end counts " + std::to_string((*end)["frames"].get<long long>()) +
-                " frames, the file holds " + std::to_string(frames);
+        error = fmt::format("the end counts {} frames, the file holds {}", (*end)["frames"].get<long long>(),
+                            frames);
         return std::nullopt;
     }
     out.complete = true;
@@ -358,18 +360,27 @@ std::optional<Replay> Replay::Load(const std::string& file, bool anyway, std::st
     const std::optional<std::string> text = ReadFileCapped(file, limits::kMaxReplayBytes, error);
     if (!text) {
         if (error.starts_with("larger than")) {
-            error = "larger than " + std::to_string(limits::kMaxReplayBytes >> 20) + " MB";
+            error = fmt::format("larger than {} MB", limits::kMaxReplayBytes >> 20);
         }
         return std::nullopt;
     }
     return Parse(*text, anyway, error);
 }
 
+namespace {
+
+// An asset the replay was recorded with that is not the same here.
+std::string OtherAssets(const ReplayAsset& asset, std::string_view how) {
+    return fmt::format("recorded with other assets: {} {}", asset.path, how);
+}
+
+} // namespace
+
 std::string Replay::Mismatch() const {
     if (format != kReplayFormat) {
-        return "recorded in replay format " + (format < 0 ? std::string("?") : std::to_string(format)) +
-               "; this game (" + std::string(GameVersion()) + ") reads format " +
-               std::to_string(kReplayFormat);
+        return fmt::format("recorded in replay format {}; this game ({}) reads format {}",
+                           format < 0 ? std::string("?") : std::to_string(format), GameVersion(),
+                           kReplayFormat);
     }
     for (const ReplayAsset& a : assets) {
         // The loader's own rules: a path under the root, a regular file, no link out, a size limit.
@@ -378,19 +389,18 @@ std::string Replay::Mismatch() const {
             const fs::path here = Resources::Root() / a.path;
             std::error_code ec;
             if (!fs::exists(fs::symlink_status(here, ec))) {
-                return "recorded with other assets: " + a.path + " is missing here";
+                return OtherAssets(a, "is missing here");
             }
             const std::string why = CheckReadableFile(here);
-            return "recorded with other assets: " + a.path + " " +
-                   (why.empty() ? std::string("leads out of the asset folder") : why);
+            return OtherAssets(a, why.empty() ? std::string_view("leads out of the asset folder") : why);
         }
         std::string why;
         const std::optional<std::string> bytes = ReadFileCapped(*file, limits::kMaxPngBytes, why);
         if (!bytes) {
-            return "recorded with other assets: " + a.path + " " + why;
+            return OtherAssets(a, why);
         }
         if (Fnv1a64(*bytes) != a.digest) {
-            return "recorded with other assets: " + a.path + " differs";
+            return OtherAssets(a, "differs");
         }
     }
     return {};
