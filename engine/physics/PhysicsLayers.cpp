@@ -3,6 +3,7 @@
 #include "engine/resources/JsonText.h"
 
 #include <nlohmann/json.hpp>
+#include <spdlog/fmt/fmt.h>
 
 namespace engine {
 
@@ -68,12 +69,12 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
     }
     const auto& names = doc["layers"];
     if (names.size() != static_cast<size_t>(kLayerCount)) {
-        return fail("\"layers\" must list exactly 32 names, found " + std::to_string(names.size()));
+        return fail(fmt::format("\"layers\" must list exactly 32 names, found {}", names.size()));
     }
     PhysicsLayers layers;
     for (int i = 0; i < kLayerCount; ++i) {
         if (!names[i].is_string()) {
-            return fail("layer " + std::to_string(i) + " is not a string");
+            return fail(fmt::format("layer {} is not a string", i));
         }
         std::string name = names[i].get<std::string>();
         if (const int former = FormerNameToLayer(name); former >= 0) {
@@ -83,13 +84,16 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
                 name = std::string(kCurrentNames[i]);
             }
             if (notes != nullptr) {
-                notes->push_back("layer " + std::to_string(i) + " \"" + names[i].get<std::string>() +
-                                 "\" is a name no longer used" +
-                                 (former == i ? "; it is read as \"" + name + "\"" : std::string()));
+                notes->push_back(
+                    former == i
+                        ? fmt::format("layer {} \"{}\" is a name no longer used; it is read as \"{}\"", i,
+                                      names[i].get<std::string>(), name)
+                        : fmt::format("layer {} \"{}\" is a name no longer used", i,
+                                      names[i].get<std::string>()));
             }
         }
         if (!name.empty() && layers.NameToLayer(name) >= 0) {
-            return fail("layer name \"" + name + "\" appears twice");
+            return fail(fmt::format("layer name \"{}\" appears twice", name));
         }
         layers.SetName(i, std::move(name));
     }
@@ -109,7 +113,7 @@ std::optional<PhysicsLayers> PhysicsLayers::FromJson(std::string_view text, std:
             int a = resolve(pair[0].get<std::string>());
             int b = resolve(pair[1].get<std::string>());
             if (a < 0 || b < 0) {
-                return fail("\"ignoreCollisions\" names an unknown layer: " + pair.dump());
+                return fail(fmt::format("\"ignoreCollisions\" names an unknown layer: {}", pair.dump()));
             }
             layers.SetCollision(a, b, false);
         }

@@ -2,6 +2,8 @@
 
 #include "engine/resources/Limits.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +48,7 @@ std::optional<std::string> ReadFileCapped(const std::filesystem::path& file, std
     }
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        error = "larger than " + std::to_string(maxBytes) + " bytes";
+        error = fmt::format("larger than {} bytes", maxBytes);
         return std::nullopt;
     }
     std::string text;
@@ -67,7 +69,7 @@ std::optional<std::string> ReadFileCapped(const std::filesystem::path& file, std
         }
         if (text.size() + static_cast<std::size_t>(got) > maxBytes) {
             ::close(fd); // it grew while we read
-            error = "larger than " + std::to_string(maxBytes) + " bytes";
+            error = fmt::format("larger than {} bytes", maxBytes);
             return std::nullopt;
         }
         text.append(chunk, static_cast<std::size_t>(got));
@@ -95,7 +97,7 @@ std::string CheckJsonNesting(std::string_view text) {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > limits::kMaxJsonDepth) {
-                return "arrays and objects nest deeper than " + std::to_string(limits::kMaxJsonDepth);
+                return fmt::format("arrays and objects nest deeper than {}", limits::kMaxJsonDepth);
             }
         } else if (c == ']' || c == '}') {
             --depth;

@@ -2,6 +2,7 @@
 // Reading untrusted JSON: a size limit, a nesting limit checked before the parser sees the text,
 // and every parser failure (bad syntax, a number too large for a double) turned into one message.
 #include <nlohmann/json.hpp>
+#include <spdlog/fmt/fmt.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -36,10 +37,10 @@ std::optional<Json> ParseJsonText(std::string_view text, std::string& error) {
     try {
         return Json::parse(text);
     } catch (const typename Json::parse_error& e) {
-        error = std::string("not valid JSON (") + e.what() + ")";
+        error = fmt::format("not valid JSON ({})", e.what());
     } catch (const typename Json::exception& e) {
         // A number beyond a double's range ("1e400") ends up here.
-        error = std::string("not usable JSON (") + e.what() + ")";
+        error = fmt::format("not usable JSON ({})", e.what());
     }
     return std::nullopt;
 }

@@ -39,23 +39,21 @@ bool ReadInt(const nlohmann::json& j, const char* key, int lo, int hi, int& out,
     }
     const nlohmann::json& v = j[key];
     if (!v.is_number()) {
-        problem = std::string("\"") + key + "\" should be a number from " + std::to_string(lo) + " to " +
-                  std::to_string(hi);
+        problem = fmt::format("\"{}\" should be a number from {} to {}", key, lo, hi);
         return false;
     }
     const double d = v.get<double>();
     if (!std::isfinite(d)) {
-        problem = std::string("\"") + key + "\" is not a finite number";
+        problem = fmt::format("\"{}\" is not a finite number", key);
         return false;
     }
     const double c = std::clamp(std::round(d), static_cast<double>(lo), static_cast<double>(hi));
     if (c != d) {
         const bool inRange = d >= lo && d <= hi;
-        clamped.push_back(
-            std::string("\"") + key + "\" " + v.dump() +
-            (inRange ? " is not a whole number"
-                     : " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")") +
-            ", " + std::to_string(static_cast<int>(c)) + " used");
+        clamped.push_back(inRange ? fmt::format("\"{}\" {} is not a whole number, {} used", key, v.dump(),
+                                                static_cast<int>(c))
+                                  : fmt::format("\"{}\" {} is out of range ({} to {}), {} used", key,
+                                                v.dump(), lo, hi, static_cast<int>(c)));
     }
     out = static_cast<int>(c);
     return true;
@@ -66,7 +64,7 @@ bool ReadBool(const nlohmann::json& j, const char* key, bool& out, std::string& 
         return true;
     }
     if (!j[key].is_boolean()) {
-        problem = std::string("\"") + key + "\" should be true or false";
+        problem = fmt::format("\"{}\" should be true or false", key);
         return false;
     }
     out = j[key].get<bool>();
@@ -82,9 +80,9 @@ std::string KeepAsBad(const std::filesystem::path& file) {
     ec.clear();
     std::filesystem::rename(file, bad, ec);
     if (ec) {
-        return "; it could not be kept as " + bad.filename().string() + " (" + ec.message() + ")";
+        return fmt::format("; it could not be kept as {} ({})", bad.filename().string(), ec.message());
     }
-    return "; kept as " + bad.filename().string();
+    return fmt::format("; kept as {}", bad.filename().string());
 }
 
 // The problem with the file, or empty when `text` holds it. `missing` when there is none.
@@ -102,7 +100,7 @@ std::string ReadSettingsText(const std::filesystem::path& file, std::string& tex
         const fs::path target = fs::weakly_canonical(file, ec);
         const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
         if (ec || end != folder.end()) {
-            return "a link to a place outside its folder (" + target.string() + ")";
+            return fmt::format("a link to a place outside its folder ({})", target.string());
         }
     }
     const fs::file_status st = fs::status(file, ec);
@@ -117,8 +115,7 @@ std::string ReadSettingsText(const std::filesystem::path& file, std::string& tex
     }
     const std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && size > kMaxSettingsBytes) {
-        return "too large (" + std::to_string(size) + " bytes; a settings file is at most " +
-               std::to_string(kMaxSettingsBytes) + ")";
+        return fmt::format("too large ({} bytes; a settings file is at most {})", size, kMaxSettingsBytes);
     }
     std::string error;
     std::optional<std::string> read = ReadFileCapped(file, kMaxSettingsBytes, error);
@@ -278,7 +275,7 @@ bool SaveSettings(const std::filesystem::path& file, const Settings& settings, s
     if (!file.parent_path().empty()) {
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) {
-            error = "its folder cannot be made: " + ec.message();
+            error = fmt::format("its folder cannot be made: {}", ec.message());
             return false;
         }
     }
