@@ -9,6 +9,7 @@
 #include "engine/time/Time.h"
 #include "tests/support/TempAssets.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,11 +248,10 @@ TEST(TraceBoundsTest, ADumpOverItsLimitIsCutWithAMarkerAndTheNextSmallOneIsWhole
     const std::vector<nlohmann::json> records = trace.Records();
     ASSERT_EQ(records.size(), 3u); // the warning, the cut dump, the small dump
     EXPECT_EQ(records[0]["type"], "log");
-    EXPECT_NE(records[0]["text"].get<std::string>().find("more than a dump's limit of 4000; it is cut"),
-              std::string::npos);
     EXPECT_TRUE(records[1]["tree"].is_null());
-    EXPECT_NE(records[1]["cut"].get<std::string>().find("more than a dump's limit of 4000"),
-              std::string::npos);
+    const std::string cut = records[1]["cut"].get<std::string>();
+    EXPECT_THAT(cut, testing::MatchesRegex("the tree is [0-9]+ bytes, more than a dump's limit of 4000"));
+    EXPECT_EQ(records[0]["text"], "dump \"Root\": " + cut + "; it is cut");
     EXPECT_EQ(records[2]["tree"]["name"], "Child3");
     EXPECT_FALSE(records[2].contains("cut"));
 }

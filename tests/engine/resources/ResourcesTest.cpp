@@ -101,11 +101,14 @@ TEST_F(WorldTest, APrefabNamingALayerByAFormerNameLoadsItWithAWarning) {
     }
     EXPECT_EQ(log.CountContaining("Prefabs/Layers"), 2);
     EXPECT_EQ(
-        log.CountContaining("node \"Former\": layer name \"Water\" is no longer used: it is layer 4, now "
-                            "named \"Liquid\""),
+        log.Count("Prefabs/Layers.prefab.json: node \"Former\": layer name \"Water\" is no longer used: it "
+                  "is layer 4, now named \"Liquid\""),
         1);
-    EXPECT_EQ(log.CountContaining("\"Ignore Raycast\" is no longer used: it is layer 2, now named \"NoAim\""),
-              1);
+    EXPECT_EQ(
+        log.Count(
+            "Prefabs/Layers.prefab.json: node \"FormerAim\": layer name \"Ignore Raycast\" is no longer "
+            "used: it is layer 2, now named \"NoAim\""),
+        1);
 }
 
 TEST_F(WorldTest, PrefabLoadsWithReferencesNestedInstancesAndOverrides) {

@@ -188,6 +188,34 @@ TEST_F(LevelsMgrTest, AFinishedStageSendsThePlayerToTheWorldPositionOfItsNextPos
         << rigAt.x << " " << rigAt.y << " " << rigAt.z;
 }
 
+// A start that finds no level to show leaves the reason for the screen, naming the file.
+TEST_F(LevelsMgrTest, AStartWithNoLevelToShowGivesTheScreenTheReason) {
+    const struct {
+        const char* what;
+        const char* config;
+        const char* problem;
+    } cases[] = {
+        {"no level with a template",
+         R"({"StartLevel": "0", "Levels": [{"GunColor": "Red", "LevelName": "Gone"}]})",
+         "Config/LevelsConfig: Levels[0] \"Gone\" has no template at \"Prefabs/Levels/Gone\""},
+        {"the second of two without one",
+         R"({"StartLevel": "1", "Levels": [{"GunColor": "Red", "LevelName": "Gone"},
+                                           {"GunColor": "Blue", "LevelName": "Far"}]})",
+         "Config/LevelsConfig: Levels[1] \"Far\" has no template at \"Prefabs/Levels/Far\""},
+    };
+    world.CreateObject("Levels");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ResetSingletons();
+        assets.Write("Config/LevelsConfig.json", c.config);
+        Mgr::LevelsMgr& levels = Mgr::LevelsMgr::Instance();
+        levels.StartLevel();
+        Frames(1);
+        EXPECT_FALSE(levels.currentLevelGo);
+        EXPECT_EQ(levels.startProblem(), c.problem);
+    }
+}
+
 TEST_F(LevelsMgrTest, NextLevelKeepsTheRigsTurnAndTheEnemiesRestartResetsBoth) {
     const struct {
         const char* label;
