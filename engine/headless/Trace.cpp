@@ -137,8 +137,8 @@ void Trace::Dump(std::string_view target) {
     }
     std::string line = Text(r);
     if (line.size() > maxDumpBytes_) {
-        const std::string why = "the tree is " + std::to_string(line.size()) +
-                                " bytes, more than a dump's limit of " + std::to_string(maxDumpBytes_);
+        const std::string why =
+            fmt::format("the tree is {} bytes, more than a dump's limit of {}", line.size(), maxDumpBytes_);
         Log::Warning("dump \"{}\": {}; it is cut", target, why);
         r["tree"] = nullptr;
         r["cut"] = why;

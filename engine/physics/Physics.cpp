@@ -49,9 +49,8 @@ int ResolveFileLayer(std::string_view name, std::string* note) {
     }
     const int former = PhysicsLayers::FormerNameToLayer(name);
     if (former >= 0 && note != nullptr) {
-        *note = "layer name \"" + std::string(name) + "\" is no longer used: it is layer " +
-                std::to_string(former) + ", now named \"" + std::string(LayerMask::LayerToName(former)) +
-                "\"";
+        *note = fmt::format("layer name \"{}\" is no longer used: it is layer {}, now named \"{}\"", name,
+                            former, LayerMask::LayerToName(former));
     }
     return former;
 }

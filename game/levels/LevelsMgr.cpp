@@ -93,7 +93,7 @@ void LevelsMgr::StartLevel() {
     if (!index) {
         // Reported when the configuration was read; the game stays up with nothing under "Levels".
         if (startProblem_.empty()) {
-            startProblem_ = std::string(kConfig) + ": \"StartLevel\" names no level";
+            startProblem_ = fmt::format("{}: \"StartLevel\" names no level", kConfig);
         }
         return;
     }
@@ -128,8 +128,8 @@ void LevelsMgr::CloneLevel() {
         // The configuration's reader reported the missing template when it read the file; the
         // screen says so too.
         const Model::Level& level = levelModel.Levels[static_cast<size_t>(currentLevelIndex)];
-        startProblem_ = std::string(kConfig) + ": Levels[" + std::to_string(currentLevelIndex) + "] \"" +
-                        level.LevelName + "\" has no template at \"Prefabs/Levels/" + level.LevelName + "\"";
+        startProblem_ = fmt::format("{}: Levels[{}] \"{}\" has no template at \"Prefabs/Levels/{}\"", kConfig,
+                                    currentLevelIndex, level.LevelName, level.LevelName);
         return;
     }
     startProblem_.clear();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <spdlog/fmt/fmt.h>
 
 #ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
@@ -68,7 +69,7 @@ std::unique_ptr<MixerDevice> MixerDevice::Open(const SoundBank& bank, std::strin
     for (size_t i = 0; i < bank.size(); ++i)
         channels += std::clamp(bank.def(static_cast<int>(i)).voices, 1, kMaxVoices);
     if (Mix_AllocateChannels(channels) != channels) {
-        error = "cannot allocate " + std::to_string(channels) + " mixing channels";
+        error = fmt::format("cannot allocate {} mixing channels", channels);
         return nullptr;
     }
     int channel = 0;
