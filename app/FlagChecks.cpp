@@ -2,6 +2,8 @@
 
 #include "engine/resources/Resources.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +21,7 @@ std::string Shown(double v) {
 
 std::string Quoted(const std::string& text) {
     // The text as typed, cut short: a flag value can be anything.
-    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+    return text.size() > 40 ? fmt::format("\"{}...\"", text.substr(0, 40)) : fmt::format("\"{}\"", text);
 }
 
 } // namespace
@@ -29,23 +31,23 @@ std::string ReadNumberFlag(std::string_view flag, const std::string& text, doubl
     double v = 0.0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    const std::string range = " (from " + Shown(min) + " to " + Shown(max) + ")";
+    const std::string range = fmt::format(" (from {} to {})", Shown(min), Shown(max));
     if (text.empty() || ptr != end || ec == std::errc::invalid_argument) {
-        return std::string(flag) + ": " + Quoted(text) + " is not a number";
+        return fmt::format("{}: {} is not a number", flag, Quoted(text));
     }
     if (ec == std::errc::result_out_of_range) {
         // Too large for a double is no finite number; too small ("1e-400") is merely out of range.
         const double rounded = std::strtod(text.c_str(), nullptr);
         if (std::isinf(rounded)) {
-            return std::string(flag) + ": " + Quoted(text) + " is not a finite number" + range;
+            return fmt::format("{}: {} is not a finite number{}", flag, Quoted(text), range);
         }
-        return std::string(flag) + ": " + Quoted(text) + " is out of range" + range;
+        return fmt::format("{}: {} is out of range{}", flag, Quoted(text), range);
     }
     if (!std::isfinite(v)) {
-        return std::string(flag) + ": " + Quoted(text) + " is not a finite number" + range;
+        return fmt::format("{}: {} is not a finite number{}", flag, Quoted(text), range);
     }
     if (v < min || v > max) {
-        return std::string(flag) + ": " + Quoted(text) + " is out of range" + range;
+        return fmt::format("{}: {} is out of range{}", flag, Quoted(text), range);
     }
     out = v;
     return {};
@@ -56,12 +58,12 @@ std::string ReadCountFlag(std::string_view flag, const std::string& text, long l
     long long v = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, v, 10);
-    const std::string range = " (from " + std::to_string(min) + " to " + std::to_string(max) + ")";
+    const std::string range = fmt::format(" (from {} to {})", min, max);
     if (text.empty() || ptr != end || ec == std::errc::invalid_argument) {
-        return std::string(flag) + ": " + Quoted(text) + " is not a whole number";
+        return fmt::format("{}: {} is not a whole number", flag, Quoted(text));
     }
     if (ec == std::errc::result_out_of_range || v < min || v > max) {
-        return std::string(flag) + ": " + Quoted(text) + " is out of range" + range;
+        return fmt::format("{}: {} is out of range{}", flag, Quoted(text), range);
     }
     out = v;
     return {};

@@ -3,6 +3,8 @@
 #include "engine/headless/FrameTimes.h"
 #include "engine/services/FileWrite.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +83,7 @@ std::string CheckExisting(const fs::path& path, OutputKind kind) {
         return "is a device, a pipe or a socket, not a file the game can write";
     }
     if (st.st_size > 0 && !LooksLike(kind, Peek(path))) {
-        return std::string("exists and is not ") + KindName(kind) + " the game wrote; it is not replaced";
+        return fmt::format("exists and is not {} the game wrote; it is not replaced", KindName(kind));
     }
     return {};
 }
@@ -114,26 +116,30 @@ std::string CheckOutputs(const std::vector<Output>& outputs, const std::vector<I
         if (out.path.empty() || (out.kind == OutputKind::Trace && out.path == "-")) {
             continue; // "-": a trace on standard output
         }
-        const std::string head = out.flag + " " + out.path + ": ";
+        // Every problem names the flag and its file first.
+        const auto problem = [&out](std::string_view what) {
+            return fmt::format("{} {}: {}", out.flag, out.path, what);
+        };
         const fs::path where = Resolved(out.path);
         if (Inside(where, root)) {
-            return head + "is inside the asset folder " + root.string() + "; the game writes nothing there";
+            return problem(
+                fmt::format("is inside the asset folder {}; the game writes nothing there", root.string()));
         }
         for (const Input& in : inputs) {
             if (!in.path.empty() && SameFile(where, Resolved(in.path))) {
-                return head + "is this run's own " + in.flag + " file";
+                return problem(fmt::format("is this run's own {} file", in.flag));
             }
         }
         for (const auto& [other, otherPath] : seen) {
             if (SameFile(where, otherPath)) {
-                return head + "is also the file of " + other->flag + "; give each its own file";
+                return problem(fmt::format("is also the file of {}; give each its own file", other->flag));
             }
         }
         if (std::string why = CheckExisting(out.path, out.kind); !why.empty()) {
-            return head + why;
+            return problem(why);
         }
         if (std::string why = engine::ProbeWrite(out.path); !why.empty()) {
-            return head + "cannot be written: " + why;
+            return problem(fmt::format("cannot be written: {}", why));
         }
         seen.emplace_back(&out, where);
     }

@@ -94,9 +94,10 @@ std::string CheckNumbers(const NumberFlags& flags, engine::RunOptions& options, 
     }
     if (problem.empty() && options.frames > 0 &&
         static_cast<double>(options.frames) * options.dt > limits::kMaxSeconds + 1e-6) {
-        problem = "--frames: " + std::to_string(options.frames) + " frames of " + std::to_string(options.dt) +
-                  " s are more than " + std::to_string(static_cast<int>(limits::kMaxSeconds)) +
-                  " seconds of game time";
+        // The frame length with six places, as this line has always shown it.
+        problem =
+            fmt::format("--frames: {} frames of {} s are more than {} seconds of game time", options.frames,
+                        std::to_string(options.dt), static_cast<int>(limits::kMaxSeconds));
     }
     if (problem.empty() && flags.Given("--levels")) {
         problem = app::ReadCountFlag("--levels", flags.levels, 1, limits::kMaxLevels, out.levels);
