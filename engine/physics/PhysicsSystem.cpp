@@ -293,7 +293,8 @@ void PhysicsSystem::QueueWatchedChanges(World& w) {
 void PhysicsSystem::Sync(bool full) {
     bodies_.ForEach([&](auto, Body& b) {
         if (UpdateBodyPose(b, false)) {
-            checkAll_ = true; // the shapes on it take the new scale
+            b.rescaled = true; // the shapes on it take the new scale
+            checkAll_ = true;
         }
         if (b.key.role == BodyRole::Rigid) {
             SyncRigidSettings(b);
@@ -318,9 +319,16 @@ void PhysicsSystem::Sync(bool full) {
             QueueWatchedChanges(*w);
         }
         if (checkAll_) {
+            // Besides the new and the queued colliders only those on a rescaled body can change;
+            // they are all placed in the order of their slots. (Balls flying to the gun shrink
+            // every frame, among thousands of colliders that stay as they are.)
             for (size_t i = 1; i < entries_.slotCount(); ++i) {
-                syncOne(static_cast<int>(i));
+                const Entry* e = entries_.LiveAt(static_cast<uint32_t>(i));
+                if (e != nullptr && (e->queued || e->body < 0 || bodies_.At(e->body).rescaled)) {
+                    syncOne(static_cast<int>(i));
+                }
             }
+            bodies_.ForEach([](auto, Body& b) { b.rescaled = false; });
         } else {
             for (int i : newEntries_) {
                 syncOne(i);

@@ -77,7 +77,8 @@ private:
         int shapes = 0;
         Vec3 position{0.0f};
         Quat rotation = IdentityQuat();
-        Vec3 scale{1.0f}; // anchor's world scale
+        Vec3 scale{1.0f};      // anchor's world scale
+        bool rescaled = false; // since the last full sync: its colliders are placed again
         // A root anchor's own placement when its pose was last read: while it holds the same
         // placement, its pose and scale are the same, and reading them again is skipped (the
         // loose balls, which only the physics moves).
@@ -138,7 +139,7 @@ private:
         entries_;                 // in blocks: entries never move
     std::vector<int> newEntries_; // added since the last sync
     std::vector<int> changed_;    // told of a change since the last full sync
-    bool checkAll_ = false;       // a body's scale changed: every collider is re-placed
+    bool checkAll_ = false;       // a body's scale changed: its colliders are re-placed
     detail::SlotPool<Body, BodyTag> bodies_;
     std::unordered_map<Key, int, KeyHash> bodyByKey_;
     std::unordered_map<ObjectId, ComponentId> rigidbodies_; // object -> its registered Rigidbody
