@@ -5,10 +5,12 @@
 
 namespace engine::detail {
 
+// The broadphase offers every overlapping pair each step, the known ones again: only a pair that
+// was not in the array before is new.
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
-    const int before = getNumOverlappingPairs();
+    const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
-    if (getNumOverlappingPairs() != before) {
+    if (btHashedOverlappingPairCache::getNumOverlappingPairs() != before) {
         Link(proxy0, proxy1);
     }
     return pair;
@@ -16,9 +18,9 @@ btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBro
 
 void* PairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
                                        btDispatcher* dispatcher) {
-    const int before = getNumOverlappingPairs();
+    const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     void* user = btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
-    if (getNumOverlappingPairs() != before) {
+    if (btHashedOverlappingPairCache::getNumOverlappingPairs() != before) {
         Unlink(proxy0, proxy1);
     }
     return user;

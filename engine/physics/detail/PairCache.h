@@ -16,7 +16,7 @@
 
 namespace engine::detail {
 
-class PairCache : public btHashedOverlappingPairCache {
+class PairCache final : public btHashedOverlappingPairCache {
 public:
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
     void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
