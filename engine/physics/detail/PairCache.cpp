@@ -1,12 +1,26 @@
 #include "engine/physics/detail/PairCache.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
 #include <algorithm>
 #include <cassert>
 
 namespace engine::detail {
 
+bool LayerPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+        (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+        return false;
+    }
+    auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    return !(a->isStaticObject() && b->isStaticObject() && a->hasContactResponse() &&
+             b->hasContactResponse());
+}
+
 // The broadphase offers every overlapping pair each step, the known ones again: only a pair that
-// was not in the array before is new.
+// was not in the array before is new. (With the filter final and defined here, the compiler calls
+// it without the virtual call.)
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
     const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);

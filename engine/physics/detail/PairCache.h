@@ -16,8 +16,17 @@
 
 namespace engine::detail {
 
+/// Pairs by layer (group against mask both ways), and none of two static solid bodies: the balls
+/// of the enemies among themselves never matter, so they stay out of the pair cache entirely.
+struct LayerPairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
 class PairCache final : public btHashedOverlappingPairCache {
 public:
+    /// Filters the pairs with a LayerPairFilter of its own (called without a virtual call).
+    void FilterByLayers() { setOverlapFilterCallback(&layers_); }
+
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
     void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
                                 btDispatcher* dispatcher) override;
@@ -41,6 +50,7 @@ private:
     /// The indices in the pair array of `proxy`'s pairs, appended to `out`.
     void IndicesOf(btBroadphaseProxy* proxy, std::vector<int>& out);
 
+    LayerPairFilter layers_;
     std::unordered_map<const btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> partners_;
     std::vector<int> indices_;
 };

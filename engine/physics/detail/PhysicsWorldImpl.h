@@ -78,21 +78,6 @@ inline std::shared_ptr<BoxShape> MakeBox(const Vec3& halfExtents, float marginSh
     return box;
 }
 
-// Pairs of non-moving solid bodies (the balls of the enemies among themselves) never matter:
-// keep them out of the pair cache entirely.
-struct LayerFilter : btOverlapFilterCallback {
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
-            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
-            return false;
-        }
-        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
-        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        return !(a->isStaticObject() && b->isStaticObject() && a->hasContactResponse() &&
-                 b->hasContactResponse());
-    }
-};
-
 // Bullet's broadphase grows every leaf by 5 cm and every moving AABB by a 2 cm contact threshold,
 // sizes for metre-sized things. The game's balls are 2 cm across: with those sizes a loose ball
 // paired with some twenty neighbours it never touched, each pair a manifold and a narrowphase
@@ -165,7 +150,6 @@ struct PhysicsWorld::Impl {
     // Bullet's solver, with the rows of plain contact steps solved inline (bit for bit the same).
     detail::ContactSolver solver;
     detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
-    detail::LayerFilter filter;
 
     // A body's or shape's slot number is its handle's index; Bullet objects carry their body's in
     // their user index.
@@ -223,7 +207,7 @@ struct PhysicsWorld::Impl {
                                                    &sphereGroup);
         dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                    &groupSphere);
-        world.getPairCache()->setOverlapFilterCallback(&filter);
+        pairCache.FilterByLayers();
         // A moved leaf is paired once a step, by one pass of the moving tree against both trees,
         // instead of a search of both trees for each leaf as it moves (the walking enemies' joints
         // and the gun's balls move every step).
