@@ -183,6 +183,7 @@ void RenderSystem::OnRender() {
     if (!g_renderer)
         return; // headless: nothing to draw, nothing gathered
     const Vec2 screen = Input::screenSize();
+    g_renderer->Prepare(); // a frame held back goes on being finished while this one is gathered
     Gather(list_, screen);
     Present(list_, screen);
 }

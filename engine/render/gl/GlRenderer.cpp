@@ -203,10 +203,26 @@ struct Renderer::Impl {
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
-    void DrawUi(const RenderList& list, glm::ivec2 size);
+    void DrawUi(const std::vector<UiCommand>& ui, glm::ivec2 size);
     /// The scene's own picture onto the window: stretched by a blit when it is drawn at a lower
     /// resolution, through the edge smoothing pass first with `smooth` (at the scene's size).
     void PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
+    /// The smoothing at the scene's size into its own target (the first half of PresentScene when
+    /// the scene is smaller than the window); false when it does not apply.
+    bool SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
+    /// The smoothed scene stretched onto the window.
+    void StretchSmoothed(glm::ivec2 scene, glm::ivec2 size);
+
+    // With a pipeline: the frame whose scene is drawn and whose picture waits to be finished.
+    std::function<void()> present;
+    struct Held {
+        bool active = false;
+        bool smoothed = false; // its smoothing pass is submitted already (Prepare)
+        bool smooth = false;
+        glm::ivec2 scene{0}, size{0};
+        std::vector<UiCommand> ui;
+    } held;
+    void FinishHeld();
 };
 
 bool Renderer::Impl::Init() {
@@ -716,9 +732,9 @@ void Renderer::Impl::DrawParticles(const RenderList& list, const glm::mat4& view
     glEnable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
+void Renderer::Impl::DrawUi(const std::vector<UiCommand>& ui, glm::ivec2 size) {
     stats.uiQuads = 0;
-    if (list.ui.empty())
+    if (ui.empty())
         return;
     const auto defaultFont = Font::Default();
 
@@ -743,7 +759,7 @@ void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
     auto fontOf = [&](const UiText& t) { return t.font ? t.font : defaultFont; };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool cleared = false;
-        for (const auto& cmd : list.ui) {
+        for (const auto& cmd : ui) {
             const auto* text = std::get_if<UiText>(&cmd);
             const auto font = text ? fontOf(*text) : nullptr;
             if (!font)
@@ -758,7 +774,7 @@ void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
     }
 
     uiData.clear();
-    for (const auto& cmd : list.ui) {
+    for (const auto& cmd : ui) {
         if (const auto* rect = std::get_if<UiRect>(&cmd)) {
             const glm::vec2 p0 = rect->min, p1 = rect->min + rect->size;
             if (rect->texture) {
@@ -882,12 +898,26 @@ void Renderer::Impl::SmoothInto(Program& program, glm::ivec2 scene, glm::ivec2 o
     glEnable(GL_CULL_FACE);
 }
 
+bool Renderer::Impl::SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
+    if (!smooth || scene == size || !SmoothTarget(scene))
+        return false;
+    // Smoothed at the scene's size, a quarter of the pixels of the window's for a half scale.
+    glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
+    SmoothInto(edgeSmoothProgram, scene, scene);
+    return true;
+}
+
+void Renderer::Impl::StretchSmoothed(glm::ivec2 scene, glm::ivec2 size) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, smoothFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+}
+
 void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
     GLuint from = sceneFbo;
-    if (smooth && scene != size && SmoothTarget(scene)) {
-        // Smoothed at the scene's size, a quarter of the pixels of the window's for a half scale.
-        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
-        SmoothInto(edgeSmoothProgram, scene, scene);
+    if (SmoothScene(scene, size, smooth)) {
         from = smoothFbo;
     } else if (smooth) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -980,9 +1010,28 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
 #endif
 }
 
+void Renderer::Impl::FinishHeld() {
+    if (held.smoothed)
+        StretchSmoothed(held.scene, held.size);
+    else
+        PresentScene(held.scene, held.size, held.smooth);
+    DrawUi(held.ui, held.size);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    held.active = false;
+    held.smoothed = false;
+    held.ui.clear();
+}
+
 void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     auto& d = *impl_;
     d.stats = {};
+    if (d.held.active) {
+        // The frame before is finished and shown before this one's scene is drawn: its picture
+        // waits on the rasterizer, which has drawn it meanwhile, not on this frame's.
+        d.FinishHeld();
+        d.present();
+    }
     d.lastSize = size;
     if (size.x <= 0 || size.y <= 0)
         return;
@@ -1030,11 +1079,56 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
     }
+    if (scaled && d.present) {
+        // Handed to the rasterizer's threads now; finished by the next frame or FinishHeld().
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glFlush();
+        d.held.active = true;
+        d.held.smoothed = false;
+        d.held.smooth = smooth;
+        d.held.scene = scene;
+        d.held.size = size;
+        d.held.ui = list.ui;
+        return;
+    }
     if (scaled)
         d.PresentScene(scene, size, smooth);
-    d.DrawUi(list, size);
+    d.DrawUi(list.ui, size);
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void Renderer::SetPipeline(std::function<void()> present) {
+    if (!present && impl_->held.active)
+        impl_->FinishHeld(); // into the framebuffer: the caller presents it as any frame drawn
+    impl_->present = std::move(present);
+}
+
+bool Renderer::Held() const {
+    return impl_->held.active;
+}
+
+bool Renderer::FinishHeld() {
+    if (!impl_->held.active)
+        return false;
+    impl_->FinishHeld();
+    return true;
+}
+
+void Renderer::Prepare() {
+    auto& d = *impl_;
+    if (!d.held.active || d.held.smoothed)
+        return;
+    d.held.smoothed = d.SmoothScene(d.held.scene, d.held.size, d.held.smooth);
+    if (d.held.smoothed) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glFlush();
+    }
 }
 
 const FrameStats& Renderer::Stats() const {

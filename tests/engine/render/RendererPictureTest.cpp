@@ -216,6 +216,54 @@ TEST_F(RendererPictureTest, ASceneAtHalfResolutionFillsTheFrameAndTheUiStaysShar
     EXPECT_FALSE(Near(half.AtScreen(81, 46), {255, 255, 255, 255}, 30));
 }
 
+TEST_F(RendererPictureTest, HeldFramesAreShownOneFrameLateInTheirOrderAndEachAsDrawnAtOnce) {
+    // Three frames that differ in the scene and in the UI, drawn at half resolution.
+    renderer->SetSceneScale(0.5f);
+    std::vector<RenderList> frames;
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.8f, 0.1f, 1}, {0.1f, 0.1f, 0.9f, 1}};
+    for (int i = 0; i < 3; ++i) {
+        RenderList f = list;
+        f.balls.push_back({{-2.0f + 2.0f * i, 1, 0}, 0.8f, colours[i]});
+        f.ui.push_back(UiRect{{20.0f + 40.0f * i, 20}, {30, 30}, {1, 1, 1, 1}});
+        frames.push_back(f);
+    }
+    std::vector<Image> atOnce;
+    for (const RenderList& f : frames) {
+        list = f;
+        atOnce.push_back(Draw());
+    }
+    ASSERT_NE(atOnce[0].rgba, atOnce[1].rgba);
+
+    std::vector<Image> shown;
+    renderer->SetPipeline([&] {
+        shown.push_back(renderer->ReadBackBuffer());
+        window->SwapBuffers();
+    });
+    EXPECT_FALSE(renderer->FinishHeld()) << "nothing held yet";
+    renderer->Render(frames[0], size);
+    EXPECT_TRUE(renderer->Held());
+    EXPECT_TRUE(shown.empty()) << "a frame is not shown before the next one is drawn";
+    renderer->Render(frames[1], size);
+    renderer->Prepare(); // the held frame's smoothing started early changes nothing in its picture
+    renderer->Render(frames[2], size);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rgba, atOnce[0].rgba);
+    EXPECT_EQ(shown[1].rgba, atOnce[1].rgba);
+    ASSERT_TRUE(renderer->FinishHeld()) << "the last frame is finished on request";
+    EXPECT_FALSE(renderer->Held());
+    EXPECT_EQ(renderer->ReadBackBuffer().rgba, atOnce[2].rgba);
+    window->SwapBuffers();
+    EXPECT_EQ(shown.size(), 2u) << "finishing on request leaves the presenting to the caller";
+
+    // Turned off with a frame held, that frame is finished into the framebuffer.
+    renderer->Render(frames[0], size);
+    renderer->SetPipeline(nullptr);
+    EXPECT_FALSE(renderer->Held());
+    EXPECT_EQ(renderer->ReadBackBuffer().rgba, atOnce[0].rgba);
+    window->SwapBuffers();
+    renderer->SetSceneScale(1.0f);
+}
+
 TEST_F(RendererPictureTest, TextAndRectsLandWhereTheScreenSaysFromTheBottomLeft) {
     auto font = Font::Default();
     ASSERT_TRUE(font);
