@@ -20,7 +20,10 @@
 namespace engine {
 
 /// How balls are drawn. Impostors are the default; the instanced mesh is kept to measure against.
-enum class BallMode { Impostor, InstancedMesh };
+/// ImpostorList draws the same impostors from one plain list of quads (four corners a ball, made
+/// on the CPU) instead of one instanced quad: the same picture, and far cheaper to hand to a CPU
+/// rasterizer, whose vertex stage pays for each instance.
+enum class BallMode { Impostor, InstancedMesh, ImpostorList };
 
 struct RendererSettings {
     BallMode ballMode = BallMode::Impostor;

@@ -99,9 +99,12 @@ struct GpuTexture {
 };
 
 // Per-instance layouts, in floats.
-constexpr int kMeshInstanceFloats = 25; // model (16), colour (4), face tint (4), mark (1)
-constexpr int kBallInstanceFloats = 8;  // centre + radius (4), colour (4)
-constexpr int kUiVertexFloats = 8;      // position (2), uv (2), colour (4)
+constexpr int kMeshInstanceFloats = 25;   // model (16), colour (4), face tint (4), mark (1)
+constexpr int kBallInstanceFloats = 8;    // centre + radius (4), colour (4)
+constexpr int kBallListVertexFloats = 10; // corner (2), centre + radius (4), colour (4)
+// The impostor quad's corners, in the order the instanced strip takes them.
+constexpr float kQuadCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+constexpr int kUiVertexFloats = 8; // position (2), uv (2), colour (4)
 
 // An empty colour texture of `size` to draw into, read back with linear filtering. The smoothing
 // passes sample past the border: the edge pixels, not the far side's.
@@ -174,6 +177,10 @@ struct Renderer::Impl {
     /// The edge smoothing pass from the scene's picture into the framebuffer bound, of `out` pixels.
     void SmoothInto(Program& program, glm::ivec2 scene, glm::ivec2 out);
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
+    // BallMode::ImpostorList: every ball's four corners with its centre, radius and colour.
+    GLuint ballListVao = 0, ballListVbo = 0, ballListIbo = 0;
+    std::size_t ballListCapacity = 0; // balls the index buffer holds
+    std::vector<float> ballListData;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint whiteTex = 0;
 
@@ -240,8 +247,7 @@ bool Renderer::Impl::Init() {
 
     // Impostor: a unit quad as a triangle strip, plus the per-ball attributes. Shadows and
     // particles draw the same quad with instance layouts of their own.
-    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    cornerVbo = StaticBuffer(corners, sizeof corners);
+    cornerVbo = StaticBuffer(&kQuadCorners[0][0], sizeof kQuadCorners);
     impostorVao = QuadVao(cornerVbo);
     shadowVao = QuadVao(cornerVbo);
     particleVao = QuadVao(cornerVbo);
@@ -252,6 +258,23 @@ bool Renderer::Impl::Init() {
     skyVao = QuadVao(skyVbo);
 
     ballMesh = BuildMesh(*Mesh::MakeSphere(settings.ballMeshSegments, settings.ballMeshRings));
+
+    glGenVertexArrays(1, &ballListVao);
+    glBindVertexArray(ballListVao);
+    glGenBuffers(1, &ballListVbo);
+    glGenBuffers(1, &ballListIbo);
+    glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
+    constexpr GLsizei listStride = kBallListVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, listStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, listStride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, listStride,
+                          reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
@@ -289,6 +312,9 @@ void Renderer::Impl::Release() {
     for (auto& [id, m] : meshes)
         freeMesh(m);
     freeMesh(ballMesh);
+    glDeleteVertexArrays(1, &ballListVao);
+    glDeleteBuffers(1, &ballListVbo);
+    glDeleteBuffers(1, &ballListIbo);
     for (auto& [id, t] : textures)
         glDeleteTextures(1, &t.second.id);
     for (auto& [id, t] : fontAtlases)
@@ -323,8 +349,10 @@ void Renderer::Impl::Release() {
 }
 
 void Renderer::Impl::Draw(GLenum mode, GLsizei count, GLsizei instances, bool indexed) {
-    if (indexed)
+    if (indexed && instances > 1)
         glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, nullptr, instances);
+    else if (indexed)
+        glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
     else if (instances > 1)
         glDrawArraysInstanced(mode, 0, count, instances);
     else
@@ -634,30 +662,67 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
     if (n == 0)
         return;
     static_assert(sizeof(BallInstance) == kBallInstanceFloats * sizeof(float), "balls upload as they are");
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const auto bytes = static_cast<GLsizeiptr>(n * sizeof(BallInstance));
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.balls.data());
     constexpr GLsizei stride = sizeof(BallInstance);
+    const bool list4 = settings.ballMode == BallMode::ImpostorList;
+    if (list4) {
+        // Four corners a ball, each with the ball's data; two triangles a ball by index, as the
+        // strip of the instanced quad makes them.
+        ballListData.resize(n * 4 * kBallListVertexFloats);
+        float* out = ballListData.data();
+        for (const BallInstance& b : list.balls) {
+            for (const auto& corner : kQuadCorners) {
+                out[0] = corner[0];
+                out[1] = corner[1];
+                std::memcpy(out + 2, &b, sizeof b);
+                out += kBallListVertexFloats;
+            }
+        }
+        glBindVertexArray(ballListVao);
+        if (ballListCapacity < n) {
+            ballListCapacity = std::max(n, ballListCapacity * 2);
+            std::vector<std::uint32_t> indices;
+            indices.reserve(ballListCapacity * 6);
+            for (std::uint32_t i = 0; i < ballListCapacity; ++i)
+                indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 1, 4 * i + 3});
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
+        const auto bytes = static_cast<GLsizeiptr>(ballListData.size() * sizeof(float));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ballListData.data());
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const auto bytes = static_cast<GLsizeiptr>(n * sizeof(BallInstance));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.balls.data());
+    }
 
-    if (settings.ballMode == BallMode::Impostor) {
+    if (settings.ballMode != BallMode::InstancedMesh) {
         glUseProgram(impostorProgram.id);
         glUniformMatrix4fv(impostorProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
         glUniformMatrix4fv(impostorProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
         SetLight(impostorProgram, list, glm::mat3(view), list.environment.ballSpecular);
-        glBindVertexArray(impostorVao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        InstanceAttrib(1, 4, stride, 0);
-        InstanceAttrib(2, 4, stride, 4 * sizeof(float));
+        if (!list4) {
+            glBindVertexArray(impostorVao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            InstanceAttrib(1, 4, stride, 0);
+            InstanceAttrib(2, 4, stride, 4 * sizeof(float));
+        }
         // The quads face the eye; culling would only cost time. Multisampled, the shader's alpha
         // (the pixel's share inside the silhouette) says how many samples the ball covers.
         glDisable(GL_CULL_FACE);
         if (multisampled)
             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+        if (list4)
+            Draw(GL_TRIANGLES, static_cast<GLsizei>(n * 6), 1, true);
+        else
+            Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         glEnable(GL_CULL_FACE);
     } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glUseProgram(ballMeshProgram.id);
         const glm::mat4 viewProj = proj * view;
         glUniformMatrix4fv(ballMeshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));

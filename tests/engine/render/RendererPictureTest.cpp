@@ -117,6 +117,35 @@ TEST_F(RendererPictureTest, ImpostorsAndTheBallMeshCoverTheSamePixels) {
     EXPECT_LT(impostor, mesh * 1.2);
 }
 
+TEST_F(RendererPictureTest, TheImpostorListDrawsWhatTheInstancedImpostorsDraw) {
+    // Balls of every colour, overlapping each other and crossing a wall; then a crowd larger than
+    // any list drawn before (the list's indices grow), then the few again.
+    list.meshes.push_back(Box({0, 1, 0}, {6, 6, 0.1f}, {0.1f, 0.7f, 0.1f, 1}));
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.2f, 0.9f, 1}, {0.9f, 0.9f, 0.2f, 0.8f}};
+    RenderList few = list, crowd = list;
+    for (int i = 0; i < 12; ++i)
+        few.balls.push_back({{-4.0f + i * 0.6f, 0.5f + (i % 3) * 0.8f, (i % 4) * 0.4f - 0.6f},
+                             0.5f + 0.04f * i,
+                             colours[i % 3]});
+    for (int i = 0; i < 3000; ++i)
+        crowd.balls.push_back(
+            {{(i % 60) * 0.2f - 6, (i / 60) * 0.2f - 4, -1.0f + (i % 7) * 0.1f}, 0.12f, colours[i % 3]});
+    for (const RenderList* frame : {&few, &crowd, &few}) {
+        list = *frame;
+        renderer->SetBallMode(BallMode::Impostor);
+        const Image instanced = Draw();
+        renderer->SetBallMode(BallMode::ImpostorList);
+        const Image listed = Draw();
+        EXPECT_EQ(renderer->Stats().balls, static_cast<int>(frame->balls.size()));
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(listed.AtScreen(x, y), instanced.AtScreen(x, y), 2);
+        EXPECT_LE(differ, 10) << frame->balls.size() << " balls";
+    }
+    renderer->SetBallMode(BallMode::Impostor);
+}
+
 TEST_F(RendererPictureTest, ImpostorDepthMeetsMeshDepth) {
     // A wall crossing a ball: the half in front of the wall shows, the rest is hidden; a ball
     // fully behind the wall does not show at all.
