@@ -7,6 +7,7 @@
 // overlays go on top.
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace engine {
 
 class Camera;
 class Light;
+class Material;
 class MeshRenderer;
 class Renderer;
 class Scenery;
@@ -77,6 +79,11 @@ private:
     std::vector<Drawer> drawers_;
     int nextToken_ = 1;
     RenderList list_;
+    struct BallColour {
+        Color colour;      // as drawn: the colour aid's colour and shape, where it marks it
+        bool plain = true; // no texture: an impostor can draw it
+    };
+    std::unordered_map<const Material*, BallColour> ballColours_; // Gather's, for one frame
     RedrawGate gate_;
     bool skipUnchanged_ = false;
     bool drawn_ = false;
