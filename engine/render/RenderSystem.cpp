@@ -207,7 +207,18 @@ void RenderSystem::OnRender() {
     const Vec2 screen = Input::screenSize();
     g_renderer->Prepare(); // a frame held back goes on being finished while this one is gathered
     Gather(list_, screen);
-    Present(list_, screen);
+    keptByGate_ = false;
+    const glm::ivec2 size(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    if (skipUnchanged_ && !gate_.NeedsDraw(list_, size, FrameRate::idleScreen())) {
+        keptByGate_ = true; // the same picture: the gate's list is the one drawn
+        return;
+    }
+    g_renderer->Render(list_, size);
+    drawn_ = true;
+    if (skipUnchanged_) {
+        gate_.Take(list_, size);
+        keptByGate_ = true;
+    }
 }
 
 void RenderSystem::Present(const RenderList& list, Vec2 screenSize) {
@@ -218,8 +229,10 @@ void RenderSystem::Present(const RenderList& list, Vec2 screenSize) {
         return;
     g_renderer->Render(list, size);
     drawn_ = true;
-    if (skipUnchanged_)
+    if (skipUnchanged_) {
         gate_.Drawn(list, size);
+        keptByGate_ = true;
+    }
 }
 
 } // namespace engine

@@ -44,7 +44,7 @@ public:
     /// Fills `out` from the scene for a screen of `screenSize` pixels (no GL; tests use it).
     void Gather(RenderList& out, Vec2 screenSize);
     /// The list drawn last (empty in headless runs).
-    const RenderList& LastList() const { return list_; }
+    const RenderList& LastList() const { return keptByGate_ ? gate_.last() : list_; }
 
     void OnRender() override;
 
@@ -87,6 +87,7 @@ private:
     RedrawGate gate_;
     bool skipUnchanged_ = false;
     bool drawn_ = false;
+    bool keptByGate_ = false; // the gate holds the list drawn last (list_ is the one gathered)
 };
 
 } // namespace engine
