@@ -190,7 +190,7 @@ void PhysicsSystem::SyncRigidSettings(Body& b) {
 }
 
 void PhysicsSystem::DetachEntry(Entry& e) {
-    if (e.shape) {
+    if (!e.shape.IsNull()) {
         world_->RemoveShape(e.shape);
         e.shape = {};
     }
@@ -240,7 +240,7 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
         localPos = b.scale * c.center;
         scale = b.scale;
     }
-    if (!e.shape) {
+    if (e.shape.IsNull()) {
         ShapeSettings s;
         s.kind = e.sphere ? ShapeKind::Sphere : ShapeKind::Box;
         s.radius = size.x * MaxAbs(scale);
@@ -533,9 +533,9 @@ BodyId PhysicsSystem::BodyOf(const Rigidbody& rb) const {
 
 void PhysicsSystem::AddForce(Rigidbody& rb, const Vec3& force, ForceMode mode) {
     BodyId id = BodyOf(rb);
-    if (id && world_->GetKind(id) == BodyKind::Dynamic) {
+    if (!id.IsNull() && world_->GetKind(id) == BodyKind::Dynamic) {
         world_->AddForce(id, force, mode);
-    } else if (!id && rigidbodies_.count(rb.gameObject().id()) != 0) {
+    } else if (id.IsNull() && rigidbodies_.count(rb.gameObject().id()) != 0) {
         pending_.push_back({rb.gameObject().id(), false, force, Vec3(0.0f), mode});
     }
 }
@@ -543,9 +543,9 @@ void PhysicsSystem::AddForce(Rigidbody& rb, const Vec3& force, ForceMode mode) {
 void PhysicsSystem::AddExplosionForce(Rigidbody& rb, float force, const Vec3& center, float radius,
                                       float upwards, ForceMode mode) {
     BodyId id = BodyOf(rb);
-    if (id && world_->GetKind(id) == BodyKind::Dynamic) {
+    if (!id.IsNull() && world_->GetKind(id) == BodyKind::Dynamic) {
         world_->AddExplosionForce(id, force, center, radius, upwards, mode);
-    } else if (!id && rigidbodies_.count(rb.gameObject().id()) != 0) {
+    } else if (id.IsNull() && rigidbodies_.count(rb.gameObject().id()) != 0) {
         pending_.push_back({rb.gameObject().id(), true, Vec3(force, radius, upwards), center, mode});
     }
 }

@@ -23,25 +23,16 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/object/Handle.h"
 #include "engine/physics/PhysicsLayers.h"
 
 namespace engine {
 
-/// Handle of a body: slot index + 1 and generation; a zero index is null.
-struct BodyId {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    bool operator==(const BodyId&) const = default;
-};
+/// Handle of a body.
+using BodyId = Handle<struct PhysicsBodyTag>;
 
 /// Handle of a shape on a body.
-struct ShapeId {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    explicit operator bool() const { return index != 0; }
-    bool operator==(const ShapeId&) const = default;
-};
+using ShapeId = Handle<struct PhysicsShapeTag>;
 
 /// How AddForce and AddExplosionForce change a dynamic body's velocity.
 enum class ForceMode {

@@ -76,6 +76,7 @@ public:
         Slot& s = slots_[index];
         return s.live ? &s.value : nullptr;
     }
+    const T* LiveAt(uint32_t index) const { return const_cast<SlotPool*>(this)->LiveAt(index); }
     /// The value in slot `index`, live or not; `index` must be below slotCount().
     T& At(uint32_t index) { return slots_[index].value; }
     const T& At(uint32_t index) const { return slots_[index].value; }

@@ -431,7 +431,7 @@ TEST_F(PhysicsWorldTest, StaleHandlesFailSoftly) {
     world.AddForce(body, Vec3(1, 0, 0));
     world.SetPose(body, Vec3(1), IdentityQuat());
     world.RemoveShape(shape);
-    EXPECT_FALSE(world.AddShape(body, ShapeSettings{}));
+    EXPECT_TRUE(world.AddShape(body, ShapeSettings{}).IsNull());
     BodyPose pose;
     EXPECT_FALSE(world.AwakePose(body, pose));
     BodyId reused = Dynamic(Vec3(0));
