@@ -13,6 +13,7 @@
 #endif
 #include "engine/object/World.h"
 #include "engine/platform/SettingsApply.h"
+#include "engine/render/ScriptCamera.h"
 #include "engine/resources/Limits.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/FileWrite.h"
@@ -290,6 +291,7 @@ int main(int argc, char** argv) {
     engine::Audio::SetMusicVolume(static_cast<int>(other.music));
     options.frameStats = frameStats;
     options.frameTimesFile = frameTimesFile;
+    options.worldToScreen = &engine::MainCameraScreenPoint; // a script's "tapWorld" taps what the camera sees
     if (!ParseSize(size, options.size)) {
         std::cerr << "prismgun: --size must look like 1280x720 (at most " << engine::limits::kMaxScreenSide
                   << " a side), not \"" << size << "\"\n";

@@ -2,8 +2,8 @@
 """Checks the direction of the #include "..." lines of engine/ and game/.
 
 Each folder stands on a floor. A file includes only folders on its own floor or below, two
-folders never include each other (nor close a longer loop), and the engine includes nothing of
-the game. Every problem is printed as "file:line: what is wrong"; the exit status is 1 when there
+folders never include each other (nor close a longer loop), the engine includes nothing of
+the game, and the game includes none of the engine's detail/ folders. Every problem is printed as "file:line: what is wrong"; the exit status is 1 when there
 is any.
 
 Exceptions still waiting to be mended are listed in scripts/include_exceptions.txt, one
@@ -160,6 +160,10 @@ def check(root, exceptions_path):
         if src[0] == "engine" and dst[0] == "game":
             report(file, number, included, f'includes "{included}": the engine knows nothing of the game')
             continue
+        if src[0] == "game" and dst[0] == "engine" and "/detail/" in included:
+            report(file, number, included, f'includes "{included}": the game reaches the engine only through its '
+                   "public headers, not its detail/ folders")
+            continue
         if src[0] != dst[0]:
             continue  # the game on engine headers
         layer = src[0]
@@ -241,6 +245,9 @@ def self_test():
          None, [f"game/{a}:1: includes \"game/{b}\": game/{a.split('/')[0]} -> game/{b.split('/')[0]} closes a loop of folders "
                 "(game/effects, game/enemies, game/levels)"
                 for a, b in (("effects/A.cpp", "enemies/B.h"), ("enemies/B.cpp", "levels/C.h"), ("levels/C.cpp", "effects/A.h"))]),
+        ("the game including an engine folder's insides", {"game/player/Player.cpp": '#include "engine/object/detail/SlotPool.h"\n'},
+         None, ["game/player/Player.cpp:1: includes \"engine/object/detail/SlotPool.h\": the game reaches the engine only through "
+                "its public headers, not its detail/ folders"]),
         ("a folder with no floor", {"engine/gadgets/G.cpp": '#include "engine/math/Math.h"\n'},
          None, ["engine/gadgets: the folder has no floor in scripts/check_includes.py"]),
         ("an upward include listed as an exception",

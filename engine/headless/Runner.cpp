@@ -32,7 +32,7 @@ int RunHeadless(World& world, RunOptions& options) {
     }
     std::optional<ScriptPlayer> player;
     if (options.script) {
-        player.emplace(*options.script, options.trace, options.recorder);
+        player.emplace(*options.script, options.trace, options.recorder, options.worldToScreen);
         if (options.seconds < 0.0 && options.frames < 0) {
             options.seconds = options.script->EndTime();
         }

@@ -23,6 +23,9 @@ struct RunOptions {
     bool fitDisplay = false;    // window: open at a size that fits the display instead of `size`
     bool fullscreen = false;    // window: open fullscreen
     std::optional<Script> script;
+    /// Where the script's "tapWorld" steps tap: the game passes MainCameraScreenPoint
+    /// (engine/render/ScriptCamera.h); none reports each such step instead.
+    WorldToScreenFn worldToScreen = nullptr;
     Trace* trace = nullptr;
     /// Writes the session's replay (frame lengths, inputs) as it goes.
     ReplayRecorder* recorder = nullptr;

@@ -9,14 +9,15 @@
 #include "engine/services/Log.h"
 
 #include <nlohmann/json.hpp>
+#include <spdlog/fmt/fmt.h>
+
+#include <utility>
 
 namespace engine {
 
 using nlohmann::json;
 
 namespace {
-WorldToScreenFn g_worldToScreen = nullptr;
-
 bool ReadPoint(const json& v, int n, Vec3& out) {
     if (!v.is_array() || static_cast<int>(v.size()) != n) {
         return false;
@@ -28,18 +29,18 @@ bool ReadPoint(const json& v, int n, Vec3& out) {
     }
     return true;
 }
+// "step N: problem" as the parse's error.
+template <class... Args>
+std::nullopt_t StepProblem(std::string& error, size_t step, fmt::format_string<Args...> problem,
+                           Args&&... args) {
+    error = fmt::format("step {}: {}", step, fmt::format(problem, std::forward<Args>(args)...));
+    return std::nullopt;
+}
 } // namespace
-
-void SetWorldToScreen(WorldToScreenFn fn) {
-    g_worldToScreen = fn;
-}
-std::optional<Vec2> WorldToScreen(const Vec3& p) {
-    return g_worldToScreen != nullptr ? g_worldToScreen(p) : std::nullopt;
-}
 
 std::optional<Script> Script::Parse(const std::string& text, std::string& error) {
     if (text.size() > limits::kMaxScriptBytes) {
-        error = "larger than " + std::to_string(limits::kMaxScriptBytes) + " bytes";
+        error = fmt::format("larger than {} bytes", limits::kMaxScriptBytes);
         return std::nullopt;
     }
     std::optional<json> parsed = ParseJsonText(text, error);
@@ -52,22 +53,20 @@ std::optional<Script> Script::Parse(const std::string& text, std::string& error)
         return std::nullopt;
     }
     if (doc.size() > limits::kMaxScriptSteps) {
-        error = std::to_string(doc.size()) + " steps, more than " + std::to_string(limits::kMaxScriptSteps);
+        error = fmt::format("{} steps, more than {}", doc.size(), limits::kMaxScriptSteps);
         return std::nullopt;
     }
     Script s;
     for (size_t i = 0; i < doc.size(); ++i) {
         const json& st = doc[i];
-        const std::string where = "step " + std::to_string(i + 1) + ": ";
+        const size_t number = i + 1;
         if (!st.is_object()) {
-            error = where + "must be an object";
-            return std::nullopt;
+            return StepProblem(error, number, "must be an object");
         }
         ScriptStep step;
         if (!st.contains("t") || !ReadBoundedNumber(st["t"], limits::kMaxSeconds, step.t) || step.t < 0.0) {
-            error = where + "\"t\" must be a number of seconds from 0 to " +
-                    std::to_string(static_cast<long long>(limits::kMaxSeconds));
-            return std::nullopt;
+            return StepProblem(error, number, "\"t\" must be a number of seconds from 0 to {}",
+                               static_cast<long long>(limits::kMaxSeconds));
         }
         int actions = 0;
         for (auto it = st.begin(); it != st.end(); ++it) {
@@ -79,47 +78,40 @@ std::optional<Script> Script::Parse(const std::string& text, std::string& error)
             ++actions;
             if (k == "tap" || k == "down" || k == "up") {
                 if (!ReadPoint(v, 2, step.point)) {
-                    error = where + "\"" + k + "\" must be [x, y], each " +
-                            BoundText(limits::kMaxScreenCoordinate);
-                    return std::nullopt;
+                    return StepProblem(error, number, "\"{}\" must be [x, y], each {}", k,
+                                       BoundText(limits::kMaxScreenCoordinate));
                 }
                 step.action = k == "tap" ? ScriptStep::Action::Tap
                                          : (k == "down" ? ScriptStep::Action::Down : ScriptStep::Action::Up);
             } else if (k == "tapWorld") {
                 if (!ReadPoint(v, 3, step.point)) {
-                    error = where + "\"tapWorld\" must be [x, y, z], each " +
-                            BoundText(limits::kMaxScreenCoordinate);
-                    return std::nullopt;
+                    return StepProblem(error, number, "\"tapWorld\" must be [x, y, z], each {}",
+                                       BoundText(limits::kMaxScreenCoordinate));
                 }
                 step.action = ScriptStep::Action::TapWorld;
             } else if (k == "key") {
                 if (!v.is_string() || v.get<std::string>().empty()) {
-                    error = where + "\"key\" must be a key name";
-                    return std::nullopt;
+                    return StepProblem(error, number, "\"key\" must be a key name");
                 }
                 step.action = ScriptStep::Action::Key;
                 step.text = v.get<std::string>();
             } else if (k == "dump") {
                 if (!v.is_string() || v.get<std::string>().empty()) {
-                    error = where + "\"dump\" must be a target (name, path, tag:TAG or /)";
-                    return std::nullopt;
+                    return StepProblem(error, number, "\"dump\" must be a target (name, path, tag:TAG or /)");
                 }
                 step.action = ScriptStep::Action::Dump;
                 step.text = v.get<std::string>();
             } else if (k == "quit") {
                 if (v != true) {
-                    error = where + "\"quit\" must be true";
-                    return std::nullopt;
+                    return StepProblem(error, number, "\"quit\" must be true");
                 }
                 step.action = ScriptStep::Action::Quit;
             } else {
-                error = where + "unknown action \"" + k + "\"";
-                return std::nullopt;
+                return StepProblem(error, number, "unknown action \"{}\"", k);
             }
         }
         if (actions != 1) {
-            error = where + "needs exactly one action besides \"t\"";
-            return std::nullopt;
+            return StepProblem(error, number, "needs exactly one action besides \"t\"");
         }
         s.steps.push_back(std::move(step));
     }
@@ -161,7 +153,8 @@ void ScriptPlayer::BeforeFrame(double frameTime) {
             Input::Feed({InputEvent::Kind::PointerUp, p, {}});
             break;
         case ScriptStep::Action::TapWorld: {
-            std::optional<Vec2> sp = WorldToScreen(s.point);
+            const std::optional<Vec2> sp =
+                worldToScreen_ != nullptr ? worldToScreen_(s.point) : std::optional<Vec2>();
             if (!sp) {
                 afterFrame_.push_back(s); // reported after the frame, in order with the trace
                 break;
@@ -193,7 +186,11 @@ bool ScriptPlayer::AfterFrame() {
                 trace_->Dump(s.text);
             }
         } else if (s.action == ScriptStep::Action::TapWorld) {
-            Log::Warning("script: tapWorld needs a main camera; none is in the scene");
+            if (worldToScreen_ == nullptr) {
+                Log::Warning("script: tapWorld has no way to the screen in this run");
+            } else {
+                Log::Warning("script: tapWorld needs a main camera; none is in the scene");
+            }
         } else if (s.action == ScriptStep::Action::Quit) {
             quit_ = true;
         }

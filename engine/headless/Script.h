@@ -39,11 +39,10 @@ struct Script {
     static std::optional<Script> Load(const std::string& file, std::string& error);
 };
 
-/// Maps a world point to a screen point through the main camera (set by the renderer's camera
-/// module; nothing when there is no camera).
+/// Where a world point is on screen (pixels, origin bottom-left), or nothing when it cannot be
+/// seen; "tapWorld" steps tap there. The game passes the main camera's projection
+/// (engine/render/ScriptCamera.h).
 using WorldToScreenFn = std::optional<Vec2> (*)(const Vec3&);
-void SetWorldToScreen(WorldToScreenFn fn);
-std::optional<Vec2> WorldToScreen(const Vec3& p);
 
 class Trace;
 class ReplayRecorder;
@@ -51,9 +50,11 @@ class ReplayRecorder;
 /// Plays a script against the current World.
 class ScriptPlayer {
 public:
-    /// Dumps go to `trace`; a `recorder` notes them in the session's replay.
-    ScriptPlayer(Script script, Trace* trace, ReplayRecorder* recorder = nullptr)
-        : script_(std::move(script)), trace_(trace), recorder_(recorder) {}
+    /// Dumps go to `trace`; a `recorder` notes them in the session's replay. "tapWorld" steps go
+    /// through `worldToScreen` (without one, each is reported and taps nothing).
+    ScriptPlayer(Script script, Trace* trace, ReplayRecorder* recorder = nullptr,
+                 WorldToScreenFn worldToScreen = nullptr)
+        : script_(std::move(script)), trace_(trace), recorder_(recorder), worldToScreen_(worldToScreen) {}
     /// Call before each frame with the time that frame will have.
     void BeforeFrame(double frameTime);
     /// Call after each frame; returns false once a quit step has been answered.
@@ -64,6 +65,7 @@ private:
     Script script_;
     Trace* trace_;
     ReplayRecorder* recorder_;
+    WorldToScreenFn worldToScreen_;
     size_t next_ = 0;
     std::vector<ScriptStep> afterFrame_;
     std::vector<Vec2> pendingUps_; // releases of taps, sent before the next frame

@@ -180,6 +180,9 @@ bool SetField(Component& component, std::string_view path, const FieldValue& val
     w.target = path;
     w.value = &value;
     component.Fields(w);
+    if (w.written) {
+        component.OnFieldsWritten();
+    }
     return w.written;
 }
 

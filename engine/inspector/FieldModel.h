@@ -52,7 +52,7 @@ std::vector<FieldRow> ListFields(Component& component);
 
 /// Writes `value` into the field at `path`. False (and nothing changes) when no editable field has
 /// that path or the value's type is not the field's (a Rotation takes a Vec3 of degrees; an Enum
-/// an int within its names when it has any).
+/// an int within its names when it has any). A written component is told once (OnFieldsWritten).
 bool SetField(Component& component, std::string_view path, const FieldValue& value);
 
 /// True for a Vec4 field that holds a colour (its name says "color" or "colour", any case).

@@ -37,7 +37,12 @@ public:
 
     virtual std::string_view TypeName() const = 0;
     virtual std::unique_ptr<Component> CloneComponent() const = 0;
+    /// Lists the component's fields to a visitor (files, clones, dumps, the inspector). Listing
+    /// has no effect of its own: whatever writes fields through it calls OnFieldsWritten() after.
     virtual void Fields(FieldVisitor&) {}
+    /// The fields were written through Fields() (a file read, an inspector edit): called once,
+    /// after the write. A clone is not told: it copies the values before it takes part anywhere.
+    virtual void OnFieldsWritten() {}
 
     ComponentId id() const { return id_; }
     GameObject gameObject() const { return GameObject(owner_); }

@@ -2,6 +2,7 @@
 
 #include "engine/object/ComponentRegistry.h"
 #include "engine/object/World.h"
+#include "engine/object/detail/WorldRecords.h"
 #include "engine/services/Log.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ const std::string& EmptyString() {
 
 ObjectData* Get(ObjectId id) {
     World* w = World::CurrentOrNull();
-    return w != nullptr ? w->Data(id) : nullptr;
+    return w != nullptr ? detail::WorldRecords::Get(*w, id) : nullptr;
 }
 
 ObjectData* GetOrWarn(ObjectId id, const char* what) {
@@ -185,7 +186,7 @@ void Transform::SetPosition(const Vec3& p) const {
         return;
     }
     World& w = World::Current();
-    if (const ObjectData* parent = w.Data(d->node.parent)) {
+    if (const ObjectData* parent = detail::WorldRecords::Get(w, d->node.parent)) {
         w.UpdateWorldCache(*parent);
         d->node.localPosition = Vec3(glm::inverse(Mat4(parent->node.world)) * Vec4(p, 1.0f));
     } else {
@@ -205,7 +206,7 @@ void Transform::SetRotation(const Quat& q) const {
         return;
     }
     World& w = World::Current();
-    if (const ObjectData* parent = w.Data(d->node.parent)) {
+    if (const ObjectData* parent = detail::WorldRecords::Get(w, d->node.parent)) {
         w.UpdateWorldCache(*parent);
         d->node.localRotation = glm::normalize(glm::inverse(w.WorldRotation(*parent)) * q);
     } else {
@@ -309,7 +310,7 @@ Transform Transform::Find(std::string_view name) const {
     }
     World& w = World::Current();
     for (ObjectId k : d->children) {
-        const ObjectData* kd = w.Data(k);
+        const ObjectData* kd = detail::WorldRecords::Get(w, k);
         if (kd != nullptr && World::Current().NameOf(*kd) == name) {
             return Transform(k);
         }
@@ -324,7 +325,7 @@ int Transform::GetSiblingIndex() const {
     }
     World& w = World::Current();
     std::span<const ObjectId> list;
-    if (const ObjectData* p = w.Data(d->node.parent)) {
+    if (const ObjectData* p = detail::WorldRecords::Get(w, d->node.parent)) {
         list = p->children.span();
     } else if (SceneInfo* s = w.Scene(d->scene)) {
         list = s->roots;

@@ -25,6 +25,10 @@
 
 namespace engine {
 
+namespace detail {
+struct WorldRecords;
+}
+
 /// The scene index that holds objects kept across scene loads.
 constexpr int kKeptScene = -1;
 /// The pseudo-scene of templates: stored objects outside any scene that are only cloned.
@@ -119,10 +123,6 @@ public:
     GameObject CreateObject(std::string name, Transform parent = {}, int sceneHandle = 0);
     /// A new empty object in the template store.
     GameObject CreateTemplateObject(std::string name, Transform parent = {});
-    /// The object's record, or null for a destroyed one (inline: the per-step passes of the
-    /// systems look up thousands of objects).
-    ObjectData* Data(ObjectId id) { return objects_.Get(id); }
-    const ObjectData* Data(ObjectId id) const { return objects_.Get(id); }
     bool IsAlive(ObjectId id) const { return Data(id) != nullptr; }
     Component* ResolveComponent(ComponentId id) const {
         Component* const* c = components_.Get(id);
@@ -240,6 +240,11 @@ public:
 
 private:
     friend class Component;
+    friend struct detail::WorldRecords;
+    /// The object's record, or null for a destroyed one (inline: the per-step passes of the
+    /// systems look up thousands of objects). Outside the World: detail::WorldRecords.
+    ObjectData* Data(ObjectId id) { return objects_.Get(id); }
+    const ObjectData* Data(ObjectId id) const { return objects_.Get(id); }
     struct RoutineEntry {
         Routine::Handle handle;
         ComponentId owner;

@@ -1,12 +1,13 @@
 // Finding objects by name and tag over the loaded scenes.
 #include "engine/object/World.h"
+#include "engine/object/detail/WorldRecords.h"
 
 namespace engine {
 
 namespace {
 template <class Pred>
 GameObject FindRec(const World& w, ObjectId id, Pred& pred) {
-    const ObjectData* d = w.Data(id);
+    const ObjectData* d = detail::WorldRecords::Get(w, id);
     if (d == nullptr) {
         return {};
     }

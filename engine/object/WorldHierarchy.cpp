@@ -2,6 +2,7 @@
 #include "engine/object/World.h"
 
 #include "engine/object/detail/WorldInternals.h"
+#include "engine/object/detail/WorldRecords.h"
 #include "engine/services/Log.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ void World::RemoveFromParentOrScene(ObjectId id) {
 }
 
 void detail::SetSceneRecursive(World& w, ObjectId id, int scene) {
-    ObjectData* d = w.Data(id);
+    ObjectData* d = WorldRecords::Get(w, id);
     if (d == nullptr) {
         return;
     }

@@ -129,13 +129,11 @@ void Collider::OnDisable() {
 void SphereCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v.Field("radius", radius);
-    FieldsChanged();
 }
 
 void BoxCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
     v.Field("size", size);
-    FieldsChanged();
 }
 
 // ---------------- Rigidbody ----------------

@@ -55,8 +55,8 @@ struct LayerMask {
 class Collider : public Component {
 public:
     // The fields are read when the collider is placed and afterwards only when told of a change:
-    // the Fields visitor (files, the inspector) tells; code writes through the setters, or writes
-    // the fields and calls FieldsChanged().
+    // a file read or an inspector edit tells (OnFieldsWritten); code writes through the setters,
+    // or writes the fields and calls FieldsChanged().
     Vec3 center{0.0f}; ///< in the object's local space
     bool isTrigger = false;
 
@@ -77,6 +77,7 @@ public:
     bool CompareTag(std::string_view t) const { return gameObject().CompareTag(t); }
 
     void Fields(FieldVisitor& v) override;
+    void OnFieldsWritten() override { FieldsChanged(); }
 
 protected:
     void OnEnable() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/object/World.h"
+#include "engine/object/detail/WorldRecords.h"
 
 namespace engine {
 
@@ -121,13 +122,13 @@ void PhysicsSystem::ReleaseBody(int index) {
 
 bool PhysicsSystem::UpdateBodyPose(Body& b, bool force) {
     World* w = CurrentWorld();
-    const ObjectData* d = w ? w->Data(b.key.anchor) : nullptr;
+    const ObjectData* d = w ? detail::WorldRecords::Get(*w, b.key.anchor) : nullptr;
     if (d == nullptr) {
         b.placementKnown = false;
         return false;
     }
     const NodeData& n = d->node;
-    const bool root = w->Data(n.parent) == nullptr;
+    const bool root = detail::WorldRecords::Get(*w, n.parent) == nullptr;
     if (!force && root && b.placementKnown && n.localPosition == b.knownPosition &&
         n.localRotation == b.knownRotation && n.localScale == b.knownScale) {
         return false;
@@ -205,7 +206,7 @@ void PhysicsSystem::DetachEntry(Entry& e) {
 
 void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
     World* w = CurrentWorld();
-    const ObjectData* d = w ? w->Data(e.object) : nullptr;
+    const ObjectData* d = w ? detail::WorldRecords::Get(*w, e.object) : nullptr;
     if (d == nullptr) {
         return;
     }
@@ -363,11 +364,11 @@ void PhysicsSystem::WriteBack() {
         if (b.kinematic || !world_->AwakePose(b.id, pose)) {
             continue;
         }
-        ObjectData* d = w->Data(b.key.anchor);
+        ObjectData* d = detail::WorldRecords::Get(*w, b.key.anchor);
         if (d == nullptr) {
             continue;
         }
-        if (w->Data(d->node.parent) == nullptr) {
+        if (detail::WorldRecords::Get(*w, d->node.parent) == nullptr) {
             // A root node: what Transform::SetPosition and SetRotation do, with one lookup.
             NodeData& n = d->node;
             n.localPosition = pose.position;
@@ -448,7 +449,7 @@ void PhysicsSystem::Add(Collider& c) {
     e.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
     c.physicsSlot_ = slot;
     if (World* w = CurrentWorld()) {
-        if (ObjectData* d = w->Data(e.object)) {
+        if (ObjectData* d = detail::WorldRecords::Get(*w, e.object)) {
             d->node.watched = true;
         }
     }
@@ -468,7 +469,7 @@ void PhysicsSystem::Remove(Collider& c) {
     entries_.Free(entries_.IdAt(slot));
     // A ball flying to the gun without its collider need not log its every move.
     World* w = CurrentWorld();
-    ObjectData* d = w ? w->Data(entries_.At(slot).object) : nullptr;
+    ObjectData* d = w ? detail::WorldRecords::Get(*w, entries_.At(slot).object) : nullptr;
     if (d != nullptr) {
         d->node.watched = std::any_of(d->components.begin(), d->components.end(), [](const auto& comp) {
             auto* other = dynamic_cast<Collider*>(comp.get());
@@ -487,7 +488,7 @@ void PhysicsSystem::Changed(Collider& c) {
 
 void PhysicsSystem::QueueCollidersOf(ObjectId object) {
     World* w = CurrentWorld();
-    const ObjectData* d = w ? w->Data(object) : nullptr;
+    const ObjectData* d = w ? detail::WorldRecords::Get(*w, object) : nullptr;
     if (d == nullptr) {
         return;
     }
@@ -519,7 +520,7 @@ void PhysicsSystem::Remove(Rigidbody& rb) {
 
 BodyId PhysicsSystem::BodyOf(const Rigidbody& rb) const {
     World* w = CurrentWorld();
-    const ObjectData* d = w ? w->Data(rb.gameObject().id()) : nullptr;
+    const ObjectData* d = w ? detail::WorldRecords::Get(*w, rb.gameObject().id()) : nullptr;
     if (d == nullptr) {
         return {};
     }

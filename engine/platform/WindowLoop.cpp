@@ -207,7 +207,7 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
                 [overlay](const void* e) { return overlay->OnEvent(*static_cast<const SDL_Event*>(e)); });
     }
     if (options.script)
-        loop->player_.emplace(*options.script, options.trace, options.recorder);
+        loop->player_.emplace(*options.script, options.trace, options.recorder, options.worldToScreen);
     if (options.replay != nullptr) {
         loop->replay_.emplace(*options.replay, options.trace);
         Input::SetScreenSize(options.replay->size);

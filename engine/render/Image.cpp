@@ -158,10 +158,11 @@ std::optional<Image> LoadPngFile(const std::string& path) {
     std::string error;
     const std::optional<std::string> text = ReadFileCapped(path, limits::kMaxPngBytes, error);
     if (!text) {
-        Log::Warning(fmt::format("{}: {}", path,
-                                 error == "cannot be read" || error == "no such file"
-                                     ? "cannot open picture file"
-                                     : "picture file " + error));
+        if (error == "cannot be read" || error == "no such file") {
+            Log::Warning("{}: cannot open picture file", path);
+        } else {
+            Log::Warning("{}: picture file {}", path, error);
+        }
         return std::nullopt;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(text->data());

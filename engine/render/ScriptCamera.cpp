@@ -1,9 +1,8 @@
-// Scripts tap world points ("tapWorld") through the main camera.
-#include "engine/headless/Script.h"
+#include "engine/render/ScriptCamera.h"
+
 #include "engine/render/Camera.h"
 
 namespace engine {
-namespace {
 
 std::optional<Vec2> MainCameraScreenPoint(const Vec3& world) {
     Camera* camera = Camera::main();
@@ -17,10 +16,4 @@ std::optional<Vec2> MainCameraScreenPoint(const Vec3& world) {
     return Vec2(s.x, s.y);
 }
 
-const bool g_registered = [] {
-    SetWorldToScreen(&MainCameraScreenPoint);
-    return true;
-}();
-
-} // namespace
 } // namespace engine

@@ -4,11 +4,33 @@
 #include "engine/resources/JsonText.h"
 #include "engine/resources/Limits.h"
 
+#include <spdlog/fmt/fmt.h>
+
+#include <algorithm>
+
 namespace engine {
 
 using nlohmann::json;
 
 // ---------------- reading ----------------
+
+std::string ReadComponentFields(Component& c, const json& fields, std::vector<PendingReference>& references) {
+    JsonReadVisitor reader(fields);
+    c.Fields(reader);
+    c.OnFieldsWritten(); // also after a problem: the fields before it were written
+    if (!reader.error.empty()) {
+        return reader.error;
+    }
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (std::find(reader.seen.begin(), reader.seen.end(), it.key()) == reader.seen.end()) {
+            return fmt::format("unknown field \"{}\"", it.key());
+        }
+    }
+    for (PendingReference& r : reader.references) {
+        references.push_back(std::move(r));
+    }
+    return "";
+}
 
 const json* JsonReadVisitor::Value(const char* name) {
     const json* cur = stack_.back();
@@ -44,7 +66,7 @@ std::string JsonReadVisitor::FieldPath(const char* name) const {
 
 void JsonReadVisitor::Fail(const char* name, const char* expected) {
     if (error.empty()) {
-        error = "field \"" + FieldPath(name) + "\" must be " + expected;
+        error = fmt::format("field \"{}\" must be {}", FieldPath(name), expected);
     }
 }
 
@@ -106,7 +128,7 @@ bool ReadFloats(const json& j, float* out, size_t n, size_t minN) {
 }
 
 std::string NumbersText(const char* count) {
-    return std::string("an array of ") + count + " numbers, each " + BoundText(limits::kMaxFieldValue);
+    return fmt::format("an array of {} numbers, each {}", count, BoundText(limits::kMaxFieldValue));
 }
 } // namespace
 
@@ -149,7 +171,8 @@ void JsonReadVisitor::Field(const char* name, Quat& v) {
         if (ReadFloats(*j, f, 3, 3)) {
             v = EulerToQuat(Vec3(f[0], f[1], f[2]));
         } else {
-            Fail(name, ("an array of 3 Euler angles, each " + BoundText(limits::kMaxFieldValue)).c_str());
+            Fail(name, fmt::format("an array of 3 Euler angles, each {}", BoundText(limits::kMaxFieldValue))
+                           .c_str());
         }
     }
 }
@@ -191,7 +214,7 @@ void JsonReadVisitor::EnumField(const char* name, int& v, std::span<const char* 
                 }
             }
             if (error.empty()) {
-                error = "field \"" + FieldPath(name) + "\": unknown value \"" + s + "\"";
+                error = fmt::format("field \"{}\": unknown value \"{}\"", FieldPath(name), s);
             }
         } else {
             Fail(name, "an enumeration name or number");

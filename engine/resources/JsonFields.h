@@ -54,6 +54,15 @@ private:
     std::vector<std::string> path_;
 };
 
+class Component;
+
+/// Reads a component's fields from a file's "fields" object the way the loader does: every key
+/// must name one of its fields, and the component is told once the read has written them
+/// (OnFieldsWritten). Returns the first problem, "" when there is none; the references read are
+/// appended to `references` only when there is none.
+std::string ReadComponentFields(Component& c, const nlohmann::json& fields,
+                                std::vector<PendingReference>& references);
+
 /// Writes fields into a JSON object (numbers, arrays, enum names, references as node paths).
 class JsonWriteVisitor final : public FieldVisitor {
 public:

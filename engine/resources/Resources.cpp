@@ -8,10 +8,12 @@
 #include "engine/services/Log.h"
 
 #include <nlohmann/json.hpp>
+#include <spdlog/fmt/fmt.h>
 
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace engine {
 
@@ -72,9 +74,11 @@ struct BuildContext {
 
 GameObject LoadTemplateAt(std::string_view path, int depth);
 
-void SetError(BuildContext& ctx, std::string problem) {
+// The first problem met is the one reported.
+template <class... Args>
+void SetError(BuildContext& ctx, fmt::format_string<Args...> problem, Args&&... args) {
     if (ctx.error.empty()) {
-        ctx.error = std::move(problem);
+        ctx.error = fmt::format(problem, std::forward<Args>(args)...);
     }
 }
 
@@ -82,7 +86,7 @@ std::string NodeLabel(const json& node) {
     if (node.is_object()) {
         auto it = node.find("name");
         if (it != node.end() && it->is_string()) {
-            return "node \"" + it->get<std::string>() + "\"";
+            return fmt::format("node \"{}\"", it->get<std::string>());
         }
     }
     return "a node";
@@ -107,12 +111,12 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
         const json& v = it.value();
         if (key == "name") {
             if (!v.is_string()) {
-                return SetError(ctx, label + ": \"name\" must be a string");
+                return SetError(ctx, "{}: \"name\" must be a string", label);
             }
             go.SetName(v.get<std::string>());
         } else if (key == "tag") {
             if (!v.is_string()) {
-                return SetError(ctx, label + ": \"tag\" must be a string");
+                return SetError(ctx, "{}: \"tag\" must be a string", label);
             }
             go.SetTag(v.get<std::string>());
         } else if (key == "layer") {
@@ -127,12 +131,12 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
                 }
             }
             if (layer < 0 || layer > 31) {
-                return SetError(ctx, label + ": \"layer\" must be 0..31 or a layer name");
+                return SetError(ctx, "{}: \"layer\" must be 0..31 or a layer name", label);
             }
             go.SetLayer(layer);
         } else if (key == "active") {
             if (!v.is_boolean()) {
-                return SetError(ctx, label + ": \"active\" must be true or false");
+                return SetError(ctx, "{}: \"active\" must be true or false", label);
             }
             World::Current().SetActiveWhileBuilding(go.id(), v.get<bool>());
         } else if (key == "position" || key == "rotation" || key == "scale") {
@@ -141,8 +145,8 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
                                  : key == "rotation" ? limits::kMaxAngle
                                                      : limits::kMaxScale;
             if (!ReadVec3(v, bound, x)) {
-                return SetError(ctx, label + ": \"" + key + "\" must be an array of 3 numbers, each " +
-                                         BoundText(bound));
+                return SetError(ctx, "{}: \"{}\" must be an array of 3 numbers, each {}", label, key,
+                                BoundText(bound));
             }
             if (key == "position") {
                 go.transform().SetLocalPosition(x);
@@ -152,53 +156,42 @@ void ApplyNodeProperties(const json& node, GameObject go, BuildContext& ctx) {
                 go.transform().SetLocalScale(x);
             }
         } else if (key != "components" && key != "children" && key != "prefab" && key != "overrides") {
-            return SetError(ctx, label + ": unknown key \"" + key + "\"");
+            return SetError(ctx, "{}: unknown key \"{}\"", label, key);
         }
     }
 }
 
 bool ApplyFields(Component& c, const json& fields, const std::string& where, BuildContext& ctx) {
     if (!fields.is_object()) {
-        SetError(ctx, where + ": \"fields\" must be an object");
+        SetError(ctx, "{}: \"fields\" must be an object", where);
         return false;
     }
-    JsonReadVisitor reader(fields);
-    c.Fields(reader);
-    if (!reader.error.empty()) {
-        SetError(ctx, where + ": " + reader.error);
+    if (std::string problem = ReadComponentFields(c, fields, ctx.refs); !problem.empty()) {
+        SetError(ctx, "{}: {}", where, problem);
         return false;
-    }
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (std::find(reader.seen.begin(), reader.seen.end(), it.key()) == reader.seen.end()) {
-            SetError(ctx, where + ": unknown field \"" + it.key() + "\"");
-            return false;
-        }
-    }
-    for (PendingReference& r : reader.references) {
-        ctx.refs.push_back(std::move(r));
     }
     return true;
 }
 
 void AddComponents(const json& list, GameObject go, BuildContext& ctx) {
-    const std::string label = "node \"" + go.name() + "\"";
+    const std::string label = fmt::format("node \"{}\"", go.name());
     if (!list.is_array()) {
-        return SetError(ctx, label + ": \"components\" must be an array");
+        return SetError(ctx, "{}: \"components\" must be an array", label);
     }
     for (const json& cj : list) {
         if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-            return SetError(ctx, label + ": a component needs a \"type\" string");
+            return SetError(ctx, "{}: a component needs a \"type\" string", label);
         }
         const std::string type = cj["type"].get<std::string>();
         std::unique_ptr<Component> c = ComponentRegistry::Create(type);
         if (c == nullptr) {
-            return SetError(ctx, label + ": unknown component type \"" + type + "\"");
+            return SetError(ctx, "{}: unknown component type \"{}\"", label, type);
         }
         Component* added = World::Current().AddComponent(go.id(), std::move(c));
-        const std::string where = label + " component " + type;
+        const std::string where = fmt::format("{} component {}", label, type);
         for (auto it = cj.begin(); it != cj.end(); ++it) {
             if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields") {
-                return SetError(ctx, where + ": unknown key \"" + it.key() + "\"");
+                return SetError(ctx, "{}: unknown key \"{}\"", where, it.key());
             }
         }
         if (cj.contains("fields") && !ApplyFields(*added, cj["fields"], where, ctx)) {
@@ -206,7 +199,7 @@ void AddComponents(const json& list, GameObject go, BuildContext& ctx) {
         }
         if (cj.contains("enabled")) {
             if (!cj["enabled"].is_boolean()) {
-                return SetError(ctx, where + ": \"enabled\" must be true or false");
+                return SetError(ctx, "{}: \"enabled\" must be true or false", where);
             }
             added->SetEnabled(cj["enabled"].get<bool>());
         }
@@ -228,22 +221,22 @@ Transform FindPath(Transform root, std::string_view path) {
 }
 
 void ApplyOverrides(const json& list, GameObject instance, BuildContext& ctx) {
-    const std::string label = "instance \"" + instance.name() + "\"";
+    const std::string label = fmt::format("instance \"{}\"", instance.name());
     if (!list.is_array()) {
-        return SetError(ctx, label + ": \"overrides\" must be an array");
+        return SetError(ctx, "{}: \"overrides\" must be an array", label);
     }
     for (const json& o : list) {
         if (!o.is_object()) {
-            return SetError(ctx, label + ": an override must be an object");
+            return SetError(ctx, "{}: an override must be an object", label);
         }
         const std::string path = o.value("path", std::string());
         Transform target = FindPath(instance.transform(), path);
         if (!target) {
-            return SetError(ctx, label + ": override path \"" + path + "\" names no node");
+            return SetError(ctx, "{}: override path \"{}\" names no node", label, path);
         }
         if (o.contains("component")) {
             if (!o["component"].is_string()) {
-                return SetError(ctx, label + ": override \"component\" must be a string");
+                return SetError(ctx, "{}: override \"component\" must be a string", label);
             }
             const std::string type = o["component"].get<std::string>();
             Component* found = nullptr;
@@ -254,9 +247,10 @@ void ApplyOverrides(const json& list, GameObject instance, BuildContext& ctx) {
                 }
             }
             if (found == nullptr) {
-                return SetError(ctx, label + ": override path \"" + path + "\" has no component " + type);
+                return SetError(ctx, "{}: override path \"{}\" has no component {}", label, path, type);
             }
-            if (o.contains("fields") && !ApplyFields(*found, o["fields"], label + " override " + type, ctx)) {
+            if (o.contains("fields") &&
+                !ApplyFields(*found, o["fields"], fmt::format("{} override {}", label, type), ctx)) {
                 return;
             }
             if (o.contains("enabled") && o["enabled"].is_boolean()) {
@@ -283,25 +277,28 @@ GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
     if (node.contains("prefab")) {
         const json& p = node["prefab"];
         if (!p.is_string()) {
-            SetError(ctx, NodeLabel(node) + ": \"prefab\" must be a resource path");
+            SetError(ctx, "{}: \"prefab\" must be a resource path", NodeLabel(node));
             return {};
         }
         if (ctx.depth >= limits::kMaxPrefabNesting) {
-            SetError(ctx, NodeLabel(node) + ": prefab instances nest deeper than " +
-                              std::to_string(limits::kMaxPrefabNesting) + " (a cycle?)");
+            SetError(ctx, "{}: prefab instances nest deeper than {} (a cycle?)", NodeLabel(node),
+                     limits::kMaxPrefabNesting);
             return {};
         }
         const std::string instance = p.get<std::string>();
         if (w.GetSystem<TemplateCache>()->loading.contains(instance)) {
-            SetError(ctx, NodeLabel(node) + ": prefab \"" + instance +
-                              "\" is an instance inside itself (a cycle of prefabs)");
+            SetError(ctx, "{}: prefab \"{}\" is an instance inside itself (a cycle of prefabs)",
+                     NodeLabel(node), instance);
             return {};
         }
         GameObject tmpl = LoadTemplateAt(instance, ctx.depth + 1);
         if (!tmpl) {
             const std::string why = Resources::WhyNotFound(instance, ".prefab.json");
-            SetError(ctx, NodeLabel(node) + ": prefab \"" + instance + "\" cannot be loaded" +
-                              (why.empty() ? std::string() : " (" + why + ")"));
+            if (why.empty()) {
+                SetError(ctx, "{}: prefab \"{}\" cannot be loaded", NodeLabel(node), instance);
+            } else {
+                SetError(ctx, "{}: prefab \"{}\" cannot be loaded ({})", NodeLabel(node), instance, why);
+            }
             return {};
         }
         go = w.Instantiate(tmpl, parent.id(), false, ctx.scene);
@@ -318,15 +315,14 @@ GameObject BuildNode(const json& node, Transform parent, BuildContext& ctx) {
     }
     if (ctx.error.empty() && node.contains("children")) {
         const json& kids = node["children"];
-        const std::string label = "node \"" + go.name() + "\"";
+        const std::string label = fmt::format("node \"{}\"", go.name());
         if (!kids.is_array()) {
-            SetError(ctx, label + ": \"children\" must be an array");
+            SetError(ctx, "{}: \"children\" must be an array", label);
         } else if (kids.size() > limits::kMaxChildrenPerNode) {
-            SetError(ctx, label + ": " + std::to_string(kids.size()) + " children, more than " +
-                              std::to_string(limits::kMaxChildrenPerNode));
+            SetError(ctx, "{}: {} children, more than {}", label, kids.size(), limits::kMaxChildrenPerNode);
         } else if (!kids.empty() && ctx.nodeDepth + 1 >= limits::kMaxNodeDepth) {
             // Node building recurses: a deeper file would end the game on a stack overflow.
-            SetError(ctx, label + ": nodes nest deeper than " + std::to_string(limits::kMaxNodeDepth));
+            SetError(ctx, "{}: nodes nest deeper than {}", label, limits::kMaxNodeDepth);
         } else {
             ++ctx.nodeDepth;
             for (const json& k : kids) {
@@ -348,7 +344,7 @@ bool ResolveReferences(BuildContext& ctx, const std::function<Transform(std::str
     for (PendingReference& r : ctx.refs) {
         Transform t = find(r.path);
         if (!t) {
-            SetError(ctx, "field \"" + r.field + "\": no node at path \"" + r.path + "\"");
+            SetError(ctx, "field \"{}\": no node at path \"{}\"", r.field, r.path);
             return false;
         }
         if (r.slot.object != nullptr) {
@@ -356,8 +352,8 @@ bool ResolveReferences(BuildContext& ctx, const std::function<Transform(std::str
         } else if (r.slot.component != nullptr) {
             Component* c = r.slot.findComponent(t.gameObject());
             if (c == nullptr) {
-                SetError(ctx, "field \"" + r.field + "\": node \"" + r.path +
-                                  "\" has no component of the wanted type");
+                SetError(ctx, "field \"{}\": node \"{}\" has no component of the wanted type", r.field,
+                         r.path);
                 return false;
             }
             *r.slot.component = c->id();

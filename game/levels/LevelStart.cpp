@@ -9,16 +9,19 @@
 namespace Mgr {
 
 namespace {
-// Swaps the nodes' placements with the ones in `pose` (raw: what was read is written back as it was).
+// Swaps the nodes' placements with the ones in `pose` (the local values as they are: what was read
+// is written back as it was).
 void SwapPose(std::vector<WaitingBody::Node>& pose) {
-    engine::World& world = engine::World::Current();
     for (WaitingBody::Node& n : pose) {
-        if (engine::ObjectData* d = world.Data(n.id)) {
-            std::swap(d->node.localPosition, n.position);
-            std::swap(d->node.localRotation, n.rotation);
-            std::swap(d->node.localScale, n.scale);
-            world.MarkDirty(n.id);
+        const engine::Transform t(n.id);
+        if (!t) {
+            continue;
         }
+        const WaitingBody::Node now{n.id, t.localPosition(), t.localRotation(), t.localScale()};
+        t.SetLocalPosition(n.position);
+        t.SetLocalRotation(n.rotation);
+        t.SetLocalScale(n.scale);
+        n = now;
     }
 }
 } // namespace
@@ -34,12 +37,8 @@ bool LevelStart::Defer(EnemyBallBody& body) {
             }
             Mgr::WaitingBody waiting;
             waiting.body = engine::Ref<EnemyBallBody>(&body);
-            engine::World& world = engine::World::Current();
             for (engine::Transform n = body.transJoint; n; n = n.parent()) {
-                if (const engine::ObjectData* d = world.Data(n.id())) {
-                    waiting.pose.push_back(
-                        {n.id(), d->node.localPosition, d->node.localRotation, d->node.localScale});
-                }
+                waiting.pose.push_back({n.id(), n.localPosition(), n.localRotation(), n.localScale()});
             }
             level->waitingBodies.push_back(std::move(waiting));
             return true;

@@ -74,7 +74,7 @@ std::optional<engine::ui::Rect> PackColorButtons(engine::Transform group, const 
     return litRect;
 }
 
-std::optional<engine::ui::Rect> LayOutColorButtons(engine::Vec2 screen) {
+std::optional<engine::ui::Rect> ColorButtonsLayout::LayOut(engine::Vec2 screen) {
     auto* panel =
         Mgr::UIMgr::HasInstance() ? Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor) : nullptr;
     if (panel == nullptr) {
@@ -91,7 +91,11 @@ std::optional<engine::ui::Rect> LayOutColorButtons(engine::Vec2 screen) {
             current = w->GetCurrentColor();
         }
     }
-    return PackColorButtons(panel->transform().Find("ButtonGroup"), ColorStripFor(screen), current);
+    if (panel_ != panel->transform() || !group_.IsAlive()) {
+        panel_ = panel->transform();
+        group_ = panel_.Find("ButtonGroup");
+    }
+    return PackColorButtons(group_, ColorStripFor(screen), current);
 }
 
 void ShowButtonShape(engine::Transform button, const std::string& picture, engine::Color shown) {

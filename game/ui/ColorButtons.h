@@ -30,10 +30,20 @@ ColorStrip ColorStripFor(engine::Vec2 screen);
 std::optional<engine::ui::Rect> PackColorButtons(engine::Transform group, const ColorStrip& strip,
                                                  std::optional<ColorEeum> current);
 
-/// Lays out the colour panel's buttons for a screen of that size (canvas units) with the current
-/// colour's lit: the one chosen on the panel, until one is chosen the gun's own. Returns that
-/// button's screen rectangle when it is shown; nothing without the panel.
-std::optional<engine::ui::Rect> LayOutColorButtons(engine::Vec2 screen);
+/// The colour panel's buttons, laid out every frame (by the HUD). The panel's "ButtonGroup" is
+/// found by name once and kept; it is looked for again only when that node is gone (a level
+/// replaced) or another panel has become the colour panel.
+class ColorButtonsLayout {
+public:
+    /// Lays the buttons out for a screen of that size (canvas units) with the current colour's
+    /// lit: the one chosen on the panel, until one is chosen the gun's own. Returns that button's
+    /// screen rectangle when it is shown; nothing without the panel.
+    std::optional<engine::ui::Rect> LayOut(engine::Vec2 screen);
+
+private:
+    engine::Transform panel_; ///< the panel `group_` was found under
+    engine::Transform group_;
+};
 
 /// The colour aid on a colour button: with `picture` (a resource path; empty for none) a child
 /// "Shape" shows it beside the button's digit, in the ink a mark takes on `shown` (the button's

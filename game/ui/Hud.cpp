@@ -204,7 +204,7 @@ void Hud::Layout() {
         Place(w, {0, 0.5f}, {0, 0.5f}, {0, 0}, {bar, thick});
         Place(dot, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {thick * kReticleDotScale, thick * kReticleDotScale});
     }
-    const std::optional<engine::ui::Rect> lit = LayOutColorButtons(screen);
+    const std::optional<engine::ui::Rect> lit = colorButtons_.LayOut(screen);
     // A white frame behind the current colour's button (the HUD draws under the panels).
     const engine::Transform frame = nodes_.frame;
     Show(frame, lit.has_value() && shown_.inPlay);

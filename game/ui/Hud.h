@@ -5,8 +5,11 @@
 // clear" banner while the rig waits for and moves to the next stage, and a reticle at the pointer
 // while it is held. It sits first under the UI root, so every panel draws over it, takes
 // no pointer hits, and lays itself out from the window's size every frame.
+#include "game/ui/ColorButtons.h"
+
 #include "engine/object/Component.h"
 #include "engine/object/GameObject.h"
+#include "engine/object/RuntimeOnly.h"
 
 #include <array>
 
@@ -51,7 +54,8 @@ private:
     };
 
     Shown shown_;
-    Nodes nodes_;
+    engine::RuntimeOnly<Nodes> nodes_;                     // a copy finds its own
+    engine::RuntimeOnly<ColorButtonsLayout> colorButtons_; // a copy finds its own
 };
 
 } // namespace Vantrok::GameLogic::UI

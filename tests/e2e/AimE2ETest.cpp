@@ -9,6 +9,7 @@
 #include "engine/headless/Script.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ScriptCamera.h"
 #include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ std::vector<GameObject> VisibleBalls(const Camera& camera, const EnemyBallBody& 
 void TapWorld(GameSession& game, const Vec3& p) {
     Script script;
     script.steps.push_back({game.time(), ScriptStep::Action::TapWorld, p, {}});
-    ScriptPlayer player(std::move(script), nullptr);
+    ScriptPlayer player(std::move(script), nullptr, nullptr, &engine::MainCameraScreenPoint);
     for (int i = 0; i < 2; ++i) {
         player.BeforeFrame(game.time() + 1.0 / 60.0);
         game.Frames(1);

@@ -5,6 +5,7 @@
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
+#include "engine/render/ScriptCamera.h"
 #include "engine/resources/Resources.h"
 #include "tests/support/ShotRange.h"
 
@@ -66,6 +67,7 @@ TEST_F(GameEventsTest, AShotsEventCountsTheBallsTheDumpsSayItTook) {
     ASSERT_TRUE(options.script) << error;
     engine::Trace trace;
     options.trace = &trace;
+    options.worldToScreen = &engine::MainCameraScreenPoint;
     options.seconds = t;
     engine::RunHeadless(world, options);
 

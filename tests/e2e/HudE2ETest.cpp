@@ -190,6 +190,32 @@ TEST(HudNodesE2ETest, ANodeMadeAgainIsFoundAndLaidOut) {
     EXPECT_GT(made.GetComponent<ui::RectTransform>()->sizeDelta.x, 0.0f);
 }
 
+// The colour panel's button group is kept as well: one destroyed and made again is packed.
+TEST(HudNodesE2ETest, AColourButtonGroupMadeAgainIsPacked) {
+    AssetCopy assets;
+    GameSession game(assets.root());
+    ASSERT_TRUE(game.booted());
+    game.Frames(2);
+    game.Tap(game.ScreenCentre());
+    game.Frames(20);
+    ASSERT_TRUE(TheHud().shown().inPlay);
+    auto* panel = Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor);
+    ASSERT_NE(panel, nullptr);
+    Destroy(panel->transform().Find("ButtonGroup").gameObject());
+    game.Frames(1);
+    ASSERT_FALSE(panel->transform().Find("ButtonGroup"));
+    GameObject group = World::Current().CreateObject("ButtonGroup", panel->transform());
+    group.AddComponent<ui::RectTransform>();
+    GameObject button = World::Current().CreateObject("ButtonRed", group.transform());
+    auto* rect = button.AddComponent<ui::RectTransform>();
+    game.Frames(1);
+    // Packed: pinned by its bottom-left corner, one margin in from both edges.
+    EXPECT_EQ(rect->pivot, Vec2(0.0f));
+    EXPECT_EQ(rect->anchorMin, Vec2(0.0f));
+    EXPECT_GT(rect->anchoredPosition.x, 0.0f);
+    EXPECT_EQ(rect->anchoredPosition.x, rect->anchoredPosition.y);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, HudE2ETest, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<LevelCase>& info) {
                              return "Level" + std::to_string(info.param.index + 1);

@@ -2,6 +2,7 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
+#include "engine/render/ScriptCamera.h"
 #include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ PlayRecord Play(const std::string& scriptText, double seconds) {
     options.script = engine::Script::Parse(scriptText, error);
     EXPECT_TRUE(options.script) << error;
     options.trace = &trace;
+    options.worldToScreen = &engine::MainCameraScreenPoint;
     options.seconds = seconds;
     engine::RunHeadless(game.world(), options);
     PlayRecord run;

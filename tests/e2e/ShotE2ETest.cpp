@@ -4,6 +4,7 @@
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
+#include "engine/render/ScriptCamera.h"
 #include "engine/resources/Resources.h"
 #include "tests/support/ShotRange.h"
 
@@ -92,6 +93,7 @@ protected:
         EXPECT_TRUE(options.script) << error;
         engine::Trace trace;
         options.trace = &trace;
+        options.worldToScreen = &engine::MainCameraScreenPoint;
         options.seconds = seconds;
         engine::RunHeadless(world, options);
 

@@ -16,6 +16,7 @@
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
 #include "engine/object/World.h"
+#include "engine/render/ScriptCamera.h"
 #include "engine/resources/Resources.h"
 #include "engine/services/Events.h"
 #include "tests/support/EventLog.h"
@@ -80,6 +81,7 @@ protected:
         EXPECT_TRUE(options.script) << error;
         engine::Trace trace;
         options.trace = &trace;
+        options.worldToScreen = &engine::MainCameraScreenPoint;
         options.seconds = 3.0;
         engine::RunHeadless(world, options);
         return trace.lines();

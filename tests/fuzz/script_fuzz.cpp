@@ -2,6 +2,7 @@
 #include "engine/headless/Runner.h"
 #include "engine/headless/Script.h"
 #include "engine/headless/Trace.h"
+#include "engine/render/ScriptCamera.h"
 #include "engine/resources/Limits.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::RunOptions options;
     options.script = std::move(script);
     options.trace = &trace;
+    options.worldToScreen = &engine::MainCameraScreenPoint;
     options.frames = 30; // the steps' times are not the point; their actions are
     engine::RunHeadless(world, options);
     std::size_t bytes = 0;

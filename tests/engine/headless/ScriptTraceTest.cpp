@@ -63,6 +63,14 @@ TEST(ScriptTest, BadScriptsSayWhatIsWrong) {
         {R"([{"t": 1e300, "key": "1"}])", "step 1: \"t\" must be a number of seconds from 0 to 3600"},
         {R"([{"t": 0, "tap": [1e39, 2]}])", "\"tap\" must be [x, y], each a finite number"},
         {R"([1e400])", "not usable JSON"},
+        // Whole texts, with the number of the step at fault.
+        {R"([{"t": 0, "key": "1"}, {"t": 0, "key": ""}])", "step 2: \"key\" must be a key name"},
+        {R"([{"t": 0, "key": "1"}, {"t": 0, "dump": ""}])",
+         "step 2: \"dump\" must be a target (name, path, tag:TAG or /)"},
+        {R"([{"t": 0, "down": [1]}])", "step 1: \"down\" must be [x, y], each "},
+        {R"([{"t": 0, "tapWorld": [1]}])", "step 1: \"tapWorld\" must be [x, y, z], each "},
+        {R"([{"t": 0}])", "step 1: needs exactly one action besides \"t\""},
+        {R"([{"t": 0, "jump": true}])", "step 1: unknown action \"jump\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,7 +110,7 @@ TEST(ScriptTest, ARunWithoutQuitEndsTenGameSecondsAfterTheLastStepUnlessALimitSa
     }
 }
 
-std::vector<std::string> RunOnce(const std::string& scriptText) {
+std::vector<std::string> RunOnce(const std::string& scriptText, WorldToScreenFn worldToScreen = nullptr) {
     TempAssets assets;
     assets.Write("Scenes/BuildList.json", R"({"scenes": ["S"]})");
     assets.Write(
@@ -117,6 +125,7 @@ std::vector<std::string> RunOnce(const std::string& scriptText) {
     EXPECT_TRUE(options.script) << error;
     options.trace = &trace;
     options.seconds = 2.0;
+    options.worldToScreen = worldToScreen;
     RunHeadless(world, options);
     return trace.lines();
 }
@@ -156,6 +165,36 @@ TEST(TraceTest, ScriptedInputReachesTheGameAndTheTraceIsTheSameEveryRun) {
     EXPECT_TRUE(rec(4)["tree"].is_null());
     EXPECT_EQ(rec(5)["tree"]["name"], "/");
     EXPECT_EQ(rec(5)["tree"]["children"][0]["name"], "Root");
+}
+
+// A "tapWorld" taps where the run's projection puts the point; a point it cannot place, or a run
+// without a projection, taps nothing and says why.
+TEST(TraceTest, ATapAtAWorldPointGoesThroughTheRunsProjection) {
+    const std::string script = R"([
+        {"t": 0.1, "tapWorld": [10, 20, 1]},
+        {"t": 0.3, "tapWorld": [10, 20, -1]},
+        {"t": 0.5, "quit": true}
+    ])";
+    // Tenfold across, nothing behind the viewer (z < 0).
+    const WorldToScreenFn projection = [](const Vec3& p) -> std::optional<Vec2> {
+        if (p.z < 0.0f) {
+            return std::nullopt;
+        }
+        return Vec2(p.x * 10.0f, p.y * 10.0f);
+    };
+    const auto texts = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (size_t i = 1; i < lines.size(); ++i) { // after the scene load's line
+            out.push_back(nlohmann::json::parse(lines[i])["text"]);
+        }
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(
+        texts(RunOnce(script, projection)),
+        (Texts{"press at 100,200", "release", "script: tapWorld needs a main camera; none is in the scene"}));
+    EXPECT_EQ(texts(RunOnce(script)), (Texts{"script: tapWorld has no way to the screen in this run",
+                                             "script: tapWorld has no way to the screen in this run"}));
 }
 
 TEST(TraceTest, GameEventsBecomeEventLinesWhileTheTraceLives) {

@@ -5,6 +5,7 @@
 #include "engine/object/Component.h"
 #include "engine/object/Fields.h"
 #include "engine/object/World.h"
+#include "engine/physics/Physics.h"
 
 #include "game/enemies/Enemey.h"
 
@@ -48,6 +49,8 @@ public:
     Mood mood = Mood::Calm;
     engine::Transform target;
     std::vector<Leg> legs{Leg{}, Leg{}};
+    int notices = 0; // OnFieldsWritten calls
+    void OnFieldsWritten() override { ++notices; }
     void Fields(engine::FieldVisitor& v) override {
         v.Field("flag", flag);
         v.Field("count", count);
@@ -132,7 +135,31 @@ TEST_F(FieldModelTest, AnEditChangesTheComponentOrNothingAtAll) {
         Probe* fresh = world.CreateTemplateObject(e.name).AddComponent<Probe>();
         EXPECT_EQ(SetField(*fresh, e.path, e.value), e.accepted);
         EXPECT_TRUE(e.holds(*fresh));
+        // Told once of a written edit, never of a refused one.
+        EXPECT_EQ(fresh->notices, e.accepted ? 1 : 0);
     }
+    // Listing the fields (the inspector does it every frame) tells nothing.
+    ListFields(*probe);
+    EXPECT_EQ(probe->notices, 0);
+}
+
+// A collider's fields are read when it is placed and afterwards only when it is told: a radius
+// edited in the inspector must reach the physics at its next step.
+TEST_F(FieldModelTest, AColliderRadiusEditedInTheInspectorReachesThePhysics) {
+    engine::GameObject ball = world.CreateObject("Ball");
+    ball.transform().SetPosition(engine::Vec3(0, 0, 2));
+    auto* sphere = ball.AddComponent<engine::SphereCollider>();
+    sphere->radius = 0.1f;
+    const auto distance = [] {
+        const auto hits = engine::Physics::BoxCastAll(
+            engine::Vec3(0), engine::Vec3(0.05f), engine::IdentityQuat(), engine::Vec3(0, 0, 1), 20.0f, ~0u);
+        return hits.size() == 1 ? hits[0].distance : -1.0f;
+    };
+    world.Frame(0.02f);
+    EXPECT_NEAR(distance(), 2.0f - 0.1f - 0.05f, 0.02f);
+    ASSERT_TRUE(SetField(*sphere, "radius", 0.5f));
+    world.Frame(0.02f);
+    EXPECT_NEAR(distance(), 2.0f - 0.5f - 0.05f, 0.02f);
 }
 
 TEST_F(FieldModelTest, AGameEnemysColourIsEditedByName) {

@@ -132,10 +132,19 @@ TEST_F(PhysicsComponentsTest, ChangesToAPlacedColliderReachThePhysics) {
         {"radius read from a file",
          [](GameObject, SphereCollider& c, GameObject) {
              const nlohmann::json fields{{"radius", 0.5f}};
-             JsonReadVisitor read(fields);
-             c.Fields(read);
+             std::vector<PendingReference> references;
+             EXPECT_EQ(ReadComponentFields(c, fields, references), "");
          },
          2.0f - 0.5f - half},
+        // Listing the fields (a dump, the inspector's rows) is no change: a radius written without
+        // telling stays unseen.
+        {"radius written, then only listed",
+         [](GameObject, SphereCollider& c, GameObject) {
+             c.radius = 0.5f;
+             JsonWriteVisitor dump([](ObjectId) { return std::string(); });
+             c.Fields(dump);
+         },
+         2.0f - r - half},
         {"centre", [](GameObject, SphereCollider& c, GameObject) { c.SetCenter(Vec3(0, 0, -1)); },
          1.0f - r - half},
         {"place within its parent",

@@ -5,6 +5,7 @@
 #include "tests/support/TempAssets.h"
 
 #include "engine/object/World.h"
+#include "engine/object/detail/WorldRecords.h"
 #include "engine/resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,9 @@ protected:
             return s.buildIndex == buildIndex;
         }));
     }
-    int SceneOf(const GameMgr* m) const { return world.Data(m->gameObject().id())->scene; }
+    int SceneOf(const GameMgr* m) const {
+        return engine::detail::WorldRecords::Get(world, m->gameObject().id())->scene;
+    }
 
     testing_support::TempAssets assets;
 };
