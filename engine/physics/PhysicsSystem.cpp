@@ -198,16 +198,28 @@ void PhysicsSystem::DetachEntry(Entry& e) {
     if (e.body >= 0) {
         int index = e.body;
         e.body = -1;
+        if (e.prevInBody >= 0) {
+            entries_.At(e.prevInBody).nextInBody = e.nextInBody;
+        } else {
+            bodies_.At(index).firstEntry = e.nextInBody;
+        }
+        if (e.nextInBody >= 0) {
+            entries_.At(e.nextInBody).prevInBody = e.prevInBody;
+        }
+        e.prevInBody = e.nextInBody = -1;
         if (--bodies_.At(index).shapes == 0) {
             ReleaseBody(index);
         }
     }
 }
 
-void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
+void PhysicsSystem::SyncEntry(int slot, Entry& e, Collider& c) {
     World* w = CurrentWorld();
     const ObjectData* d = w ? detail::WorldRecords::Get(*w, e.object) : nullptr;
     if (d == nullptr) {
+        if (e.body < 0) {
+            unplaced_.push_back(slot);
+        }
         return;
     }
     if (e.body < 0 || c.isTrigger != e.trigger || d->node.parent != e.parent || d->layer != e.layer ||
@@ -220,8 +232,14 @@ void PhysicsSystem::SyncEntry(Entry& e, Collider& c) {
         if (e.body < 0 || !(bodies_.At(e.body).key == key)) {
             DetachEntry(e);
             int index = AcquireBody(key);
-            ++bodies_.At(index).shapes;
+            Body& joined = bodies_.At(index);
+            ++joined.shapes;
             e.body = index;
+            e.nextInBody = joined.firstEntry;
+            if (joined.firstEntry >= 0) {
+                entries_.At(joined.firstEntry).prevInBody = slot;
+            }
+            joined.firstEntry = slot;
         }
     }
     const Body& b = bodies_.At(e.body);
@@ -292,9 +310,14 @@ void PhysicsSystem::QueueWatchedChanges(World& w) {
 }
 
 void PhysicsSystem::Sync(bool full) {
-    bodies_.ForEach([&](auto, Body& b) {
+    bodies_.ForEach([&](auto id, Body& b) {
+        const int index = static_cast<int>(id.index);
         if (UpdateBodyPose(b, false)) {
-            checkAll_ = true; // the shapes on it take the new scale
+            if (!b.rescaled) {
+                b.rescaled = true; // the shapes on it take the new scale
+                rescaled_.push_back(index);
+            }
+            checkAll_ = true;
         }
         if (b.key.role == BodyRole::Rigid) {
             SyncRigidSettings(b);
@@ -312,16 +335,42 @@ void PhysicsSystem::Sync(bool full) {
             entries_.Free(entries_.IdAt(i));
             return;
         }
-        SyncEntry(e, *c);
+        SyncEntry(i, e, *c);
     };
     if (full) {
         if (World* w = CurrentWorld()) {
             QueueWatchedChanges(*w);
         }
         if (checkAll_) {
-            for (size_t i = 1; i < entries_.slotCount(); ++i) {
-                syncOne(static_cast<int>(i));
+            // Besides the new, the queued and the unplaced colliders only those on a rescaled
+            // body can change; they are all placed in the order of their slots. (Balls flying to
+            // the gun shrink every frame, among thousands of colliders that stay as they are.)
+            gathered_.clear();
+            gathered_.insert(gathered_.end(), newEntries_.begin(), newEntries_.end());
+            gathered_.insert(gathered_.end(), changed_.begin(), changed_.end());
+            gathered_.insert(gathered_.end(), unplaced_.begin(), unplaced_.end());
+            unplaced_.clear();
+            for (int index : rescaled_) {
+                if (const Body* b = bodies_.LiveAt(static_cast<uint32_t>(index));
+                    b != nullptr && b->rescaled) {
+                    for (int i = b->firstEntry; i >= 0; i = entries_.At(i).nextInBody) {
+                        gathered_.push_back(i);
+                    }
+                }
             }
+            std::sort(gathered_.begin(), gathered_.end());
+            gathered_.erase(std::unique(gathered_.begin(), gathered_.end()), gathered_.end());
+            for (int i : gathered_) {
+                const Entry* e = entries_.LiveAt(static_cast<uint32_t>(i));
+                if (e != nullptr && (e->queued || e->body < 0 || bodies_.At(e->body).rescaled)) {
+                    syncOne(i);
+                }
+            }
+            for (int index : rescaled_) {
+                bodies_.At(index).rescaled = false;
+            }
+            rescaled_.clear();
+            ReleaseRoom(gathered_);
         } else {
             for (int i : newEntries_) {
                 syncOne(i);

@@ -77,7 +77,9 @@ private:
         int shapes = 0;
         Vec3 position{0.0f};
         Quat rotation = IdentityQuat();
-        Vec3 scale{1.0f}; // anchor's world scale
+        Vec3 scale{1.0f};      // anchor's world scale
+        bool rescaled = false; // since the last full sync: its colliders are placed again
+        int firstEntry = -1;   // its colliders' entries, linked through them
         // A root anchor's own placement when its pose was last read: while it holds the same
         // placement, its pose and scale are the same, and reading them again is skipped (the
         // loose balls, which only the physics moves).
@@ -104,7 +106,8 @@ private:
         int layer = 0;
         bool trigger = false;
         bool sphere = true;
-        bool queued = false; // in changed_
+        bool queued = false;                  // in changed_
+        int prevInBody = -1, nextInBody = -1; // the other entries of its body
     };
     struct PendingForce {
         ObjectId object;
@@ -123,7 +126,7 @@ private:
     void QueueCollidersOf(ObjectId object);
     void QueueWatchedChanges(World& w);
     void SyncRigidSettings(Body& b);
-    void SyncEntry(Entry& e, Collider& c);
+    void SyncEntry(int slot, Entry& e, Collider& c);
     void DetachEntry(Entry& e);
     void ApplyPending(const Body& b);
     void WriteBack();
@@ -138,7 +141,10 @@ private:
         entries_;                 // in blocks: entries never move
     std::vector<int> newEntries_; // added since the last sync
     std::vector<int> changed_;    // told of a change since the last full sync
-    bool checkAll_ = false;       // a body's scale changed: every collider is re-placed
+    bool checkAll_ = false;       // a body's scale changed: its colliders are re-placed
+    std::vector<int> rescaled_;   // bodies whose scale changed since the last full sync
+    std::vector<int> unplaced_;   // entries left without a body (their object was not found)
+    std::vector<int> gathered_;
     detail::SlotPool<Body, BodyTag> bodies_;
     std::unordered_map<Key, int, KeyHash> bodyByKey_;
     std::unordered_map<ObjectId, ComponentId> rigidbodies_; // object -> its registered Rigidbody

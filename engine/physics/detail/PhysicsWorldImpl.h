@@ -5,6 +5,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/BulletMemory.h"
 #include "engine/physics/detail/ContactSolver.h"
+#include "engine/physics/detail/PairCache.h"
 #include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/SphereGroup.h"
 #include "engine/physics/detail/SweptWorld.h"
@@ -77,39 +78,6 @@ inline std::shared_ptr<BoxShape> MakeBox(const Vec3& halfExtents, float marginSh
     return box;
 }
 
-// Pairs of non-moving solid bodies (the balls of the enemies among themselves) never matter:
-// keep them out of the pair cache entirely.
-struct LayerFilter : btOverlapFilterCallback {
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
-            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
-            return false;
-        }
-        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
-        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        return !(a->isStaticObject() && b->isStaticObject() && a->hasContactResponse() &&
-                 b->hasContactResponse());
-    }
-};
-
-// Bullet cleans a removed object out of the pair cache with two passes over every pair. When many
-// objects leave at once (the balls of a shot reaching the gun, an enemy's bodies), the world drops
-// their pairs in one pass of its own and lets the cache skip those passes.
-class BatchedPairCache : public btHashedOverlappingPairCache {
-public:
-    bool cleaned = false; // the proxies being removed have no pairs left
-    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-        if (!cleaned) {
-            btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
-        }
-    }
-    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-        if (!cleaned) {
-            btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
-        }
-    }
-};
-
 // Bullet's broadphase grows every leaf by 5 cm and every moving AABB by a 2 cm contact threshold,
 // sizes for metre-sized things. The game's balls are 2 cm across: with those sizes a loose ball
 // paired with some twenty neighbours it never touched, each pair a manifold and a narrowphase
@@ -175,12 +143,13 @@ struct PhysicsWorld::Impl {
     detail::SphereGroupAlgorithm::CreateFunc sphereGroup;
     detail::SphereGroupAlgorithm::CreateFunc groupSphere;
     btCollisionDispatcher dispatcher{&config};
-    detail::BatchedPairCache pairCache;
+    // Finds one proxy's pairs without a pass over all (bodies leave, come back and change layer
+    // every step), leaving the pairs as Bullet's own cache would.
+    detail::PairCache pairCache;
     btDbvtBroadphase broadphase{&pairCache};
     // Bullet's solver, with the rows of plain contact steps solved inline (bit for bit the same).
     detail::ContactSolver solver;
     detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
-    detail::LayerFilter filter;
 
     // A body's or shape's slot number is its handle's index; Bullet objects carry their body's in
     // their user index.
@@ -238,7 +207,7 @@ struct PhysicsWorld::Impl {
                                                    &sphereGroup);
         dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                    &groupSphere);
-        world.getPairCache()->setOverlapFilterCallback(&filter);
+        pairCache.FilterByLayers();
         // A moved leaf is paired once a step, by one pass of the moving tree against both trees,
         // instead of a search of both trees for each leaf as it moves (the walking enemies' joints
         // and the gun's balls move every step).
@@ -268,7 +237,7 @@ struct PhysicsWorld::Impl {
         std::vector<std::shared_ptr<btConvexInternalShape>> shapes;
     };
     std::vector<Retired> retired;
-    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> retiringPairs;
+    std::vector<btBroadphaseProxy*> retiringProxies;
 
     // Moves the body's Bullet object (in the world) into `retired`, leaving the slot a fresh one
     // out of the world at the same pose and velocity.
@@ -309,21 +278,15 @@ struct PhysicsWorld::Impl {
             return;
         }
         if (retired.size() > 1) {
-            // One pass over the pairs for all of them, instead of two for each. A retired proxy is
-            // known by its cleared filter (a live one always has its layer's group bit).
-            auto retiring = [](const btBroadphaseProxy* p) {
-                return p->m_collisionFilterGroup == 0 && p->m_collisionFilterMask == 0;
-            };
-            retiringPairs.clear();
-            btBroadphasePairArray& pairs = pairCache.getOverlappingPairArray();
-            for (int i = 0; i < pairs.size(); ++i) {
-                if (retiring(pairs[i].m_pProxy0) || retiring(pairs[i].m_pProxy1)) {
-                    retiringPairs.emplace_back(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+            // Their pairs go in one go, in the order of the pair array, and the per-object passes
+            // of their removal are skipped.
+            retiringProxies.clear();
+            for (const Retired& r : retired) {
+                if (btBroadphaseProxy* proxy = r.object->getBroadphaseHandle()) {
+                    retiringProxies.push_back(proxy);
                 }
             }
-            for (const auto& [a, b] : retiringPairs) {
-                pairCache.removeOverlappingPair(a, b, &dispatcher);
-            }
+            pairCache.RemovePairsOfAll(retiringProxies, &dispatcher);
             pairCache.cleaned = true;
         }
         for (Retired& r : retired) {

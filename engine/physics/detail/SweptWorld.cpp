@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace engine::detail {
@@ -321,6 +322,17 @@ SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, cons
         }
     }
     return best;
+}
+
+void SweptWorld::removeRigidBody(btRigidBody* body) {
+    if (body->isStaticObject()) {
+        // Its flags are those it came in with: a change of kind takes a body out first.
+        assert(m_nonStaticRigidBodies.findLinearSearch(body) == m_nonStaticRigidBodies.size() &&
+               "a body turned static while in the world: take it out before changing its kind");
+        btCollisionWorld::removeCollisionObject(body);
+        return;
+    }
+    btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 
 void SweptWorld::updateAabbs() {

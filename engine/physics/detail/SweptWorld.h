@@ -35,6 +35,10 @@ public:
     /// Bullet's updateAabbs, with the bounds of a ball worked out inline (the same values).
     void updateAabbs() override;
 
+    /// Bullet's removeRigidBody, without its search of the moving bodies for a static one (which
+    /// went into the world static and so is not among them).
+    void removeRigidBody(btRigidBody* body) override;
+
 protected:
     void createPredictiveContacts(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
