@@ -4,8 +4,8 @@
 // a thousand particles in flight), the plain instanced 80-triangle mesh (no shadows, no particles,
 // flat ground) it is measured against, plain impostors, and the game's full play frame (its world,
 // props, bodies, gun, magazine and a shot's effects, gathered from the booted game, crowd balls on
-// top). Counters: draw calls, balls, shadows, particles, mesh instances.
-// Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/render_bench
+// top), and that frame with its impostors drawn as one list of quads. Counters: draw calls, balls, shadows,
+// particles, mesh instances. Run: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/render_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,13 +148,16 @@ void BM_Frame(benchmark::State& state) {
         return;
     }
     // 0: impostors with every effect; 1: the plain instanced mesh; 2: plain impostors; 3: the
-    // game's full play frame.
+    // game's full play frame; 4: the same with the impostors as one list of quads (as a played
+    // window on a CPU rasterizer draws them).
     const int kind = static_cast<int>(state.range(1));
-    const auto mode = kind == 1 ? engine::BallMode::InstancedMesh : engine::BallMode::Impostor;
+    const auto mode = kind == 1   ? engine::BallMode::InstancedMesh
+                      : kind == 4 ? engine::BallMode::ImpostorList
+                                  : engine::BallMode::Impostor;
     gl->renderer->SetBallMode(mode);
     engine::RenderList list =
-        kind == 3 ? PlayFrame(static_cast<int>(state.range(0))) : Crowd(static_cast<int>(state.range(0)));
-    if (kind == 3 && list.meshes.empty()) {
+        kind >= 3 ? PlayFrame(static_cast<int>(state.range(0))) : Crowd(static_cast<int>(state.range(0)));
+    if (kind >= 3 && list.meshes.empty()) {
         state.SkipWithError("the game did not boot");
         return;
     }
@@ -185,7 +188,8 @@ void BM_Frame(benchmark::State& state) {
     state.SetLabel(kind == 0   ? "impostor, every effect"
                    : kind == 1 ? "instanced mesh, plain"
                    : kind == 2 ? "impostor, plain"
-                               : "full play frame");
+                   : kind == 3 ? "full play frame"
+                               : "full play frame, impostors as a list");
 }
 
 BENCHMARK(BM_Frame)
@@ -198,6 +202,9 @@ BENCHMARK(BM_Frame)
     ->Args({10000, 1})
     ->Args({10000, 2})
     ->Args({10000, 3})
+    ->Args({10000, 4})
+    ->Args({18000, 3})
+    ->Args({18000, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

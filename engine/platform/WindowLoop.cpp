@@ -1,6 +1,7 @@
 #include "engine/platform/WindowLoop.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -190,7 +191,9 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     // On a CPU rasterizer the 3D scene of a played window is drawn at a lower resolution (the UI
     // stays sharp); pictures for --screenshot are drawn at full resolution everywhere.
     if (!loop->shotMode_ && loop->renderer_->SoftwareRasterizer()) {
+        loop->pipelineWanted_ = true;
         loop->renderer_->SetSceneScale(kSoftwareSceneScale);
+        loop->renderer_->SetBallMode(BallMode::ImpostorList);
         Log::Info(fmt::format("software renderer: the scene is drawn at {:.0f}% of the window's resolution",
                               loop->renderer_->GetSceneScale() * 100.0f));
     }
@@ -410,6 +413,19 @@ bool WindowLoop::Step() {
     // overlay are always drawn.
     RenderSystem* rs = world_.GetSystem<RenderSystem>();
     const bool overlaid = overlay_ && overlay_->Showing();
+    // On a CPU rasterizer a frame's picture is finished and shown while the next frame is drawn
+    // (see Renderer::SetPipeline), so the rasterizer's threads draw while the game runs. Not under
+    // the overlay, which draws over the finished picture itself.
+    const bool pipeline = pipelineWanted_ && !overlaid;
+    if (pipeline != pipelined_) {
+        if (!pipeline && renderer_->Held()) {
+            renderer_->FinishHeld();
+            window_->SwapBuffers();
+        }
+        renderer_->SetPipeline(pipeline ? std::function<void()>([this] { window_->SwapBuffers(); })
+                                        : std::function<void()>());
+        pipelined_ = pipeline;
+    }
     if (rs) {
         rs->SetSkipUnchanged(!shotMode_ && !overlaid);
         if (window_->TakeExposed() || shotRequested_ || overlaid)
@@ -484,6 +500,18 @@ bool WindowLoop::Step() {
         else if (options_.afterFrame && !options_.afterFrame())
             done = true;
     }
+    // A frame held back is finished and shown now when nothing newer was drawn (an idle screen
+    // keeps its last picture), the run ends or the picture is to be saved; otherwise the next
+    // frame's drawing shows it.
+    bool present = !rs || rs->TakeDrawn() || overlaid || shotMode_;
+    if (renderer_->Held()) {
+        if (!present || done || shotRequested_) {
+            renderer_->FinishHeld();
+            present = true;
+        } else {
+            present = false;
+        }
+    }
     const Log::MachineLines machine; // screenshot files
     if (shotMode_ && done) {
         if (renderer_->SaveScreenshot(options_.screenshot))
@@ -498,7 +526,7 @@ bool WindowLoop::Step() {
         }
     }
     shotRequested_ = false;
-    if (!rs || rs->TakeDrawn() || overlaid || shotMode_)
+    if (present)
         window_->SwapBuffers();
     if (options_.frameStats)
         frameTimes_.push_back(ClockSeconds() - began);

@@ -84,6 +84,8 @@ private:
     bool shotRequested_ = false;
     bool quit_ = false;
     bool shotMode_ = false;
+    bool pipelineWanted_ = false; // a played window on a CPU rasterizer
+    bool pipelined_ = false;
     long long frames_ = 0;
     double lastClock_ = -1.0;
     double replayClock_ = -1.0;   // when the last replayed frame started

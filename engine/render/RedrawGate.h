@@ -10,6 +10,8 @@
 // On a screen that waits for the player the scene behind the panel is held: the balls and meshes
 // stay as they were last drawn while they sway in their idle clips, and only the panel, the
 // particles, the camera or the size changing draws the screen again (with the scene as it is then).
+#include <utility>
+
 #include <glm/vec2.hpp>
 
 #include "engine/render/RenderList.h"
@@ -31,6 +33,15 @@ public:
         size_ = size;
         valid_ = true;
     }
+    /// Remembers what was drawn by taking `list` itself, and leaves the list it held before in its
+    /// place (to be gathered into next, its storage kept): no copy of thousands of balls a frame.
+    void Take(RenderList& list, glm::ivec2 size) {
+        std::swap(last_, list);
+        size_ = size;
+        valid_ = true;
+    }
+    /// The list drawn last (empty before the first).
+    const RenderList& last() const { return last_; }
     /// The next frame is drawn whatever it shows.
     void Invalidate() { valid_ = false; }
 

@@ -131,32 +131,54 @@ void RenderSystem::Gather(RenderList& out, Vec2 screenSize) {
     }
 
     out.balls.reserve(renderers_.size());
+    // Thousands of balls share a few materials: each material's colour (and the colour aid's mark
+    // on it) is worked out once a frame.
+    ballColours_.clear();
+    const Material* lastMaterial = nullptr;
+    const BallColour* last = nullptr;
+    const auto colourOf = [&](const Material* m) -> const BallColour& {
+        if (last != nullptr && m == lastMaterial)
+            return *last;
+        auto [it, added] = ballColours_.try_emplace(m);
+        if (added) {
+            const Color c0 = m ? m->MainColor() : Color(1.0f);
+            it->second.plain = !(m && m->MainTexture());
+            it->second.colour = c0;
+            if (const ColourMark* mark = ColourMarks::Find(c0)) {
+                it->second.colour = mark->to;
+                it->second.colour.w = ColourMarks::ShapeAlpha(mark->shape);
+            }
+        }
+        lastMaterial = m;
+        last = &it->second;
+        return *last;
+    };
     for (ComponentId id : renderers_) {
         auto* r = static_cast<MeshRenderer*>(Ref<MeshRenderer>::FromId(id).Get());
         if (!r || !r->isActiveAndEnabled())
             continue;
+        if (r->mesh == MeshKind::Sphere && r->materialCount() <= 1) {
+            const BallColour& colour = colourOf(r->materialCount() == 1 ? r->Slot(0).get() : nullptr);
+            if (colour.plain) {
+                // The node's matrix once: its position and its scale (the lengths of its axes).
+                const Mat4 world = r->transform().localToWorldMatrix();
+                const float sx = std::abs(glm::length(Vec3(world[0])));
+                const float sy = std::abs(glm::length(Vec3(world[1])));
+                const float sz = std::abs(glm::length(Vec3(world[2])));
+                if (std::abs(sx - sy) <= 1e-3f * sx && std::abs(sx - sz) <= 1e-3f * sx) {
+                    // A uniformly scaled sphere: exactly what an impostor draws. The mesh scale
+                    // works about the node's origin, so the centre stays where the node is.
+                    out.balls.push_back({Vec3(world[3]), 0.5f * sx * std::abs(r->meshScale), colour.colour});
+                    continue;
+                }
+            }
+        }
         const MeshRef mesh = r->GetMesh();
         if (!mesh)
             continue;
-        const Transform t = r->transform();
         const MaterialRef m0 = r->sharedMaterial(0);
         const Color c0 = m0 ? m0->MainColor() : Color(1.0f);
         const TextureRef tex0 = m0 ? m0->MainTexture() : nullptr;
-        if (r->mesh == MeshKind::Sphere && r->materialCount() <= 1 && !tex0) {
-            const Vec3 s = t.lossyScale();
-            const float sx = std::abs(s.x), sy = std::abs(s.y), sz = std::abs(s.z);
-            if (std::abs(sx - sy) <= 1e-3f * sx && std::abs(sx - sz) <= 1e-3f * sx) {
-                // A uniformly scaled sphere: exactly what an impostor draws. The mesh scale
-                // works about the node's origin, so the centre stays where the node is.
-                Color c = c0;
-                if (const ColourMark* mark = ColourMarks::Find(c0)) {
-                    c = mark->to;
-                    c.w = ColourMarks::ShapeAlpha(mark->shape);
-                }
-                out.balls.push_back({t.position(), 0.5f * sx * std::abs(r->meshScale), c});
-                continue;
-            }
-        }
         MeshInstance inst;
         inst.mesh = mesh;
         inst.model = r->MeshToWorldMatrix();
@@ -183,8 +205,20 @@ void RenderSystem::OnRender() {
     if (!g_renderer)
         return; // headless: nothing to draw, nothing gathered
     const Vec2 screen = Input::screenSize();
+    g_renderer->Prepare(); // a frame held back goes on being finished while this one is gathered
     Gather(list_, screen);
-    Present(list_, screen);
+    keptByGate_ = false;
+    const glm::ivec2 size(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    if (skipUnchanged_ && !gate_.NeedsDraw(list_, size, FrameRate::idleScreen())) {
+        keptByGate_ = true; // the same picture: the gate's list is the one drawn
+        return;
+    }
+    g_renderer->Render(list_, size);
+    drawn_ = true;
+    if (skipUnchanged_) {
+        gate_.Take(list_, size);
+        keptByGate_ = true;
+    }
 }
 
 void RenderSystem::Present(const RenderList& list, Vec2 screenSize) {
@@ -195,8 +229,10 @@ void RenderSystem::Present(const RenderList& list, Vec2 screenSize) {
         return;
     g_renderer->Render(list, size);
     drawn_ = true;
-    if (skipUnchanged_)
+    if (skipUnchanged_) {
         gate_.Drawn(list, size);
+        keptByGate_ = true;
+    }
 }
 
 } // namespace engine

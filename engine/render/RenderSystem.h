@@ -7,6 +7,7 @@
 // overlays go on top.
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace engine {
 
 class Camera;
 class Light;
+class Material;
 class MeshRenderer;
 class Renderer;
 class Scenery;
@@ -42,7 +44,7 @@ public:
     /// Fills `out` from the scene for a screen of `screenSize` pixels (no GL; tests use it).
     void Gather(RenderList& out, Vec2 screenSize);
     /// The list drawn last (empty in headless runs).
-    const RenderList& LastList() const { return list_; }
+    const RenderList& LastList() const { return keptByGate_ ? gate_.last() : list_; }
 
     void OnRender() override;
 
@@ -77,9 +79,15 @@ private:
     std::vector<Drawer> drawers_;
     int nextToken_ = 1;
     RenderList list_;
+    struct BallColour {
+        Color colour;      // as drawn: the colour aid's colour and shape, where it marks it
+        bool plain = true; // no texture: an impostor can draw it
+    };
+    std::unordered_map<const Material*, BallColour> ballColours_; // Gather's, for one frame
     RedrawGate gate_;
     bool skipUnchanged_ = false;
     bool drawn_ = false;
+    bool keptByGate_ = false; // the gate holds the list drawn last (list_ is the one gathered)
 };
 
 } // namespace engine

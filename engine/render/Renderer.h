@@ -8,6 +8,7 @@
 // impostors in one instanced draw (one screen-facing quad each, the sphere's normal and depth
 // computed per pixel), the particles, then the UI in screen pixels (solid rects and text share the font
 // atlas, so they batch; each textured image breaks the batch).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,10 @@
 namespace engine {
 
 /// How balls are drawn. Impostors are the default; the instanced mesh is kept to measure against.
-enum class BallMode { Impostor, InstancedMesh };
+/// ImpostorList draws the same impostors from one plain list of quads (four corners a ball, made
+/// on the CPU) instead of one instanced quad: the same picture, and far cheaper to hand to a CPU
+/// rasterizer, whose vertex stage pays for each instance.
+enum class BallMode { Impostor, InstancedMesh, ImpostorList };
 
 struct RendererSettings {
     BallMode ballMode = BallMode::Impostor;
@@ -72,6 +76,23 @@ public:
     /// default): the scene at full resolution.
     void SetSceneScale(float scale);
     float GetSceneScale() const;
+
+    /// Frames held back by one (for a played window on a CPU rasterizer, whose threads can draw one
+    /// frame while the game computes the next). With a `present` callback, Render() draws the frame's
+    /// 3D scene into the scene's own target and hands it to the rasterizer without waiting; the
+    /// picture is finished (the scene smoothed and stretched onto the framebuffer, the UI over it) by
+    /// the next Render(), which then calls `present` (the swap) before drawing its own scene, or by
+    /// FinishHeld(). A frame drawn straight into the framebuffer (no scene target) is finished at
+    /// once, as without a callback. Null: off.
+    void SetPipeline(std::function<void()> present);
+    /// Whether a frame drawn by Render() waits to be finished.
+    bool Held() const;
+    /// Finishes the held frame into the framebuffer (to be read back or presented by the caller);
+    /// false when no frame was held.
+    bool FinishHeld();
+    /// Starts the held frame's finishing where that can run on the rasterizer while the caller
+    /// gathers the next frame (its edge smoothing); nothing otherwise.
+    void Prepare();
 
 private:
     Renderer();

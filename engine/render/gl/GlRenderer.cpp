@@ -99,9 +99,12 @@ struct GpuTexture {
 };
 
 // Per-instance layouts, in floats.
-constexpr int kMeshInstanceFloats = 25; // model (16), colour (4), face tint (4), mark (1)
-constexpr int kBallInstanceFloats = 8;  // centre + radius (4), colour (4)
-constexpr int kUiVertexFloats = 8;      // position (2), uv (2), colour (4)
+constexpr int kMeshInstanceFloats = 25;   // model (16), colour (4), face tint (4), mark (1)
+constexpr int kBallInstanceFloats = 8;    // centre + radius (4), colour (4)
+constexpr int kBallListVertexFloats = 10; // corner (2), centre + radius (4), colour (4)
+// The impostor quad's corners, in the order the instanced strip takes them.
+constexpr float kQuadCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+constexpr int kUiVertexFloats = 8; // position (2), uv (2), colour (4)
 
 // An empty colour texture of `size` to draw into, read back with linear filtering. The smoothing
 // passes sample past the border: the edge pixels, not the far side's.
@@ -174,6 +177,10 @@ struct Renderer::Impl {
     /// The edge smoothing pass from the scene's picture into the framebuffer bound, of `out` pixels.
     void SmoothInto(Program& program, glm::ivec2 scene, glm::ivec2 out);
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
+    // BallMode::ImpostorList: every ball's four corners with its centre, radius and colour.
+    GLuint ballListVao = 0, ballListVbo = 0, ballListIbo = 0;
+    std::size_t ballListCapacity = 0; // balls the index buffer holds
+    std::vector<float> ballListData;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint whiteTex = 0;
 
@@ -203,10 +210,26 @@ struct Renderer::Impl {
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
-    void DrawUi(const RenderList& list, glm::ivec2 size);
+    void DrawUi(const std::vector<UiCommand>& ui, glm::ivec2 size);
     /// The scene's own picture onto the window: stretched by a blit when it is drawn at a lower
     /// resolution, through the edge smoothing pass first with `smooth` (at the scene's size).
     void PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
+    /// The smoothing at the scene's size into its own target (the first half of PresentScene when
+    /// the scene is smaller than the window); false when it does not apply.
+    bool SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
+    /// The smoothed scene stretched onto the window.
+    void StretchSmoothed(glm::ivec2 scene, glm::ivec2 size);
+
+    // With a pipeline: the frame whose scene is drawn and whose picture waits to be finished.
+    std::function<void()> present;
+    struct Held {
+        bool active = false;
+        bool smoothed = false; // its smoothing pass is submitted already (Prepare)
+        bool smooth = false;
+        glm::ivec2 scene{0}, size{0};
+        std::vector<UiCommand> ui;
+    } held;
+    void FinishHeld();
 };
 
 bool Renderer::Impl::Init() {
@@ -224,8 +247,7 @@ bool Renderer::Impl::Init() {
 
     // Impostor: a unit quad as a triangle strip, plus the per-ball attributes. Shadows and
     // particles draw the same quad with instance layouts of their own.
-    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    cornerVbo = StaticBuffer(corners, sizeof corners);
+    cornerVbo = StaticBuffer(&kQuadCorners[0][0], sizeof kQuadCorners);
     impostorVao = QuadVao(cornerVbo);
     shadowVao = QuadVao(cornerVbo);
     particleVao = QuadVao(cornerVbo);
@@ -236,6 +258,23 @@ bool Renderer::Impl::Init() {
     skyVao = QuadVao(skyVbo);
 
     ballMesh = BuildMesh(*Mesh::MakeSphere(settings.ballMeshSegments, settings.ballMeshRings));
+
+    glGenVertexArrays(1, &ballListVao);
+    glBindVertexArray(ballListVao);
+    glGenBuffers(1, &ballListVbo);
+    glGenBuffers(1, &ballListIbo);
+    glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
+    constexpr GLsizei listStride = kBallListVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, listStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, listStride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, listStride,
+                          reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
@@ -273,6 +312,9 @@ void Renderer::Impl::Release() {
     for (auto& [id, m] : meshes)
         freeMesh(m);
     freeMesh(ballMesh);
+    glDeleteVertexArrays(1, &ballListVao);
+    glDeleteBuffers(1, &ballListVbo);
+    glDeleteBuffers(1, &ballListIbo);
     for (auto& [id, t] : textures)
         glDeleteTextures(1, &t.second.id);
     for (auto& [id, t] : fontAtlases)
@@ -307,8 +349,10 @@ void Renderer::Impl::Release() {
 }
 
 void Renderer::Impl::Draw(GLenum mode, GLsizei count, GLsizei instances, bool indexed) {
-    if (indexed)
+    if (indexed && instances > 1)
         glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, nullptr, instances);
+    else if (indexed)
+        glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
     else if (instances > 1)
         glDrawArraysInstanced(mode, 0, count, instances);
     else
@@ -618,30 +662,67 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
     if (n == 0)
         return;
     static_assert(sizeof(BallInstance) == kBallInstanceFloats * sizeof(float), "balls upload as they are");
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const auto bytes = static_cast<GLsizeiptr>(n * sizeof(BallInstance));
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.balls.data());
     constexpr GLsizei stride = sizeof(BallInstance);
+    const bool list4 = settings.ballMode == BallMode::ImpostorList;
+    if (list4) {
+        // Four corners a ball, each with the ball's data; two triangles a ball by index, as the
+        // strip of the instanced quad makes them.
+        ballListData.resize(n * 4 * kBallListVertexFloats);
+        float* out = ballListData.data();
+        for (const BallInstance& b : list.balls) {
+            for (const auto& corner : kQuadCorners) {
+                out[0] = corner[0];
+                out[1] = corner[1];
+                std::memcpy(out + 2, &b, sizeof b);
+                out += kBallListVertexFloats;
+            }
+        }
+        glBindVertexArray(ballListVao);
+        if (ballListCapacity < n) {
+            ballListCapacity = std::max(n, ballListCapacity * 2);
+            std::vector<std::uint32_t> indices;
+            indices.reserve(ballListCapacity * 6);
+            for (std::uint32_t i = 0; i < ballListCapacity; ++i)
+                indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 1, 4 * i + 3});
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
+        const auto bytes = static_cast<GLsizeiptr>(ballListData.size() * sizeof(float));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ballListData.data());
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const auto bytes = static_cast<GLsizeiptr>(n * sizeof(BallInstance));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.balls.data());
+    }
 
-    if (settings.ballMode == BallMode::Impostor) {
+    if (settings.ballMode != BallMode::InstancedMesh) {
         glUseProgram(impostorProgram.id);
         glUniformMatrix4fv(impostorProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
         glUniformMatrix4fv(impostorProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
         SetLight(impostorProgram, list, glm::mat3(view), list.environment.ballSpecular);
-        glBindVertexArray(impostorVao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        InstanceAttrib(1, 4, stride, 0);
-        InstanceAttrib(2, 4, stride, 4 * sizeof(float));
+        if (!list4) {
+            glBindVertexArray(impostorVao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            InstanceAttrib(1, 4, stride, 0);
+            InstanceAttrib(2, 4, stride, 4 * sizeof(float));
+        }
         // The quads face the eye; culling would only cost time. Multisampled, the shader's alpha
         // (the pixel's share inside the silhouette) says how many samples the ball covers.
         glDisable(GL_CULL_FACE);
         if (multisampled)
             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+        if (list4)
+            Draw(GL_TRIANGLES, static_cast<GLsizei>(n * 6), 1, true);
+        else
+            Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         glEnable(GL_CULL_FACE);
     } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glUseProgram(ballMeshProgram.id);
         const glm::mat4 viewProj = proj * view;
         glUniformMatrix4fv(ballMeshProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -716,9 +797,9 @@ void Renderer::Impl::DrawParticles(const RenderList& list, const glm::mat4& view
     glEnable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
+void Renderer::Impl::DrawUi(const std::vector<UiCommand>& ui, glm::ivec2 size) {
     stats.uiQuads = 0;
-    if (list.ui.empty())
+    if (ui.empty())
         return;
     const auto defaultFont = Font::Default();
 
@@ -743,7 +824,7 @@ void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
     auto fontOf = [&](const UiText& t) { return t.font ? t.font : defaultFont; };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool cleared = false;
-        for (const auto& cmd : list.ui) {
+        for (const auto& cmd : ui) {
             const auto* text = std::get_if<UiText>(&cmd);
             const auto font = text ? fontOf(*text) : nullptr;
             if (!font)
@@ -758,7 +839,7 @@ void Renderer::Impl::DrawUi(const RenderList& list, glm::ivec2 size) {
     }
 
     uiData.clear();
-    for (const auto& cmd : list.ui) {
+    for (const auto& cmd : ui) {
         if (const auto* rect = std::get_if<UiRect>(&cmd)) {
             const glm::vec2 p0 = rect->min, p1 = rect->min + rect->size;
             if (rect->texture) {
@@ -882,12 +963,26 @@ void Renderer::Impl::SmoothInto(Program& program, glm::ivec2 scene, glm::ivec2 o
     glEnable(GL_CULL_FACE);
 }
 
+bool Renderer::Impl::SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
+    if (!smooth || scene == size || !SmoothTarget(scene))
+        return false;
+    // Smoothed at the scene's size, a quarter of the pixels of the window's for a half scale.
+    glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
+    SmoothInto(edgeSmoothProgram, scene, scene);
+    return true;
+}
+
+void Renderer::Impl::StretchSmoothed(glm::ivec2 scene, glm::ivec2 size) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, smoothFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+}
+
 void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
     GLuint from = sceneFbo;
-    if (smooth && scene != size && SmoothTarget(scene)) {
-        // Smoothed at the scene's size, a quarter of the pixels of the window's for a half scale.
-        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
-        SmoothInto(edgeSmoothProgram, scene, scene);
+    if (SmoothScene(scene, size, smooth)) {
         from = smoothFbo;
     } else if (smooth) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -980,9 +1075,28 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
 #endif
 }
 
+void Renderer::Impl::FinishHeld() {
+    if (held.smoothed)
+        StretchSmoothed(held.scene, held.size);
+    else
+        PresentScene(held.scene, held.size, held.smooth);
+    DrawUi(held.ui, held.size);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    held.active = false;
+    held.smoothed = false;
+    held.ui.clear();
+}
+
 void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     auto& d = *impl_;
     d.stats = {};
+    if (d.held.active) {
+        // The frame before is finished and shown before this one's scene is drawn: its picture
+        // waits on the rasterizer, which has drawn it meanwhile, not on this frame's.
+        d.FinishHeld();
+        d.present();
+    }
     d.lastSize = size;
     if (size.x <= 0 || size.y <= 0)
         return;
@@ -1030,11 +1144,56 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
     }
+    if (scaled && d.present) {
+        // Handed to the rasterizer's threads now; finished by the next frame or FinishHeld().
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glFlush();
+        d.held.active = true;
+        d.held.smoothed = false;
+        d.held.smooth = smooth;
+        d.held.scene = scene;
+        d.held.size = size;
+        d.held.ui = list.ui;
+        return;
+    }
     if (scaled)
         d.PresentScene(scene, size, smooth);
-    d.DrawUi(list, size);
+    d.DrawUi(list.ui, size);
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void Renderer::SetPipeline(std::function<void()> present) {
+    if (!present && impl_->held.active)
+        impl_->FinishHeld(); // into the framebuffer: the caller presents it as any frame drawn
+    impl_->present = std::move(present);
+}
+
+bool Renderer::Held() const {
+    return impl_->held.active;
+}
+
+bool Renderer::FinishHeld() {
+    if (!impl_->held.active)
+        return false;
+    impl_->FinishHeld();
+    return true;
+}
+
+void Renderer::Prepare() {
+    auto& d = *impl_;
+    if (!d.held.active || d.held.smoothed)
+        return;
+    d.held.smoothed = d.SmoothScene(d.held.scene, d.held.size, d.held.smooth);
+    if (d.held.smoothed) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glFlush();
+    }
 }
 
 const FrameStats& Renderer::Stats() const {

@@ -19,9 +19,11 @@
 #include "engine/ui/RectTransform.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/TestWindow.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace engine {
@@ -115,6 +117,28 @@ TEST_F(WindowLoopTest, EscapePausesTheGameF12TakesAPictureOfThePauseAndAKeyResum
     Key(SDLK_F12);
     ASSERT_TRUE(Steps(1));
     EXPECT_EQ(loop->lastScreenshot(), shots.root() / "screenshot-002.png");
+}
+
+TEST_F(WindowLoopTest, TheLastFrameDrawnReachesTheScreenWhenTheScreenGoesIdle) {
+    // The pause's veil is drawn once; the frames after it draw nothing. Whatever order the loop
+    // draws and presents in, the screen must then show the veiled picture, not the one before.
+    if (!testing_support::KeepWindowPixels(loop->window()))
+        GTEST_SKIP() << "the window's pixels cannot be read from the X server";
+    ASSERT_TRUE(Steps(5));
+    const glm::ivec3 clear(glm::round(glm::vec3(Camera::main()->backgroundColor) * 255.0f));
+    const auto skyBlue = [&] {
+        const Image shown = testing_support::WindowPixels(loop->window());
+        return shown.Empty() ? -1 : static_cast<int>(shown.At(4, 4).z);
+    };
+    EXPECT_NEAR(skyBlue(), clear.z, 12) << "the sky in play";
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(Steps(3));
+    ASSERT_TRUE(loop->paused());
+    EXPECT_LT(skyBlue(), clear.z - 40) << "the veiled sky of the pause is on screen";
+    Key(SDLK_SPACE);
+    ASSERT_TRUE(Steps(3));
+    ASSERT_FALSE(loop->paused());
+    EXPECT_NEAR(skyBlue(), clear.z, 12) << "and the game's own picture again once it plays on";
 }
 
 TEST_F(WindowLoopTest, EscapeTwiceQuits) {
@@ -259,7 +283,10 @@ TEST(WindowTimeTest, ASlowFrameRunsAsSeveralShortFramesAndGameTimeKeepsUpWithThe
     // by the first and the last frame's own length at most (longer on a busy machine), not by the
     // frames between. Slow motion (one 0.1 s frame a window frame) would lose 0.4 s a frame.
     EXPECT_NEAR(game, real, std::max(firstStep, lastStep) + 0.1);
-    EXPECT_GE(world.frameCount() - framesStart, 4 * 5) << "frames of at most 0.1 s";
+    // As many frames as the game time needs at 0.1 s a frame at most (how many that is depends on
+    // how long the first step took: the pacer waits only from the second on).
+    EXPECT_GE(world.frameCount() - framesStart, static_cast<long long>(std::ceil(game / 0.1 - 1e-6)))
+        << "frames of at most 0.1 s";
 }
 
 TEST(PauseLinesTest, ThePauseWordsFitAcrossEveryWindowAndGrowWithIt) {

@@ -92,4 +92,20 @@ TEST(RedrawGateTest, AResizeOrAnInvalidationDrawsTheSamePictureAgain) {
     EXPECT_FALSE(gate.NeedsDraw(list, {1280, 720})) << "drawn once after the invalidation";
 }
 
+TEST(RedrawGateTest, ATakenListIsRememberedAndTheOneBeforeComesBackToBeGatheredInto) {
+    engine::RedrawGate gate;
+    RenderList first = Screen();
+    gate.Take(first, {1280, 720});
+    EXPECT_TRUE(first.balls.empty()) << "the gate's empty list in its place";
+    EXPECT_FALSE(gate.NeedsDraw(Screen(), {1280, 720}));
+    RenderList moved = Screen();
+    moved.balls[0].center.y += 0.5f;
+    ASSERT_TRUE(gate.NeedsDraw(moved, {1280, 720}));
+    gate.Take(moved, {1280, 720});
+    EXPECT_EQ(moved.balls.size(), 2u) << "the first list back";
+    EXPECT_FALSE(engine::SameFrame(moved, gate.last()));
+    EXPECT_EQ(gate.last().balls[0].center.y, Screen().balls[0].center.y + 0.5f);
+    EXPECT_TRUE(gate.NeedsDraw(Screen(), {1280, 720})) << "compared with the moved ball now";
+}
+
 } // namespace

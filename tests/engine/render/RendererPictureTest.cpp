@@ -117,6 +117,35 @@ TEST_F(RendererPictureTest, ImpostorsAndTheBallMeshCoverTheSamePixels) {
     EXPECT_LT(impostor, mesh * 1.2);
 }
 
+TEST_F(RendererPictureTest, TheImpostorListDrawsWhatTheInstancedImpostorsDraw) {
+    // Balls of every colour, overlapping each other and crossing a wall; then a crowd larger than
+    // any list drawn before (the list's indices grow), then the few again.
+    list.meshes.push_back(Box({0, 1, 0}, {6, 6, 0.1f}, {0.1f, 0.7f, 0.1f, 1}));
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.2f, 0.9f, 1}, {0.9f, 0.9f, 0.2f, 0.8f}};
+    RenderList few = list, crowd = list;
+    for (int i = 0; i < 12; ++i)
+        few.balls.push_back({{-4.0f + i * 0.6f, 0.5f + (i % 3) * 0.8f, (i % 4) * 0.4f - 0.6f},
+                             0.5f + 0.04f * i,
+                             colours[i % 3]});
+    for (int i = 0; i < 3000; ++i)
+        crowd.balls.push_back(
+            {{(i % 60) * 0.2f - 6, (i / 60) * 0.2f - 4, -1.0f + (i % 7) * 0.1f}, 0.12f, colours[i % 3]});
+    for (const RenderList* frame : {&few, &crowd, &few}) {
+        list = *frame;
+        renderer->SetBallMode(BallMode::Impostor);
+        const Image instanced = Draw();
+        renderer->SetBallMode(BallMode::ImpostorList);
+        const Image listed = Draw();
+        EXPECT_EQ(renderer->Stats().balls, static_cast<int>(frame->balls.size()));
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(listed.AtScreen(x, y), instanced.AtScreen(x, y), 2);
+        EXPECT_LE(differ, 10) << frame->balls.size() << " balls";
+    }
+    renderer->SetBallMode(BallMode::Impostor);
+}
+
 TEST_F(RendererPictureTest, ImpostorDepthMeetsMeshDepth) {
     // A wall crossing a ball: the half in front of the wall shows, the rest is hidden; a ball
     // fully behind the wall does not show at all.
@@ -214,6 +243,54 @@ TEST_F(RendererPictureTest, ASceneAtHalfResolutionFillsTheFrameAndTheUiStaysShar
     EXPECT_TRUE(Near(half.AtScreen(80, 46), {255, 255, 255, 255}, 1));
     EXPECT_FALSE(Near(half.AtScreen(30, 17), {255, 255, 255, 255}, 30));
     EXPECT_FALSE(Near(half.AtScreen(81, 46), {255, 255, 255, 255}, 30));
+}
+
+TEST_F(RendererPictureTest, HeldFramesAreShownOneFrameLateInTheirOrderAndEachAsDrawnAtOnce) {
+    // Three frames that differ in the scene and in the UI, drawn at half resolution.
+    renderer->SetSceneScale(0.5f);
+    std::vector<RenderList> frames;
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.8f, 0.1f, 1}, {0.1f, 0.1f, 0.9f, 1}};
+    for (int i = 0; i < 3; ++i) {
+        RenderList f = list;
+        f.balls.push_back({{-2.0f + 2.0f * i, 1, 0}, 0.8f, colours[i]});
+        f.ui.push_back(UiRect{{20.0f + 40.0f * i, 20}, {30, 30}, {1, 1, 1, 1}});
+        frames.push_back(f);
+    }
+    std::vector<Image> atOnce;
+    for (const RenderList& f : frames) {
+        list = f;
+        atOnce.push_back(Draw());
+    }
+    ASSERT_NE(atOnce[0].rgba, atOnce[1].rgba);
+
+    std::vector<Image> shown;
+    renderer->SetPipeline([&] {
+        shown.push_back(renderer->ReadBackBuffer());
+        window->SwapBuffers();
+    });
+    EXPECT_FALSE(renderer->FinishHeld()) << "nothing held yet";
+    renderer->Render(frames[0], size);
+    EXPECT_TRUE(renderer->Held());
+    EXPECT_TRUE(shown.empty()) << "a frame is not shown before the next one is drawn";
+    renderer->Render(frames[1], size);
+    renderer->Prepare(); // the held frame's smoothing started early changes nothing in its picture
+    renderer->Render(frames[2], size);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rgba, atOnce[0].rgba);
+    EXPECT_EQ(shown[1].rgba, atOnce[1].rgba);
+    ASSERT_TRUE(renderer->FinishHeld()) << "the last frame is finished on request";
+    EXPECT_FALSE(renderer->Held());
+    EXPECT_EQ(renderer->ReadBackBuffer().rgba, atOnce[2].rgba);
+    window->SwapBuffers();
+    EXPECT_EQ(shown.size(), 2u) << "finishing on request leaves the presenting to the caller";
+
+    // Turned off with a frame held, that frame is finished into the framebuffer.
+    renderer->Render(frames[0], size);
+    renderer->SetPipeline(nullptr);
+    EXPECT_FALSE(renderer->Held());
+    EXPECT_EQ(renderer->ReadBackBuffer().rgba, atOnce[0].rgba);
+    window->SwapBuffers();
+    renderer->SetSceneScale(1.0f);
 }
 
 TEST_F(RendererPictureTest, TextAndRectsLandWhereTheScreenSaysFromTheBottomLeft) {

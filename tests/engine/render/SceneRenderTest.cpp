@@ -100,6 +100,31 @@ TEST_F(SceneRenderTest, OwnMaterialInstanceChangesOneObjectOnly) {
     (void)c;
 }
 
+TEST_F(SceneRenderTest, BallsTakeTheirOwnMaterialsColourInAnyOrderOfMaterials) {
+    // Balls whose materials come and go in turn (the frame works each material's colour out once),
+    // a ball without a material, and a textured one, which is a mesh, not an impostor.
+    const MaterialRef red = Colored(kRed), blue = Colored(kBlue), textured = Colored(kGreen);
+    textured->SetTexture("_BaseMap", std::make_shared<Texture>(Image(2, 2), "t"));
+    const struct {
+        MaterialRef material;
+        bool ball;
+        Color drawn;
+    } cases[] = {{red, true, kRed},   {blue, true, kBlue},       {red, true, kRed}, {textured, false, {}},
+                 {blue, true, kBlue}, {nullptr, true, Color(1)}, {red, true, kRed}};
+    for (const auto& c : cases)
+        Ball("Ball", {0, 0, 0}, 0.2f, c.material);
+    const RenderList list = Gather();
+    std::vector<Color> balls;
+    for (const auto& c : cases)
+        if (c.ball)
+            balls.push_back(c.drawn);
+    ASSERT_EQ(list.balls.size(), balls.size());
+    for (std::size_t i = 0; i < balls.size(); ++i)
+        EXPECT_EQ(list.balls[i].color, balls[i]) << "ball " << i;
+    ASSERT_EQ(list.meshes.size(), 1u);
+    EXPECT_EQ(list.meshes[0].material.color, kGreen);
+}
+
 TEST_F(SceneRenderTest, ClonesShareTheOriginalsMaterialsUntilTheyTakeTheirOwn) {
     MeshRenderer* original = Ball("Ball", {0, 0, 0}, 0.2f, Colored(kRed));
     original->material(0)->SetColor("_BaseColor", kBlue); // the original's own instance
