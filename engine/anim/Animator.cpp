@@ -14,7 +14,7 @@ ENGINE_REGISTER_COMPONENT(Animator);
 
 namespace {
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return fmt::format("\"{}\"", s);
 }
 } // namespace
 

@@ -50,8 +50,8 @@ std::string CheckPngLayout(std::span<const std::uint8_t> bytes, std::int64_t& wi
             }
         }
         if (length > 0x7fffffffu || length > bytes.size() - at - 12) {
-            return "broken PNG picture (chunk " + type + " claims " + std::to_string(length) +
-                   " bytes, more than the file holds)";
+            return fmt::format("broken PNG picture (chunk {} claims {} bytes, more than the file holds)",
+                               type, length);
         }
         const std::uint8_t* data = &bytes[at + 8];
         if (first) {
