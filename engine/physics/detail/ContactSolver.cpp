@@ -14,6 +14,23 @@ namespace {
 // build keeps them.
 static_assert(std::is_same_v<btSimdScalar, btScalar>, "Bullet built with SIMD impulses");
 
+// Keeps a row's accumulated impulse within its limits (the upper one only for friction rows) and
+// returns the part of this pass's impulse that is applied. The impulse is mutable in Bullet's row.
+template <bool kUpper>
+inline btScalar Clamp(const btSolverConstraint& c, btScalar deltaImpulse) {
+    const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
+    if (sum < c.m_lowerLimit) {
+        deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else if (kUpper && sum > c.m_upperLimit) {
+        deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_upperLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    return deltaImpulse;
+}
+
 #if defined(__SSE2__)
 
 inline __m128 Load(const btVector3& v) {
@@ -65,16 +82,7 @@ inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
     const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_movehl_ps(dots, dots)) + Lane<3>(dots);
     deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
     deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-    const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
-    if (sum < c.m_lowerLimit) {
-        deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (kUpper && sum > c.m_upperLimit) {
-        deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_upperLimit;
-    } else {
-        c.m_appliedImpulse = sum;
-    }
+    deltaImpulse = Clamp<kUpper>(c, deltaImpulse);
     const __m128 impulse = _mm_set1_ps(deltaImpulse);
     Apply(a, n1, c.m_angularComponentA, impulse, xyz);
     Apply(b, n2, c.m_angularComponentB, impulse, xyz);
@@ -97,16 +105,7 @@ inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
                                    c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
     deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
     deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-    const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
-    if (sum < c.m_lowerLimit) {
-        deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (kUpper && sum > c.m_upperLimit) {
-        deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_upperLimit;
-    } else {
-        c.m_appliedImpulse = sum;
-    }
+    deltaImpulse = Clamp<kUpper>(c, deltaImpulse);
     a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
     b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
     return static_cast<btScalar>(deltaImpulse * (1. / c.m_jacDiagABInv));
