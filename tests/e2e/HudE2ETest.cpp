@@ -168,16 +168,23 @@ TEST_P(HudE2ETest, ShowsLevelStagesEnemiesAndPackedHighlightedButtons) {
     EXPECT_FALSE(GameObject::Find("Hud").transform().Find("Banner").gameObject().activeSelf());
 }
 
+// The shipped game in play after the start tap.
+class HudNodesE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.booted());
+        game.Frames(2);
+        game.Tap(game.ScreenCentre());
+        game.Frames(20);
+        ASSERT_TRUE(TheHud().shown().inPlay);
+    }
+    AssetCopy assets;
+    GameSession game{assets.root()};
+};
+
 // The HUD keeps its nodes between frames; one destroyed and made again (a level replaced) is found
 // and laid out again, not left as it was made.
-TEST(HudNodesE2ETest, ANodeMadeAgainIsFoundAndLaidOut) {
-    AssetCopy assets;
-    GameSession game(assets.root());
-    ASSERT_TRUE(game.booted());
-    game.Frames(2);
-    game.Tap(game.ScreenCentre());
-    game.Frames(20);
-    ASSERT_TRUE(TheHud().shown().inPlay);
+TEST_F(HudNodesE2ETest, ANodeMadeAgainIsFoundAndLaidOut) {
     const Transform top = GameObject::Find("Hud").transform().Find("Top");
     Destroy(top.Find("EnemiesText").gameObject());
     game.Frames(1);
@@ -191,14 +198,7 @@ TEST(HudNodesE2ETest, ANodeMadeAgainIsFoundAndLaidOut) {
 }
 
 // The colour panel's button group is kept as well: one destroyed and made again is packed.
-TEST(HudNodesE2ETest, AColourButtonGroupMadeAgainIsPacked) {
-    AssetCopy assets;
-    GameSession game(assets.root());
-    ASSERT_TRUE(game.booted());
-    game.Frames(2);
-    game.Tap(game.ScreenCentre());
-    game.Frames(20);
-    ASSERT_TRUE(TheHud().shown().inPlay);
+TEST_F(HudNodesE2ETest, AColourButtonGroupMadeAgainIsPacked) {
     auto* panel = Mgr::UIMgr::Instance().Panel(PanelType::PanelChangeWeaponColor);
     ASSERT_NE(panel, nullptr);
     Destroy(panel->transform().Find("ButtonGroup").gameObject());
