@@ -118,7 +118,7 @@ void AllocateTargetTexture(GLuint tex, glm::ivec2 size) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void UploadImage(GLuint tex, const Image& image, bool mipmaps) {
+void UploadImage(GLuint tex, const Image& image, bool mipmaps, GLint magnify = GL_LINEAR) {
     // Rows go in bottom first, so v = 0 is the bottom of the picture as in every mesh's uvs.
     std::vector<std::uint8_t> flipped(image.rgba.size());
     const std::size_t row = static_cast<std::size_t>(image.width) * 4;
@@ -130,14 +130,19 @@ void UploadImage(GLuint tex, const Image& image, bool mipmaps) {
                  flipped.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
     if (mipmaps) {
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, magnify);
     }
 }
+
+// Glyphs land on whole pixels at the size they were rasterised at, and solid rectangles sample one
+// white texel: the atlas is read texel for texel, where filtering changes nothing and costs a
+// software rasterizer a good part of every full-screen panel.
+constexpr GLint kAtlasFilter = GL_NEAREST;
 
 void InstanceAttrib(GLuint loc, int components, GLsizei stride, std::size_t offsetBytes) {
     glEnableVertexAttribArray(loc);
@@ -449,11 +454,11 @@ GLuint Renderer::Impl::AtlasFor(const std::shared_ptr<Font>& font) {
     if (it == fontAtlases.end()) {
         GpuTexture g;
         glGenTextures(1, &g.id);
-        UploadImage(g.id, font->Atlas(), false);
+        UploadImage(g.id, font->Atlas(), false, kAtlasFilter);
         g.version = font->Version();
         it = fontAtlases.emplace(font->Id(), std::make_pair(std::weak_ptr<Font>(font), g)).first;
     } else if (it->second.second.version != font->Version()) {
-        UploadImage(it->second.second.id, font->Atlas(), false);
+        UploadImage(it->second.second.id, font->Atlas(), false, kAtlasFilter);
         it->second.second.version = font->Version();
     }
     return it->second.second.id;
