@@ -56,15 +56,24 @@ struct Joint {
 };
 
 struct Scene {
+    // The ground box: 40 m square under the first row, 3 m longer for every row after it.
+    Vec3 groundCentre{0.0f, -0.5f, 0.0f};
+    Vec3 groundHalf{20.0f, 0.5f, 20.0f};
     std::vector<Vec3> enemyRoots;
     std::vector<Joint> joints;
     std::vector<Vec3> loose;
 };
 
-// `scale` times the shipped level: kEnemies enemies and kLoose loose balls a row, rows 3 m apart.
+// `scale` times the shipped level: kEnemies enemies and kLoose loose balls a row, rows 3 m apart,
+// on a ground that grows with the rows, so that every row is the same scene moved along (a copy
+// of the level is a copy of its floor too: rows past the first ground's far edge would otherwise
+// see their loose balls fall for ever, a different and dearer scene a ball).
 // `heavy`: the loose balls start in a cloud above each enemy's path instead of beside them.
 Scene MakeScene(int scale, bool heavy) {
     Scene s;
+    const float rowsBeyond = 3.0f * static_cast<float>(scale - 1);
+    s.groundHalf.z += 0.5f * rowsBeyond;
+    s.groundCentre.z += 0.5f * rowsBeyond;
     for (int e = 0; e < kEnemies * scale; ++e) {
         const float row = 3.0f * static_cast<float>(e / kEnemies);
         s.enemyRoots.push_back(Vec3(-4.0f + 2.0f * (e % kEnemies), 0.0f, 6.0f + (e % 2) + row));
@@ -112,8 +121,8 @@ struct EngineScene {
         engine::BodyId g = world.CreateBody(ground);
         engine::ShapeSettings box;
         box.kind = engine::ShapeKind::Box;
-        box.halfExtents = Vec3(20.0f, 0.5f, 20.0f);
-        box.localPosition = Vec3(0.0f, -0.5f, 0.0f);
+        box.halfExtents = s.groundHalf;
+        box.localPosition = s.groundCentre;
         world.AddShape(g, box);
         for (size_t i = 0; i < s.joints.size(); ++i) {
             engine::BodySettings bs;
@@ -168,7 +177,7 @@ struct BulletScene {
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     btSphereShape ball{kBallRadius};
-    btBoxShape groundShape{btVector3(20.0f, 0.5f, 20.0f)};
+    std::unique_ptr<btBoxShape> groundShape;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::pair<size_t, btCollisionObject*>> balls; // joint index, object
@@ -186,8 +195,9 @@ struct BulletScene {
         const int all = -1;
         const int enemyBody = 1 << kEnemyBody;
         {
-            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &groundShape);
-            info.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
+            groundShape = std::make_unique<btBoxShape>(Bt(s.groundHalf));
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, groundShape.get());
+            info.m_startWorldTransform.setOrigin(Bt(s.groundCentre));
             bodies.push_back(std::make_unique<btRigidBody>(info));
             world->addRigidBody(bodies.back().get(), 1, all);
         }
@@ -299,8 +309,8 @@ struct NodeScene {
         }
         if (components) {
             engine::GameObject ground = w.CreateObject("Ground");
-            ground.transform().SetPosition(Vec3(0.0f, -0.5f, 0.0f));
-            ground.AddComponent<engine::BoxCollider>()->size = Vec3(40.0f, 1.0f, 40.0f);
+            ground.transform().SetPosition(s.groundCentre);
+            ground.AddComponent<engine::BoxCollider>()->size = 2.0f * s.groundHalf;
         }
     }
     // The animator's part: the enemies walk and their joints sway.
@@ -385,8 +395,8 @@ struct ExpertNodeScene {
         bullet.broadphase.m_deferedcollide = true;
         const int all = -1;
         const int enemyBody = 1 << kEnemyBody;
-        auto* ground = bullet.MakeShape<btBoxShape>(btVector3(20.0f, 0.5f, 20.0f));
-        bullet.Static(ground, btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)), 1, all);
+        auto* ground = bullet.MakeShape<btBoxShape>(Bt(s.groundHalf));
+        bullet.Static(ground, btTransform(btQuaternion::getIdentity(), Bt(s.groundCentre)), 1, all);
         auto* ball = bullet.MakeShape<btSphereShape>(kBallRadius);
         for (size_t i = 0; i < s.joints.size(); ++i) {
             auto* compound =
@@ -437,9 +447,17 @@ const Scene& TheScene() {
 
 // One iteration: kSteps steps of a fresh `World` (built untimed) on the scene. Counters: seconds
 // a step and, per ball, seconds a step.
+// Every case first runs one untimed iteration and frees it, so that the timed ones all start warm:
+// the memory the steps take (pairs, manifolds, the solver's arrays) has been touched once, and the
+// first timed iteration is like the others. Without it a case that gets one iteration (the big
+// scales do at the default time) paid for the first touch of all its memory where a small case
+// spread that over a hundred iterations: the same for every side and every size.
 template <class World, class... Args>
 void RunSteps(benchmark::State& state, const Scene& s, Args... args) {
-    std::unique_ptr<World> world;
+    auto world = std::make_unique<World>(s, args...);
+    for (int i = 1; i <= kSteps; ++i) {
+        world->Step(s, i * kDt);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         world.reset();
@@ -567,8 +585,22 @@ BENCHMARK(HeavySceneBulletNaive)
     ->Name("HeavyScene/bullet_naive")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-BENCHMARK(ScaleEngine)->Name("Scale/engine")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScaleBullet)->Name("Scale/bullet")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+// At least two seconds, as the other stems: at the default half second the biggest scale got a
+// single iteration, whose figure moved with whatever else the machine did in that second.
+BENCHMARK(ScaleEngine)
+    ->Name("Scale/engine")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(ScaleBullet)
+    ->Name("Scale/bullet")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BoxCastEngine)->Name("BoxCast/engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoxCastBullet)->Name("BoxCast/bullet")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoxCastBulletNaive)->Name("BoxCast/bullet_naive")->Unit(benchmark::kMicrosecond);

@@ -405,7 +405,9 @@ void PhysicsSystem::WriteBack() {
         return;
     }
     // The poses written here are the bodies' own: they change no collider, so they stay out of
-    // the log of watched changes.
+    // the log of watched changes. Each body's entry goes again as soon as it is written, while its
+    // node is still in the cache (a pass over them all at the end met every node a second time,
+    // long evicted in a big level).
     const size_t logged = w->WatchedChanges().size();
     for (int index : rigidBodies_) {
         Body& b = bodies_.At(index);
@@ -437,8 +439,8 @@ void PhysicsSystem::WriteBack() {
         }
         b.position = pose.position;
         b.rotation = pose.rotation;
+        w->ForgetWatchedChanges(logged);
     }
-    w->ForgetWatchedChanges(logged);
 }
 
 void PhysicsSystem::SendTriggers() {

@@ -19,9 +19,15 @@ bool LayerPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphas
 }
 
 // The broadphase offers every overlapping pair each step, the known ones again: only a pair that
-// was not in the array before is new. (With the filter final and defined here, the compiler calls
-// it without the virtual call.)
+// was not in the array before is new. A known pair is found and left as it is before the filter
+// is asked, which reads both objects (in a big level, lines long out of the cache): Bullet's add
+// would leave it as it is too, whatever the filter says, and only its answer differs, which the
+// broadphase never reads (it gives no pair when the filter refuses a known one; this gives the
+// pair). (With the filter final and defined here, the compiler calls it without the virtual call.)
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+    if (btBroadphasePair* known = btHashedOverlappingPairCache::findPair(proxy0, proxy1)) {
+        return known;
+    }
     const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
     if (btHashedOverlappingPairCache::getNumOverlappingPairs() != before) {

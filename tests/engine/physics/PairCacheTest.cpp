@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -303,6 +304,73 @@ TEST(PairCacheTest, RandomRunsOfAddsAndRemovalsLeaveThePairArrayAsBulletsOwn) {
         }
         // Crowded enough that a proxy's pairs are many and often stand last in the array.
         EXPECT_GT(largest, 50u);
+    }
+}
+
+// Pairs offered again and again (as the broadphase offers every overlapping pair each step) while
+// the proxies' filters change under them: a known pair stays where it is whatever its filter says
+// now, a new one comes in only when the filter lets it, and a pair of proxies that no longer
+// pass is still taken out by its removal.
+TEST(PairCacheTest, KnownPairsOfferedAgainUnderChangedFiltersLeaveThePairArrayAsBulletsOwn) {
+    constexpr int kProxies = 12;
+    std::vector<btBroadphaseProxy> proxies;
+    proxies.reserve(kProxies);
+    for (int i = 0; i < kProxies; ++i) {
+        proxies.emplace_back(btVector3(0, 0, 0), btVector3(1, 1, 1), nullptr, 1, -1);
+        proxies.back().m_uniqueId = 10 + 3 * i;
+    }
+    auto uids = [](btHashedOverlappingPairCache& c) {
+        std::vector<std::pair<int, int>> out;
+        const btBroadphasePairArray& pairs = c.getOverlappingPairArray();
+        for (int p = 0; p < pairs.size(); ++p) {
+            out.emplace_back(pairs[p].m_pProxy0->m_uniqueId, pairs[p].m_pProxy1->m_uniqueId);
+        }
+        return out;
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (btBroadphaseProxy& p : proxies) {
+            p.m_collisionFilterGroup = 1;
+            p.m_collisionFilterMask = -1;
+        }
+        btHashedOverlappingPairCache bullet;
+        detail::PairCache own;
+        std::mt19937 rng(seed);
+        auto any = [&]() { return &proxies[rng() % kProxies]; };
+        int refusedKnown = 0;
+        for (int op = 0; op < 2000; ++op) {
+            const unsigned kind = rng() % 100;
+            btBroadphaseProxy* a = any();
+            btBroadphaseProxy* b = any();
+            if (kind < 80) {
+                if (a == b) {
+                    continue;
+                }
+                const bool known = bullet.findPair(a, b) != nullptr;
+                const btBroadphasePair* theirs = bullet.addOverlappingPair(a, b);
+                const btBroadphasePair* mine = own.addOverlappingPair(a, b);
+                refusedKnown += known && theirs == nullptr;
+                if (!known) {
+                    EXPECT_EQ(mine == nullptr, theirs == nullptr) << "after operation " << op;
+                }
+            } else if (kind < 88) {
+                bullet.removeOverlappingPair(a, b, nullptr);
+                own.removeOverlappingPair(a, b, nullptr);
+            } else {
+                // Group 1 or 2, mask all or all but group 2: some pairs stop passing the filter.
+                a->m_collisionFilterGroup = 1 + static_cast<int>(rng() % 2);
+                a->m_collisionFilterMask = rng() % 2 ? -1 : ~2;
+            }
+            const auto now = uids(own);
+            ASSERT_EQ(now, uids(bullet)) << "after operation " << op;
+            const auto holdsA = [&](const std::pair<int, int>& p) {
+                return p.first == a->m_uniqueId || p.second == a->m_uniqueId;
+            };
+            ASSERT_EQ(own.PartnerCount(a),
+                      static_cast<size_t>(std::count_if(now.begin(), now.end(), holdsA)));
+        }
+        // The case this is about came up often.
+        EXPECT_GT(refusedKnown, 20);
     }
 }
 

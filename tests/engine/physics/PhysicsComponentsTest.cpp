@@ -274,6 +274,28 @@ TEST_F(PhysicsComponentsTest, GameChangesToANodeThePhysicsMovesReachTheBody) {
     }
 }
 
+// The poses the physics writes into the nodes of moving bodies are no change of the game's: they
+// leave the log of watched changes as it was, and a move the game makes afterwards is logged again.
+TEST_F(PhysicsComponentsTest, PosesThePhysicsWritesStayOutOfTheChangeLog) {
+    GameObject holder = world.CreateObject("holder");
+    holder.transform().SetPosition(Vec3(0, 0, 4));
+    const GameObject balls[] = {Ball("root", Vec3(0, 3, 0), {}, 0.25f),
+                                Ball("child", Vec3(0, 3, 0), holder.transform(), 0.25f)};
+    for (GameObject ball : balls) {
+        Body(ball);
+    }
+    Frames(3);
+    for (GameObject ball : balls) {
+        SCOPED_TRACE(ball.name());
+        ASSERT_LT(ball.transform().position().y, 3.0f); // the physics wrote its node
+        EXPECT_TRUE(world.WatchedChanges().empty());
+        ball.transform().SetPosition(ball.transform().position() + Vec3(1, 0, 0));
+        ASSERT_EQ(world.WatchedChanges().size(), 1u);
+        EXPECT_EQ(world.WatchedChanges()[0], ball.id());
+        world.ForgetWatchedChanges();
+    }
+}
+
 TEST_F(PhysicsComponentsTest, ForceAddedBeforeTheFirstStepActsInIt) {
     struct Case {
         ForceMode mode;
