@@ -158,7 +158,7 @@ struct Renderer::Impl {
     glm::ivec2 lastSize{0};
 
     Program meshProgram, impostorProgram, ballMeshProgram, uiProgram, skyProgram, shadowProgram,
-        particleProgram, smoothProgram, edgeSmoothProgram;
+        particleProgram, smoothProgram, edgeSmoothProgram, stretchProgram;
     bool smoothEdges = false;  // no multisampling: the scene goes through the edge smoothing pass
     bool multisampled = false; // this frame's scene is drawn into the multisampled target
     GLuint instanceVbo = 0;
@@ -217,8 +217,8 @@ struct Renderer::Impl {
     /// The smoothing at the scene's size into its own target (the first half of PresentScene when
     /// the scene is smaller than the window); false when it does not apply.
     bool SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
-    /// The smoothed scene stretched onto the window.
-    void StretchSmoothed(glm::ivec2 scene, glm::ivec2 size);
+    /// `picture` (a target texture) drawn over the whole window of `size` pixels, linearly filtered.
+    void StretchOnto(GLuint picture, glm::ivec2 size);
 
     // With a pipeline: the frame whose scene is drawn and whose picture waits to be finished.
     std::function<void()> present;
@@ -240,7 +240,8 @@ bool Renderer::Impl::Init() {
         !shadowProgram.Build(gl::kShadowVs, LitFragment(gl::kShadowFs), "shadow") ||
         !particleProgram.Build(gl::kParticleVs, LitFragment(gl::kParticleFs), "particle") ||
         !smoothProgram.Build(gl::kSmoothVs, gl::kSmoothFs, "smooth") ||
-        !edgeSmoothProgram.Build(gl::kSmoothVs, gl::kEdgeSmoothFs, "edge smooth"))
+        !edgeSmoothProgram.Build(gl::kSmoothVs, gl::kEdgeSmoothFs, "edge smooth") ||
+        !stretchProgram.Build(gl::kSmoothVs, gl::kStretchFs, "stretch"))
         return false;
 
     glGenBuffers(1, &instanceVbo);
@@ -342,6 +343,7 @@ void Renderer::Impl::Release() {
     particleProgram.Release();
     smoothProgram.Release();
     edgeSmoothProgram.Release();
+    stretchProgram.Release();
     meshProgram.Release();
     impostorProgram.Release();
     ballMeshProgram.Release();
@@ -972,28 +974,36 @@ bool Renderer::Impl::SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth)
     return true;
 }
 
-void Renderer::Impl::StretchSmoothed(glm::ivec2 scene, glm::ivec2 size) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, smoothFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+void Renderer::Impl::StretchOnto(GLuint picture, glm::ivec2 size) {
+    // A draw, not a framebuffer blit: the same linear filter, and on a CPU rasterizer a blit
+    // stretching the scene over the window costs several times as much.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(stretchProgram.id);
+    glUniform1i(stretchProgram.U("uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    glBindVertexArray(uiVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
 }
 
 void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
-    GLuint from = sceneFbo;
     if (SmoothScene(scene, size, smooth)) {
-        from = smoothFbo;
-    } else if (smooth) {
+        StretchOnto(smoothColor, size);
+        return;
+    }
+    if (smooth) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         SmoothInto(smoothProgram, scene, size);
         return;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
+    StretchOnto(sceneColor, size);
 }
 
 bool Renderer::Impl::MsTarget(glm::ivec2 size) {
@@ -1077,7 +1087,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
 
 void Renderer::Impl::FinishHeld() {
     if (held.smoothed)
-        StretchSmoothed(held.scene, held.size);
+        StretchOnto(smoothColor, held.size);
     else
         PresentScene(held.scene, held.size, held.smooth);
     DrawUi(held.ui, held.size);
