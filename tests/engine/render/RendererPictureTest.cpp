@@ -245,6 +245,50 @@ TEST_F(RendererPictureTest, ASceneAtHalfResolutionFillsTheFrameAndTheUiStaysShar
     EXPECT_FALSE(Near(half.AtScreen(81, 46), {255, 255, 255, 255}, 30));
 }
 
+// The stretched half-resolution scene reaches the frame's outermost pixels, and its smoothing
+// reads past the picture's border as the border itself: each edge row and column looks like the one
+// just inside it, also where a ball and the horizon cross the border.
+TEST_F(RendererPictureTest, AHalfResolutionSceneReachesTheFramesEdgesUnchanged) {
+    MeshInstance ground;
+    ground.mesh = Mesh::BuiltIn(MeshKind::Plane);
+    ground.model = glm::scale(glm::mat4(1), glm::vec3(200));
+    ground.material.color = {0.1f, 0.6f, 0.1f, 1};
+    list.meshes.push_back(ground);
+    // Balls centred on the frame's top-left corner and on its right edge, 8 m ahead.
+    const auto onScreen = [&](glm::vec2 pixel) {
+        return ScreenPointToRay(list.camera, pixel, glm::vec2(size)).GetPoint(8.0f);
+    };
+    list.balls.push_back({onScreen({0.0f, static_cast<float>(size.y)}), 1.2f, {0.9f, 0.1f, 0.1f, 1}});
+    list.balls.push_back(
+        {onScreen({static_cast<float>(size.x), size.y * 0.4f}), 0.8f, {0.9f, 0.8f, 0.1f, 1}});
+    renderer->SetSceneScale(0.5f);
+    const Image img = Draw();
+    renderer->SetSceneScale(1.0f);
+    struct Edge {
+        const char* name;
+        glm::ivec2 first, step, inward; // the edge's first pixel, along it, towards the inside
+        int length;
+    };
+    const Edge edges[] = {
+        {"left", {0, 0}, {0, 1}, {1, 0}, size.y},
+        {"right", {size.x - 1, 0}, {0, 1}, {-1, 0}, size.y},
+        {"bottom", {0, 0}, {1, 0}, {0, 1}, size.x},
+        {"top", {0, size.y - 1}, {1, 0}, {0, -1}, size.x},
+    };
+    int balls = 0; // edge pixels neither sky nor ground
+    for (const Edge& e : edges) {
+        int differ = 0;
+        for (int i = 0; i < e.length; ++i) {
+            const glm::ivec2 p = e.first + e.step * i;
+            const glm::ivec2 in = p + e.inward;
+            differ += !Near(img.AtScreen(p.x, p.y), img.AtScreen(in.x, in.y), 24);
+            balls += !Bluish(img.AtScreen(p.x, p.y)) && !Greenish(img.AtScreen(p.x, p.y));
+        }
+        EXPECT_LE(differ, 2) << e.name << " edge";
+    }
+    EXPECT_GT(balls, 40) << "the balls cross the frame's edges";
+}
+
 TEST_F(RendererPictureTest, HeldFramesAreShownOneFrameLateInTheirOrderAndEachAsDrawnAtOnce) {
     // Three frames that differ in the scene and in the UI, drawn at half resolution.
     renderer->SetSceneScale(0.5f);
