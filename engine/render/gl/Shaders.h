@@ -272,6 +272,9 @@ layout(location = 1) in vec4 iSphere;   // world centre, radius
 layout(location = 2) in vec4 iColor;
 uniform mat4 uView;
 uniform mat4 uProj;
+// Non-zero: the whole quad lies at the depth of the ball's nearest point (the fragment shader then
+// writes no depth of its own, and what is hidden is rejected before it is shaded).
+uniform int uFlatDepth;
 out vec3 vViewPos;
 flat out vec4 vSphere; // view-space centre, radius
 flat out vec4 vColor;
@@ -297,6 +300,11 @@ void main() {
     vec3 p = c + (aCorner.x * u + aCorner.y * v) * s;
     vViewPos = p;
     gl_Position = uProj * vec4(p, 1.0);
+    if (uFlatDepth != 0) {
+        // A ball reaching past the near plane lies on it.
+        vec4 nearest = uProj * vec4(0.0, 0.0, c.z - r, 1.0);
+        gl_Position.z = clamp(nearest.z / nearest.w, -0.999999, 1.0) * gl_Position.w;
+    }
 }
 )";
 
@@ -334,8 +342,10 @@ void main() {
     // Normalised: far, tiny balls lose precision in the hit, and the highlight's power would blow
     // a normal longer than one up to white.
     vec3 n = normalize(hit - c);
+#ifndef FLAT_DEPTH
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = (clip.z / clip.w) * 0.5 + 0.5;
+#endif
     float dist = length(hit);
     oColor = vec4(Fog(Shade(BallMark(vColor, hit - c, c, r), n, -hit / dist), dist), cover);
 }

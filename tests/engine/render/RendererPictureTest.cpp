@@ -146,6 +146,60 @@ TEST_F(RendererPictureTest, TheImpostorListDrawsWhatTheInstancedImpostorsDraw) {
     renderer->SetBallMode(BallMode::Impostor);
 }
 
+// Balls of one size that do not pass into each other (nor into the walls) look the same drawn flat
+// at their nearest point's depth as with their depth worked out per pixel, whatever order the list
+// has them in, hidden behind each other and behind a wall; a crowd larger than any drawn before
+// loses no ball to the reordering.
+TEST_F(RendererPictureTest, FlatImpostorsOfOneSizeApartDrawWhatTheImpostorsDraw) {
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.2f, 0.9f, 1}, {0.9f, 0.9f, 0.2f, 0.8f}};
+    // Rows of balls one behind the other, each row a little to the side: all overlap on the
+    // screen, the nearer covering the farther.
+    std::vector<BallInstance> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(
+            {{-4.0f + (i % 8) * 1.05f + (i / 8) * 0.2f, 0.4f + (i / 8) * 0.35f, -2.0f + (i / 8) * 1.3f},
+             0.5f,
+             colours[i % 3]});
+    std::vector<BallInstance> farFirst(rows.rbegin(), rows.rend());
+    std::vector<BallInstance> crowd;
+    for (int i = 0; i < 6000; ++i)
+        crowd.push_back(
+            {{(i % 80) * 0.15f - 6, (i / 80) * 0.1f - 3, -1.0f + (i % 7) * 0.3f}, 0.07f, colours[i % 3]});
+    struct Case {
+        const char* name;
+        const std::vector<BallInstance>* balls;
+        bool wall; // a wall between some of the balls and the eye, apart from all of them
+    };
+    const Case cases[] = {
+        {"near first", &rows, false},
+        {"far first", &farFirst, false},
+        {"behind a wall", &farFirst, true},
+        {"a crowd", &crowd, false},
+    };
+    for (const Case& c : cases) {
+        list.meshes.clear();
+        if (c.wall)
+            list.meshes.push_back(Box({2.5f, 1, -0.05f}, {3, 6, 0.1f}, {0.1f, 0.7f, 0.1f, 1}));
+        list.balls = *c.balls;
+        renderer->SetBallMode(BallMode::Impostor);
+        const Image exact = Draw();
+        renderer->SetBallMode(BallMode::FlatImpostorList);
+        const Image flat = Draw();
+        EXPECT_EQ(renderer->Stats().balls, static_cast<int>(c.balls->size())) << c.name;
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(flat.AtScreen(x, y), exact.AtScreen(x, y), 12);
+        EXPECT_LE(differ, size.x * size.y / 400) << c.name;
+    }
+    // A ball whose nearest point lies before the near plane still shows (on the plane).
+    list.meshes.clear();
+    list.balls = {{list.camera.position + glm::vec3(0, 0, 0.6f), 0.45f, {0.9f, 0.1f, 0.1f, 1}}};
+    const Image close = Draw();
+    EXPECT_TRUE(Reddish(close.AtScreen(size.x / 2, size.y / 2)));
+    renderer->SetBallMode(BallMode::Impostor);
+}
+
 TEST_F(RendererPictureTest, ImpostorDepthMeetsMeshDepth) {
     // A wall crossing a ball: the half in front of the wall shows, the rest is hidden; a ball
     // fully behind the wall does not show at all.
