@@ -209,6 +209,49 @@ BENCHMARK(BM_Frame)
     ->UseRealTime()
     ->MinTime(2.0);
 
+/// The game's play frame as a played window on a CPU rasterizer draws it: the scene at half the
+/// window's resolution, edge-smoothed and stretched, the UI over it; the balls as the list of
+/// quads (flat 0) or that list nearest first at flat depths (flat 1).
+void BM_PlayedWindowFrame(benchmark::State& state) {
+    Gl* gl = Context();
+    if (!gl->window || !gl->renderer) {
+        state.SkipWithError("no display or no OpenGL 3.3 (run under xvfb-run)");
+        return;
+    }
+    const bool flat = state.range(1) != 0;
+    engine::RenderList list = PlayFrame(static_cast<int>(state.range(0)));
+    if (list.meshes.empty()) {
+        state.SkipWithError("the game did not boot");
+        return;
+    }
+    gl->renderer->SetBallMode(flat ? engine::BallMode::FlatImpostorList : engine::BallMode::ImpostorList);
+    gl->renderer->SetSceneScale(0.5f);
+    const glm::ivec2 size = gl->window->DrawableSize();
+    for (int i = 0; i < 10; ++i) {
+        gl->renderer->Render(list, size);
+        gl->renderer->Finish();
+        gl->window->SwapBuffers();
+    }
+    for (auto _ : state) {
+        gl->window->PumpEvents({});
+        gl->renderer->Render(list, size);
+        gl->renderer->Finish();
+        gl->window->SwapBuffers();
+    }
+    gl->renderer->SetSceneScale(1.0f);
+    state.counters["balls"] = gl->renderer->Stats().balls;
+    state.SetLabel(flat ? "half-size scene, flat impostors nearest first"
+                        : "half-size scene, impostors as a list");
+}
+
+BENCHMARK(BM_PlayedWindowFrame)
+    ->ArgNames({"balls", "flat"})
+    ->Args({18000, 0})
+    ->Args({18000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
 /// The scene side alone (no GL, runs anywhere): turning ball objects, ten per joint node as in an
 /// enemy body, into the frame's render list.
 void BM_GatherScene(benchmark::State& state) {

@@ -193,7 +193,7 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
     if (!loop->shotMode_ && loop->renderer_->SoftwareRasterizer()) {
         loop->pipelineWanted_ = true;
         loop->renderer_->SetSceneScale(kSoftwareSceneScale);
-        loop->renderer_->SetBallMode(BallMode::ImpostorList);
+        loop->renderer_->SetBallMode(BallMode::FlatImpostorList);
         Log::Info(fmt::format("software renderer: the scene is drawn at {:.0f}% of the window's resolution",
                               loop->renderer_->GetSceneScale() * 100.0f));
     }

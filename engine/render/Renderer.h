@@ -22,8 +22,12 @@ namespace engine {
 /// How balls are drawn. Impostors are the default; the instanced mesh is kept to measure against.
 /// ImpostorList draws the same impostors from one plain list of quads (four corners a ball, made
 /// on the CPU) instead of one instanced quad: the same picture, and far cheaper to hand to a CPU
-/// rasterizer, whose vertex stage pays for each instance.
-enum class BallMode { Impostor, InstancedMesh, ImpostorList };
+/// rasterizer, whose vertex stage pays for each instance. FlatImpostorList draws that list nearest
+/// ball first, each ball's quad at the depth of its nearest point, with no depth worked out per
+/// pixel: a CPU rasterizer then rejects the pixels of hidden balls before it shades them. Where
+/// balls of one size do not pass into each other that is the same picture; where a ball passes
+/// into another ball or a mesh, the one whose nearest point is nearer covers the other.
+enum class BallMode { Impostor, InstancedMesh, ImpostorList, FlatImpostorList };
 
 struct RendererSettings {
     BallMode ballMode = BallMode::Impostor;

@@ -163,8 +163,8 @@ struct Renderer::Impl {
     bool MsTarget(glm::ivec2 size);
     glm::ivec2 lastSize{0};
 
-    Program meshProgram, impostorProgram, ballMeshProgram, uiProgram, skyProgram, shadowProgram,
-        particleProgram, smoothProgram, edgeSmoothProgram;
+    Program meshProgram, impostorProgram, flatImpostorProgram, ballMeshProgram, uiProgram, skyProgram,
+        shadowProgram, particleProgram, smoothProgram, edgeSmoothProgram, stretchProgram;
     bool smoothEdges = false;  // no multisampling: the scene goes through the edge smoothing pass
     bool multisampled = false; // this frame's scene is drawn into the multisampled target
     GLuint instanceVbo = 0;
@@ -198,6 +198,9 @@ struct Renderer::Impl {
     GLuint ballListVao = 0, ballListVbo = 0, ballListIbo = 0;
     std::size_t ballListCapacity = 0; // balls the index buffer holds
     std::vector<float> ballListData;
+    // FlatImpostorList: the balls' depths along the view and their order, nearest first.
+    std::vector<float> ballDepths;
+    std::vector<std::uint32_t> ballOrder, depthBuckets;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint whiteTex = 0;
 
@@ -226,6 +229,8 @@ struct Renderer::Impl {
     void DrawMeshes(const RenderList& list, const glm::mat4& viewProj);
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
+    /// ballOrder: the indices of `balls`, nearest point nearest the eye first.
+    void OrderNearestFirst(const std::vector<BallInstance>& balls, const glm::mat4& view);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     void DrawUi(const std::vector<UiCommand>& ui, glm::ivec2 size);
     /// The scene's own picture onto the window: stretched by a blit when it is drawn at a lower
@@ -234,8 +239,8 @@ struct Renderer::Impl {
     /// The smoothing at the scene's size into its own target (the first half of PresentScene when
     /// the scene is smaller than the window); false when it does not apply.
     bool SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth);
-    /// The smoothed scene stretched onto the window.
-    void StretchSmoothed(glm::ivec2 scene, glm::ivec2 size);
+    /// `picture` (a target texture) drawn over the whole window of `size` pixels, linearly filtered.
+    void StretchOnto(GLuint picture, glm::ivec2 size);
 
     // With a pipeline: the frame whose scene is drawn and whose picture waits to be finished.
     std::function<void()> present;
@@ -252,12 +257,15 @@ struct Renderer::Impl {
 bool Renderer::Impl::Init() {
     if (!meshProgram.Build(gl::kMeshVs, LitFragment(gl::kMeshFs), "mesh") ||
         !impostorProgram.Build(gl::kImpostorVs, LitFragment(gl::kImpostorFs), "impostor") ||
+        !flatImpostorProgram.Build(gl::kImpostorVs, "#define FLAT_DEPTH\n" + LitFragment(gl::kImpostorFs),
+                                   "flat impostor") ||
         !ballMeshProgram.Build(gl::kBallMeshVs, LitFragment(gl::kBallMeshFs), "ball mesh") ||
         !uiProgram.Build(gl::kUiVs, gl::kUiFs, "ui") || !skyProgram.Build(gl::kSkyVs, gl::kSkyFs, "sky") ||
         !shadowProgram.Build(gl::kShadowVs, LitFragment(gl::kShadowFs), "shadow") ||
         !particleProgram.Build(gl::kParticleVs, LitFragment(gl::kParticleFs), "particle") ||
         !smoothProgram.Build(gl::kSmoothVs, gl::kSmoothFs, "smooth") ||
-        !edgeSmoothProgram.Build(gl::kSmoothVs, gl::kEdgeSmoothFs, "edge smooth"))
+        !edgeSmoothProgram.Build(gl::kSmoothVs, gl::kEdgeSmoothFs, "edge smooth") ||
+        !stretchProgram.Build(gl::kSmoothVs, gl::kStretchFs, "stretch"))
         return false;
 
     glGenBuffers(1, &instanceVbo);
@@ -362,8 +370,10 @@ void Renderer::Impl::Release() {
     particleProgram.Release();
     smoothProgram.Release();
     edgeSmoothProgram.Release();
+    stretchProgram.Release();
     meshProgram.Release();
     impostorProgram.Release();
+    flatImpostorProgram.Release();
     ballMeshProgram.Release();
     uiProgram.Release();
 }
@@ -676,6 +686,37 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
     stats.meshInstances = static_cast<int>(items.size());
 }
 
+void Renderer::Impl::OrderNearestFirst(const std::vector<BallInstance>& balls, const glm::mat4& view) {
+    // A counting sort on the depth of each ball's nearest point, in buckets: the order within a
+    // bucket is the list's. Fine enough that balls a bucket apart do not overlap on the screen in
+    // the wrong order but for the largest: a bucket is at most 1/1024 of the balls' depth range.
+    const std::size_t n = balls.size();
+    ballDepths.resize(n);
+    float nearest = 1e30f, farthest = -1e30f;
+    const glm::vec4 row(view[0][2], view[1][2], view[2][2], view[3][2]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const BallInstance& b = balls[i];
+        const float z = row.x * b.center.x + row.y * b.center.y + row.z * b.center.z + row.w - b.radius;
+        ballDepths[i] = z;
+        nearest = std::min(nearest, z);
+        farthest = std::max(farthest, z);
+    }
+    constexpr std::size_t kBuckets = 1024;
+    const float scale = farthest > nearest ? (kBuckets - 1) / (farthest - nearest) : 0.0f;
+    depthBuckets.assign(kBuckets + 1, 0);
+    for (float& z : ballDepths) {
+        // Non-finite depths (a broken ball) go last.
+        const float f = (z - nearest) * scale;
+        z = f >= 0.0f && f < kBuckets ? f : kBuckets - 1;
+        ++depthBuckets[static_cast<std::size_t>(z) + 1];
+    }
+    for (std::size_t k = 1; k <= kBuckets; ++k)
+        depthBuckets[k] += depthBuckets[k - 1];
+    ballOrder.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ballOrder[depthBuckets[static_cast<std::size_t>(ballDepths[i])]++] = static_cast<std::uint32_t>(i);
+}
+
 void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj) {
     const std::size_t n = list.balls.size();
     stats.balls = static_cast<int>(n);
@@ -683,13 +724,17 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         return;
     static_assert(sizeof(BallInstance) == kBallInstanceFloats * sizeof(float), "balls upload as they are");
     constexpr GLsizei stride = sizeof(BallInstance);
-    const bool list4 = settings.ballMode == BallMode::ImpostorList;
+    const bool flat = settings.ballMode == BallMode::FlatImpostorList;
+    const bool list4 = flat || settings.ballMode == BallMode::ImpostorList;
+    if (flat)
+        OrderNearestFirst(list.balls, view);
     if (list4) {
         // Four corners a ball, each with the ball's data; two triangles a ball by index, as the
         // strip of the instanced quad makes them.
         ballListData.resize(n * 4 * kBallListVertexFloats);
         float* out = ballListData.data();
-        for (const BallInstance& b : list.balls) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const BallInstance& b = list.balls[flat ? ballOrder[i] : i];
             for (const auto& corner : kQuadCorners) {
                 out[0] = corner[0];
                 out[1] = corner[1];
@@ -720,10 +765,12 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
     }
 
     if (settings.ballMode != BallMode::InstancedMesh) {
-        glUseProgram(impostorProgram.id);
-        glUniformMatrix4fv(impostorProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
-        glUniformMatrix4fv(impostorProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
-        SetLight(impostorProgram, list, glm::mat3(view), list.environment.ballSpecular);
+        Program& program = flat ? flatImpostorProgram : impostorProgram;
+        glUseProgram(program.id);
+        glUniformMatrix4fv(program.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(program.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+        glUniform1i(program.U("uFlatDepth"), flat ? 1 : 0);
+        SetLight(program, list, glm::mat3(view), list.environment.ballSpecular);
         if (!list4) {
             glBindVertexArray(impostorVao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -1040,28 +1087,36 @@ bool Renderer::Impl::SmoothScene(glm::ivec2 scene, glm::ivec2 size, bool smooth)
     return true;
 }
 
-void Renderer::Impl::StretchSmoothed(glm::ivec2 scene, glm::ivec2 size) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, smoothFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+void Renderer::Impl::StretchOnto(GLuint picture, glm::ivec2 size) {
+    // A draw, not a framebuffer blit: the same linear filter, and on a CPU rasterizer a blit
+    // stretching the scene over the window costs several times as much.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(stretchProgram.id);
+    glUniform1i(stretchProgram.U("uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    glBindVertexArray(uiVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
 }
 
 void Renderer::Impl::PresentScene(glm::ivec2 scene, glm::ivec2 size, bool smooth) {
-    GLuint from = sceneFbo;
     if (SmoothScene(scene, size, smooth)) {
-        from = smoothFbo;
-    } else if (smooth) {
+        StretchOnto(smoothColor, size);
+        return;
+    }
+    if (smooth) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         SmoothInto(smoothProgram, scene, size);
         return;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
+    StretchOnto(sceneColor, size);
 }
 
 bool Renderer::Impl::MsTarget(glm::ivec2 size) {
@@ -1145,7 +1200,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings) {
 
 void Renderer::Impl::FinishHeld() {
     if (held.smoothed)
-        StretchSmoothed(held.scene, held.size);
+        StretchOnto(smoothColor, held.size);
     else
         PresentScene(held.scene, held.size, held.smooth);
     DrawUi(held.ui, held.size);

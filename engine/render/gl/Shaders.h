@@ -272,6 +272,9 @@ layout(location = 1) in vec4 iSphere;   // world centre, radius
 layout(location = 2) in vec4 iColor;
 uniform mat4 uView;
 uniform mat4 uProj;
+// Non-zero: the whole quad lies at the depth of the ball's nearest point (the fragment shader then
+// writes no depth of its own, and what is hidden is rejected before it is shaded).
+uniform int uFlatDepth;
 out vec3 vViewPos;
 flat out vec4 vSphere; // view-space centre, radius
 flat out vec4 vColor;
@@ -297,6 +300,11 @@ void main() {
     vec3 p = c + (aCorner.x * u + aCorner.y * v) * s;
     vViewPos = p;
     gl_Position = uProj * vec4(p, 1.0);
+    if (uFlatDepth != 0) {
+        // A ball reaching past the near plane lies on it.
+        vec4 nearest = uProj * vec4(0.0, 0.0, c.z - r, 1.0);
+        gl_Position.z = clamp(nearest.z / nearest.w, -0.999999, 1.0) * gl_Position.w;
+    }
 }
 )";
 
@@ -334,8 +342,10 @@ void main() {
     // Normalised: far, tiny balls lose precision in the hit, and the highlight's power would blow
     // a normal longer than one up to white.
     vec3 n = normalize(hit - c);
+#ifndef FLAT_DEPTH
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = (clip.z / clip.w) * 0.5 + 0.5;
+#endif
     float dist = length(hit);
     oColor = vec4(Fog(Shade(BallMark(vColor, hit - c, c, r), n, -hit / dist), dist), cover);
 }
@@ -486,7 +496,9 @@ void main() {
 // --- edge smoothing of a scene drawn at a lower resolution, before it is stretched: along each
 // strong edge (found from the corners' brightness) the pixel takes the average of samples taken
 // along the edge, up to four texels either way; where that average would stray outside the
-// brightness of the neighbourhood (a fine detail, not an edge) the two nearest samples only ---
+// brightness of the neighbourhood (a fine detail, not an edge) the two nearest samples only. The
+// pixel and its corners are read as whole texels (drawn at the scene's own size, each pixel is one
+// texel): on a CPU rasterizer that is far cheaper than a filtered sample ---
 inline constexpr const char* kEdgeSmoothFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -496,16 +508,19 @@ float Luma(vec3 c) {
     return dot(c, vec3(0.299, 0.587, 0.114));
 }
 void main() {
-    vec3 m = texture(uScene, vUv).rgb;
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    ivec2 lo2 = max(at - 1, ivec2(0));
+    ivec2 hi2 = min(at + 1, textureSize(uScene, 0) - 1); // the border clamps, as the filtered samples do
+    vec3 m = texelFetch(uScene, at, 0).rgb;
     float lm = Luma(m);
-    float nw = Luma(texture(uScene, vUv + vec2(-uTexel.x, uTexel.y)).rgb);
-    float ne = Luma(texture(uScene, vUv + uTexel).rgb);
-    float sw = Luma(texture(uScene, vUv - uTexel).rgb);
-    float se = Luma(texture(uScene, vUv + vec2(uTexel.x, -uTexel.y)).rgb);
+    float nw = Luma(texelFetch(uScene, ivec2(lo2.x, hi2.y), 0).rgb);
+    float ne = Luma(texelFetch(uScene, hi2, 0).rgb);
+    float sw = Luma(texelFetch(uScene, lo2, 0).rgb);
+    float se = Luma(texelFetch(uScene, ivec2(hi2.x, lo2.y), 0).rgb);
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));
     if (hi - lo < max(0.03, hi * 0.12)) {
-        oColor = vec4(m, 1.0); // no edge here: most of the picture stops after five samples
+        oColor = vec4(m, 1.0); // no edge here: most of the picture stops after five reads
         return;
     }
     // Across the edge the brightness changes fastest; the edge runs square to that.
@@ -516,6 +531,18 @@ void main() {
     vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
     float lb = Luma(b);
     oColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
+// --- a picture stretched over the window with linear filtering: one draw of one filtered sample a
+// pixel. On a CPU rasterizer this is several times cheaper than the framebuffer blit doing the
+// same ---
+inline constexpr const char* kStretchFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 oColor;
+void main() {
+    oColor = vec4(texture(uScene, vUv).rgb, 1.0);
 }
 )";
 

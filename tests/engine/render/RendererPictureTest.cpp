@@ -147,6 +147,60 @@ TEST_F(RendererPictureTest, TheImpostorListDrawsWhatTheInstancedImpostorsDraw) {
     renderer->SetBallMode(BallMode::Impostor);
 }
 
+// Balls of one size that do not pass into each other (nor into the walls) look the same drawn flat
+// at their nearest point's depth as with their depth worked out per pixel, whatever order the list
+// has them in, hidden behind each other and behind a wall; a crowd larger than any drawn before
+// loses no ball to the reordering.
+TEST_F(RendererPictureTest, FlatImpostorsOfOneSizeApartDrawWhatTheImpostorsDraw) {
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.2f, 0.9f, 1}, {0.9f, 0.9f, 0.2f, 0.8f}};
+    // Rows of balls one behind the other, each row a little to the side: all overlap on the
+    // screen, the nearer covering the farther.
+    std::vector<BallInstance> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(
+            {{-4.0f + (i % 8) * 1.05f + (i / 8) * 0.2f, 0.4f + (i / 8) * 0.35f, -2.0f + (i / 8) * 1.3f},
+             0.5f,
+             colours[i % 3]});
+    std::vector<BallInstance> farFirst(rows.rbegin(), rows.rend());
+    std::vector<BallInstance> crowd;
+    for (int i = 0; i < 6000; ++i)
+        crowd.push_back(
+            {{(i % 80) * 0.15f - 6, (i / 80) * 0.1f - 3, -1.0f + (i % 7) * 0.3f}, 0.07f, colours[i % 3]});
+    struct Case {
+        const char* name;
+        const std::vector<BallInstance>* balls;
+        bool wall; // a wall between some of the balls and the eye, apart from all of them
+    };
+    const Case cases[] = {
+        {"near first", &rows, false},
+        {"far first", &farFirst, false},
+        {"behind a wall", &farFirst, true},
+        {"a crowd", &crowd, false},
+    };
+    for (const Case& c : cases) {
+        list.meshes.clear();
+        if (c.wall)
+            list.meshes.push_back(Box({2.5f, 1, -0.05f}, {3, 6, 0.1f}, {0.1f, 0.7f, 0.1f, 1}));
+        list.balls = *c.balls;
+        renderer->SetBallMode(BallMode::Impostor);
+        const Image exact = Draw();
+        renderer->SetBallMode(BallMode::FlatImpostorList);
+        const Image flat = Draw();
+        EXPECT_EQ(renderer->Stats().balls, static_cast<int>(c.balls->size())) << c.name;
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(flat.AtScreen(x, y), exact.AtScreen(x, y), 12);
+        EXPECT_LE(differ, size.x * size.y / 400) << c.name;
+    }
+    // A ball whose nearest point lies before the near plane still shows (on the plane).
+    list.meshes.clear();
+    list.balls = {{list.camera.position + glm::vec3(0, 0, 0.6f), 0.45f, {0.9f, 0.1f, 0.1f, 1}}};
+    const Image close = Draw();
+    EXPECT_TRUE(Reddish(close.AtScreen(size.x / 2, size.y / 2)));
+    renderer->SetBallMode(BallMode::Impostor);
+}
+
 TEST_F(RendererPictureTest, ImpostorDepthMeetsMeshDepth) {
     // A wall crossing a ball: the half in front of the wall shows, the rest is hidden; a ball
     // fully behind the wall does not show at all.
@@ -244,6 +298,50 @@ TEST_F(RendererPictureTest, ASceneAtHalfResolutionFillsTheFrameAndTheUiStaysShar
     EXPECT_TRUE(Near(half.AtScreen(80, 46), {255, 255, 255, 255}, 1));
     EXPECT_FALSE(Near(half.AtScreen(30, 17), {255, 255, 255, 255}, 30));
     EXPECT_FALSE(Near(half.AtScreen(81, 46), {255, 255, 255, 255}, 30));
+}
+
+// The stretched half-resolution scene reaches the frame's outermost pixels, and its smoothing
+// reads past the picture's border as the border itself: each edge row and column looks like the one
+// just inside it, also where a ball and the horizon cross the border.
+TEST_F(RendererPictureTest, AHalfResolutionSceneReachesTheFramesEdgesUnchanged) {
+    MeshInstance ground;
+    ground.mesh = Mesh::BuiltIn(MeshKind::Plane);
+    ground.model = glm::scale(glm::mat4(1), glm::vec3(200));
+    ground.material.color = {0.1f, 0.6f, 0.1f, 1};
+    list.meshes.push_back(ground);
+    // Balls centred on the frame's top-left corner and on its right edge, 8 m ahead.
+    const auto onScreen = [&](glm::vec2 pixel) {
+        return ScreenPointToRay(list.camera, pixel, glm::vec2(size)).GetPoint(8.0f);
+    };
+    list.balls.push_back({onScreen({0.0f, static_cast<float>(size.y)}), 1.2f, {0.9f, 0.1f, 0.1f, 1}});
+    list.balls.push_back(
+        {onScreen({static_cast<float>(size.x), size.y * 0.4f}), 0.8f, {0.9f, 0.8f, 0.1f, 1}});
+    renderer->SetSceneScale(0.5f);
+    const Image img = Draw();
+    renderer->SetSceneScale(1.0f);
+    struct Edge {
+        const char* name;
+        glm::ivec2 first, step, inward; // the edge's first pixel, along it, towards the inside
+        int length;
+    };
+    const Edge edges[] = {
+        {"left", {0, 0}, {0, 1}, {1, 0}, size.y},
+        {"right", {size.x - 1, 0}, {0, 1}, {-1, 0}, size.y},
+        {"bottom", {0, 0}, {1, 0}, {0, 1}, size.x},
+        {"top", {0, size.y - 1}, {1, 0}, {0, -1}, size.x},
+    };
+    int balls = 0; // edge pixels neither sky nor ground
+    for (const Edge& e : edges) {
+        int differ = 0;
+        for (int i = 0; i < e.length; ++i) {
+            const glm::ivec2 p = e.first + e.step * i;
+            const glm::ivec2 in = p + e.inward;
+            differ += !Near(img.AtScreen(p.x, p.y), img.AtScreen(in.x, in.y), 24);
+            balls += !Bluish(img.AtScreen(p.x, p.y)) && !Greenish(img.AtScreen(p.x, p.y));
+        }
+        EXPECT_LE(differ, 2) << e.name << " edge";
+    }
+    EXPECT_GT(balls, 40) << "the balls cross the frame's edges";
 }
 
 TEST_F(RendererPictureTest, HeldFramesAreShownOneFrameLateInTheirOrderAndEachAsDrawnAtOnce) {
