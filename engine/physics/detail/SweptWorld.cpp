@@ -118,7 +118,7 @@ bool SweptWorld::WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& pre
     if (!body.isActive() || body.isStaticOrKinematicObject()) {
         return false;
     }
-    body.predictIntegratedTransform(timeStep, predicted);
+    PredictPose(body, timeStep, predicted);
     return WantsCcd(body, predicted, nullptr);
 }
 
@@ -402,6 +402,40 @@ void SweptWorld::updateAabbs() {
     }
 }
 
+btScalar SweptWorld::Damping::Factor(btScalar d, btScalar s) {
+    if (!known || d != damping || s != step) {
+        damping = d;
+        step = s;
+        factor = btPow(btScalar(1) - d, s);
+        known = true;
+    }
+    return factor;
+}
+
+void SweptWorld::predictUnconstraintMotion(btScalar timeStep) {
+    // Bullet's: each moving body's velocities damped, and its pose at the end of the step predicted
+    // from them (the velocities of the step come from the solver).
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (body.isStaticOrKinematicObject()) {
+            continue;
+        }
+        if (plainDamping_) {
+            // btRigidBody::applyDamping without its additional damping: each velocity scaled by its
+            // damping's factor, component by component.
+            btVector3 linear = body.getLinearVelocity();
+            linear *= linearDamping_.Factor(body.getLinearDamping(), timeStep);
+            btVector3 angular = body.getAngularVelocity();
+            angular *= angularDamping_.Factor(body.getAngularDamping(), timeStep);
+            body.setLinearVelocity(linear);
+            body.setAngularVelocity(angular);
+        } else {
+            body.applyDamping(timeStep);
+        }
+        PredictPose(body, timeStep, body.getInterpolationWorldTransform());
+    }
+}
+
 void SweptWorld::createPredictiveContacts(btScalar) {
     releasePredictiveContacts();
     btTransform predicted;
@@ -447,7 +481,7 @@ void SweptWorld::integrateTransforms(btScalar timeStep) {
                                   body.getCcdSweptSphereRadius());
             if (hit.object != nullptr) {
                 // Only as far as the first contact this step.
-                body.predictIntegratedTransform(timeStep * hit.fraction, predicted);
+                PredictPose(body, timeStep * hit.fraction, predicted);
                 body.setHitFraction(0);
             }
         }
