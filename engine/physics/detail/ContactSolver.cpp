@@ -70,7 +70,8 @@ inline void Apply(btSolverBody& body, __m128 normal, const btVector3& angular, _
 // One row of Bullet's scalar kernel (lower limit only for a contact, both limits for friction),
 // returning the same residual.
 template <bool kUpper>
-inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, __m128 xyz) {
+inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, double inverse,
+                    __m128 xyz) {
     const __m128 n1 = Load(c.m_contactNormal1);
     const __m128 n2 = Load(c.m_contactNormal2);
     btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
@@ -86,7 +87,7 @@ inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
     const __m128 impulse = _mm_set1_ps(deltaImpulse);
     Apply(a, n1, c.m_angularComponentA, impulse, xyz);
     Apply(b, n2, c.m_angularComponentB, impulse, xyz);
-    return static_cast<btScalar>(deltaImpulse * (1. / c.m_jacDiagABInv));
+    return static_cast<btScalar>(deltaImpulse * inverse);
 }
 
 struct Lanes {
@@ -97,7 +98,7 @@ struct Lanes {
 
 // Without SSE: Bullet's scalar kernel as it is, inline.
 template <bool kUpper>
-inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, int) {
+inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, double inverse, int) {
     btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
     const btScalar deltaVel1Dotn = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) +
                                    c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity());
@@ -108,7 +109,7 @@ inline btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
     deltaImpulse = Clamp<kUpper>(c, deltaImpulse);
     a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
     b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
-    return static_cast<btScalar>(deltaImpulse * (1. / c.m_jacDiagABInv));
+    return static_cast<btScalar>(deltaImpulse * inverse);
 }
 
 struct Lanes {
@@ -118,6 +119,24 @@ struct Lanes {
 #endif
 
 } // namespace
+
+btScalar ContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                                     btPersistentManifold** manifolds, int numManifolds,
+                                                     btTypedConstraint** constraints, int numConstraints,
+                                                     const btContactSolverInfo& info,
+                                                     btIDebugDraw* debugDrawer) {
+    const btScalar out = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+    auto inverses = [](const btConstraintArray& rows, btAlignedObjectArray<double>& to) {
+        to.resizeNoInitialize(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            to[i] = 1. / rows[i].m_jacDiagABInv;
+        }
+    };
+    inverses(m_tmpSolverContactConstraintPool, contactInverse_);
+    inverses(m_tmpSolverContactFrictionConstraintPool, frictionInverse_);
+    return out;
+}
 
 btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,
@@ -137,24 +156,39 @@ btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** 
     if (m_tmpSolverBodyPool.size() == 0) {
         return 0.f;
     }
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    if (contactInverse_.size() != contacts || frictionInverse_.size() != frictions) {
+        // Only if rows came some other way than through the setup above: the inverses made now.
+        contactInverse_.resizeNoInitialize(contacts);
+        for (int i = 0; i < contacts; ++i) {
+            contactInverse_[i] = 1. / m_tmpSolverContactConstraintPool[i].m_jacDiagABInv;
+        }
+        frictionInverse_.resizeNoInitialize(frictions);
+        for (int i = 0; i < frictions; ++i) {
+            frictionInverse_[i] = 1. / m_tmpSolverContactFrictionConstraintPool[i].m_jacDiagABInv;
+        }
+    }
     const Lanes lanes;
     btSolverBody* pool = &m_tmpSolverBodyPool[0];
     btScalar residualSq = 0.f;
     // Every contact, then every friction row of a contact that pushes, as Bullet orders them.
-    const int contacts = m_tmpSolverContactConstraintPool.size();
     for (int j = 0; j < contacts; ++j) {
-        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-        const btScalar r = Row<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c, lanes.xyz);
+        const int i = m_orderTmpConstraintPool[j];
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[i];
+        const btScalar r =
+            Row<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c, contactInverse_[i], lanes.xyz);
         residualSq = btMax(residualSq, r * r);
     }
-    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
     for (int j = 0; j < frictions; ++j) {
-        btSolverConstraint& f = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        const int i = m_orderFrictionConstraintPool[j];
+        btSolverConstraint& f = m_tmpSolverContactFrictionConstraintPool[i];
         const btScalar total = m_tmpSolverContactConstraintPool[f.m_frictionIndex].m_appliedImpulse;
         if (total > btScalar(0)) {
             f.m_lowerLimit = -(f.m_friction * total);
             f.m_upperLimit = f.m_friction * total;
-            const btScalar r = Row<true>(pool[f.m_solverBodyIdA], pool[f.m_solverBodyIdB], f, lanes.xyz);
+            const btScalar r = Row<true>(pool[f.m_solverBodyIdA], pool[f.m_solverBodyIdB], f,
+                                         frictionInverse_[i], lanes.xyz);
             residualSq = btMax(residualSq, r * r);
         }
     }

@@ -18,6 +18,11 @@ public:
     long OwnIterations() const { return ownIterations_; }
 
 protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info,
+                                          btIDebugDraw* debugDrawer) override;
     btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                   btPersistentManifold** manifolds, int numManifolds,
                                   btTypedConstraint** constraints, int numConstraints,
@@ -25,6 +30,9 @@ protected:
 
 private:
     long ownIterations_ = 0;
+    // 1 / m_jacDiagABInv of each contact and friction row in double, as each iteration's residual
+    // divides by it: worked out once a solve instead of once a row an iteration.
+    btAlignedObjectArray<double> contactInverse_, frictionInverse_;
 };
 
 } // namespace engine::detail

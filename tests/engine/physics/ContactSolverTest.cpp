@@ -113,10 +113,21 @@ TEST(ContactSolverTest, BodiesComeOutBitForBitAsBulletsOwnSolverLeavesThem) {
             bullet.solver->setRandSeed(7);
             own.solver->setRandSeed(7);
         }
+        // Each step's last solve also ends after as many iterations with the same residual (the
+        // residual decides when a solve may stop early).
+        int residualsDiffering = 0;
         for (int i = 0; i < 80; ++i) {
             bullet.Step(i);
             own.Step(i);
+            const btSolverAnalyticsData& a = bullet.solver->m_analyticsData;
+            const btSolverAnalyticsData& b = own.solver->m_analyticsData;
+            if (a.m_numIterationsUsed != b.m_numIterationsUsed ||
+                std::memcmp(&a.m_remainingLeastSquaresResidual, &b.m_remainingLeastSquaresResidual,
+                            sizeof(double)) != 0) {
+                ++residualsDiffering;
+            }
         }
+        EXPECT_EQ(residualsDiffering, 0);
         ASSERT_EQ(bullet.bodies.size(), own.bodies.size());
         int differing = 0;
         for (size_t i = 0; i < bullet.bodies.size(); ++i) {
