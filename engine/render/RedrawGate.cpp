@@ -67,11 +67,15 @@ bool Same(const Environment& a, const Environment& b) {
 
 } // namespace
 
+bool SameView(const RenderList& a, const RenderList& b) {
+    return a.skyColor == b.skyColor && Same(a.camera, b.camera) && Same(a.light, b.light) &&
+           Same(a.environment, b.environment);
+}
+
 bool SameFrame(const RenderList& a, const RenderList& b, bool sceneHeld) {
     const bool sameScene = sceneHeld || (SameList(a.balls, b.balls) && SameList(a.shadows, b.shadows) &&
                                          SameList(a.meshes, b.meshes));
-    return sameScene && a.skyColor == b.skyColor && Same(a.camera, b.camera) && Same(a.light, b.light) &&
-           Same(a.environment, b.environment) && SameList(a.particles, b.particles) && SameList(a.ui, b.ui);
+    return sameScene && SameView(a, b) && SameList(a.particles, b.particles) && SameList(a.ui, b.ui);
 }
 
 } // namespace engine

@@ -21,6 +21,8 @@ namespace engine {
 /// True when the two lists would draw the same picture (every field equal, textures and meshes
 /// by identity); with `sceneHeld`, whatever their balls, body shadows and meshes.
 bool SameFrame(const RenderList& a, const RenderList& b, bool sceneHeld = false);
+/// True when the two lists see their scenes alike: the same sky, camera, light and environment.
+bool SameView(const RenderList& a, const RenderList& b);
 
 class RedrawGate {
 public:

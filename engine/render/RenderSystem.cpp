@@ -209,11 +209,12 @@ void RenderSystem::OnRender() {
     Gather(list_, screen);
     keptByGate_ = false;
     const glm::ivec2 size(static_cast<int>(screen.x), static_cast<int>(screen.y));
-    if (skipUnchanged_ && !gate_.NeedsDraw(list_, size, FrameRate::idleScreen())) {
+    const bool held = skipUnchanged_ && FrameRate::idleScreen();
+    if (skipUnchanged_ && !gate_.NeedsDraw(list_, size, held)) {
         keptByGate_ = true; // the same picture: the gate's list is the one drawn
         return;
     }
-    g_renderer->Render(list_, size);
+    g_renderer->Render(list_, size, held);
     drawn_ = true;
     if (skipUnchanged_) {
         gate_.Take(list_, size);
@@ -225,9 +226,10 @@ void RenderSystem::Present(const RenderList& list, Vec2 screenSize) {
     if (!g_renderer)
         return;
     const glm::ivec2 size(static_cast<int>(screenSize.x), static_cast<int>(screenSize.y));
-    if (skipUnchanged_ && !gate_.NeedsDraw(list, size, FrameRate::idleScreen()))
+    const bool held = skipUnchanged_ && FrameRate::idleScreen();
+    if (skipUnchanged_ && !gate_.NeedsDraw(list, size, held))
         return;
-    g_renderer->Render(list, size);
+    g_renderer->Render(list, size, held);
     drawn_ = true;
     if (skipUnchanged_) {
         gate_.Drawn(list, size);

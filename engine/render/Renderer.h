@@ -53,8 +53,12 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Draws `list` into the current framebuffer of `framebufferSize` pixels.
-    void Render(const RenderList& list, glm::ivec2 framebufferSize);
+    /// Draws `list` into the current framebuffer of `framebufferSize` pixels. With `sceneHeld` (a
+    /// screen that waits for the player, whose scene behind the panel is held) the meshes, shadows,
+    /// balls and sky may be those of the last frame drawn so (kept in a target of their own, when
+    /// the scene has its own target): only the particles and the UI are drawn again, as long as
+    /// the camera, light, environment, sizes and the number of things in the scene are the same.
+    void Render(const RenderList& list, glm::ivec2 framebufferSize, bool sceneHeld = false);
     /// The counters of the last Render.
     const FrameStats& Stats() const;
     /// Waits for the GPU to finish (benchmarks time whole frames with it).

@@ -10,6 +10,7 @@
 
 #include "engine/render/BlobShadows.h"
 #include "engine/render/CameraMath.h"
+#include "engine/render/RedrawGate.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/GlApi.h"
 #include "engine/render/gl/ShaderSource.h"
@@ -169,6 +170,17 @@ struct Renderer::Impl {
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     glm::ivec2 sceneSize{0};
     bool SceneTarget(glm::ivec2 size);
+    // A held scene's meshes, shadows, balls and sky (colour and depth), copied out before its
+    // particles were drawn: the frames after it that change only particles or UI start from it.
+    GLuint keptFbo = 0, keptColor = 0, keptDepth = 0;
+    glm::ivec2 keptSize{0};
+    bool kept = false;                     // keptFbo holds the scene of keptView
+    RenderList keptView;                   // its sky, camera, light and environment (its lists stay empty)
+    std::size_t keptCounts[3] = {0, 0, 0}; // its balls, shadows and meshes
+    bool KeptTarget(glm::ivec2 size);
+    /// Whether `list` sees the kept scene, at `scene` pixels.
+    bool SeesKept(const RenderList& list, glm::ivec2 scene) const;
+    void Keep(const RenderList& list, glm::ivec2 scene);
     // A smaller scene is not multisampled (on a CPU rasterizer that would double its cost): its
     // edges are smoothed at its own size, into this target, and the smoothed picture stretched.
     GLuint smoothFbo = 0, smoothColor = 0;
@@ -331,6 +343,9 @@ void Renderer::Impl::Release() {
     glDeleteRenderbuffers(1, &msDepth);
     glDeleteTextures(1, &sceneColor);
     glDeleteRenderbuffers(1, &sceneDepth);
+    glDeleteFramebuffers(1, &keptFbo);
+    glDeleteRenderbuffers(1, &keptColor);
+    glDeleteRenderbuffers(1, &keptDepth);
     glDeleteBuffers(1, &skyVbo);
     glDeleteVertexArrays(1, &impostorVao);
     glDeleteVertexArrays(1, &shadowVao);
@@ -928,6 +943,54 @@ bool Renderer::Impl::SceneTarget(glm::ivec2 size) {
     return complete;
 }
 
+bool Renderer::Impl::KeptTarget(glm::ivec2 size) {
+    if (keptFbo != 0 && size == keptSize)
+        return true;
+    if (keptFbo == 0) {
+        glGenFramebuffers(1, &keptFbo);
+        glGenRenderbuffers(1, &keptColor);
+        glGenRenderbuffers(1, &keptDepth);
+    }
+    keptSize = size;
+    // The scene target's own formats, so that copies both ways are plain blits.
+    glBindRenderbuffer(GL_RENDERBUFFER, keptColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, keptDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, keptFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, keptDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete)
+        keptSize = glm::ivec2(0);
+    return complete;
+}
+
+bool Renderer::Impl::SeesKept(const RenderList& list, glm::ivec2 scene) const {
+    return kept && scene == keptSize && keptCounts[0] == list.balls.size() &&
+           keptCounts[1] == list.shadows.size() && keptCounts[2] == list.meshes.size() &&
+           SameView(list, keptView);
+}
+
+void Renderer::Impl::Keep(const RenderList& list, glm::ivec2 scene) {
+    kept = KeptTarget(scene);
+    if (!kept)
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFbo);
+    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, scene.x, scene.y,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    keptView.skyColor = list.skyColor;
+    keptView.camera = list.camera;
+    keptView.light = list.light;
+    keptView.environment = list.environment;
+    keptCounts[0] = list.balls.size();
+    keptCounts[1] = list.shadows.size();
+    keptCounts[2] = list.meshes.size();
+}
+
 bool Renderer::Impl::SmoothTarget(glm::ivec2 size) {
     if (smoothFbo != 0 && size == smoothSize)
         return true;
@@ -1088,7 +1151,7 @@ void Renderer::Impl::FinishHeld() {
     held.ui.clear();
 }
 
-void Renderer::Render(const RenderList& list, glm::ivec2 size) {
+void Renderer::Render(const RenderList& list, glm::ivec2 size, bool sceneHeld) {
     auto& d = *impl_;
     d.stats = {};
     if (d.held.active) {
@@ -1126,15 +1189,28 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const glm::mat4 view = ViewMatrix(list.camera);
     const glm::mat4 proj =
         ProjectionMatrix(list.camera, static_cast<float>(size.x) / static_cast<float>(size.y));
-    d.DrawMeshes(list, proj * view);
-    d.DrawShadows(list, proj * view);
-    d.DrawBalls(list, view, proj);
-    d.DrawSky(list, proj * view);
+    // A held scene in a target of its own is drawn once; its later frames start from a copy.
+    const bool keep = sceneHeld && scaled && !ms;
+    if (keep && d.SeesKept(list, scene)) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.keptFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.sceneFbo);
+        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, scene.x, scene.y,
+                          GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        d.DrawMeshes(list, proj * view);
+        d.DrawShadows(list, proj * view);
+        d.DrawBalls(list, view, proj);
+        d.DrawSky(list, proj * view);
+        d.kept = false;
+        if (keep)
+            d.Keep(list, scene);
+    }
     d.DrawParticles(list, view, proj);
     if (ms) {
         // The samples resolved: into the smaller target to be stretched, or into the window.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -290,6 +291,77 @@ TEST_F(RendererPictureTest, HeldFramesAreShownOneFrameLateInTheirOrderAndEachAsD
     EXPECT_FALSE(renderer->Held());
     EXPECT_EQ(renderer->ReadBackBuffer().rgba, atOnce[0].rgba);
     window->SwapBuffers();
+    renderer->SetSceneScale(1.0f);
+}
+
+TEST_F(RendererPictureTest, AHeldSceneIsDrawnOnceAndItsLaterFramesRedrawOnlyParticlesAndUi) {
+    renderer->SetSceneScale(0.5f);
+    MeshInstance ground;
+    ground.mesh = Mesh::BuiltIn(MeshKind::Plane);
+    ground.model = glm::scale(glm::mat4(1), glm::vec3(10));
+    ground.material.color = {0.1f, 0.6f, 0.1f, 1};
+    list.meshes.push_back(ground);
+    auto frame = [&](float ballX, float confettiX, float rectX) {
+        RenderList f = list;
+        f.balls.push_back({{ballX, 1, 0}, 0.8f, {0.9f, 0.1f, 0.1f, 1}});
+        ParticleInstance confetti;
+        confetti.position = {confettiX, 1.5f, -3.0f}; // in front of the ball, over it at times
+        confetti.size = 0.4f;
+        confetti.color = {0.1f, 0.2f, 0.95f, 1};
+        confetti.shape = 2.0f;
+        f.particles.push_back(confetti);
+        f.ui.push_back(UiRect{{rectX, 20}, {30, 30}, {1, 1, 1, 1}});
+        return f;
+    };
+    auto drawn = [&](const RenderList& f, bool held) {
+        renderer->Render(f, size, held);
+        Image img = renderer->ReadBackBuffer();
+        window->SwapBuffers();
+        return img;
+    };
+    // A picture drawn whole from `balls`' scene with `over`'s particles and UI.
+    auto whole = [&](const RenderList& balls, const RenderList& over) {
+        RenderList f = balls;
+        f.particles = over.particles;
+        f.ui = over.ui;
+        return drawn(f, false);
+    };
+
+    // Each picture is drawn in its own statement: a frame drawn whole ends the holding.
+    const RenderList first = frame(-1.5f, -1.0f, 20);
+    const Image opened = drawn(first, true);
+    EXPECT_EQ(opened.rgba, whole(first, first).rgba) << "the first held frame is drawn whole";
+    drawn(first, true);
+    const RenderList swayed = frame(1.5f, 0.5f, 60); // the ball swayed, the confetti fell on
+    const Image later = drawn(swayed, true);
+    EXPECT_EQ(later.rgba, whole(first, swayed).rgba) << "the scene as held, the particles and UI as now";
+    ASSERT_NE(later.rgba, whole(swayed, swayed).rgba) << "the test must tell the two scenes apart";
+
+    struct Case {
+        const char* what;
+        std::function<void(RenderList&)> change;
+    };
+    const Case cases[] = {
+        {"the camera moved", [](RenderList& f) { f.camera.position.x += 0.5f; }},
+        {"the light changed", [](RenderList& f) { f.light.intensity *= 0.5f; }},
+        {"a ball came",
+         [](RenderList& f) {
+             f.balls.push_back({{0, 3, 0}, 0.5f, {0.9f, 0.9f, 0.1f, 1}});
+         }},
+        {"a mesh went", [](RenderList& f) { f.meshes.clear(); }},
+    };
+    for (const Case& c : cases) {
+        drawn(first, true); // held as `first`
+        RenderList changed = swayed;
+        c.change(changed);
+        const Image shown = drawn(changed, true);
+        EXPECT_EQ(shown.rgba, whole(changed, changed).rgba) << c.what << ": drawn whole";
+    }
+    drawn(first, true);
+    drawn(swayed, false); // in play again
+    const Image again = drawn(swayed, true);
+    EXPECT_EQ(again.rgba, whole(swayed, swayed).rgba)
+        << "a screen held after play holds the scene it opened on, not the one held before";
     renderer->SetSceneScale(1.0f);
 }
 
