@@ -215,6 +215,7 @@ struct PhysicsWorld::Impl {
         // Moving kinematic bodies are updated one by one when posed (see Flush).
         world.setForceUpdateAllAabbs(false);
         world.setGravity(btVector3(0, -9.81f, 0));
+        world.SetNoAdditionalDamping(); // NewObject's bodies keep Bullet's default: none
     }
 
     ~Impl() {

@@ -9,6 +9,10 @@
 #include <cassert>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace engine::detail {
 
 bool SweepSphere(const btVector3& from, const btVector3& to, const btVector3& centre, btScalar reach,
@@ -114,7 +118,7 @@ bool SweptWorld::WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& pre
     if (!body.isActive() || body.isStaticOrKinematicObject()) {
         return false;
     }
-    body.predictIntegratedTransform(timeStep, predicted);
+    PredictPose(body, timeStep, predicted);
     return WantsCcd(body, predicted, nullptr);
 }
 
@@ -282,27 +286,50 @@ const std::vector<const btCollisionObject*>& SweptWorld::Candidates(const btVect
         return candidates_;
     }
     // Bullet's aabbTest walks the moving tree, then the resting one, each depth first with the
-    // second child first; the same walk without its per-call stack and two virtual calls a leaf.
+    // second child first. The same walk without its per-call stack and two virtual calls a leaf,
+    // and with both children tested before they go on the stack (a child that misses never does):
+    // the same nodes come off the stack in the same order, with a branch less a node.
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+#if defined(__SSE2__)
+    const __m128 boundsLo = _mm_loadu_ps(bounds.Mins().m_floats);
+    const __m128 boundsHi = _mm_loadu_ps(bounds.Maxs().m_floats);
+    // Intersect's test (lo <= their hi and hi >= their lo on x, y and z, false for a NaN) on all
+    // three axes at once.
+    auto meets = [&](const btDbvtNode* n) {
+        const __m128 below = _mm_cmple_ps(_mm_loadu_ps(n->volume.Mins().m_floats), boundsHi);
+        const __m128 above = _mm_cmpge_ps(_mm_loadu_ps(n->volume.Maxs().m_floats), boundsLo);
+        return (_mm_movemask_ps(_mm_and_ps(below, above)) & 7) == 7 ? 1 : 0;
+    };
+#else
+    auto meets = [&](const btDbvtNode* n) { return Intersect(n->volume, bounds) ? 1 : 0; };
+#endif
     for (const btDbvt& tree : dbvt_->m_sets) {
-        if (tree.m_root == nullptr) {
+        if (tree.m_root == nullptr || meets(tree.m_root) == 0) {
             continue;
         }
-        stack_.clear();
-        stack_.push_back(tree.m_root);
+        stack_.resize(std::max<size_t>(stack_.size(), 64));
+        const btDbvtNode** stack = stack_.data(); // kept in locals: the stores below cannot move them
+        size_t room = stack_.size(), top = 0;
+        stack[top++] = tree.m_root;
         do {
-            const btDbvtNode* n = stack_.back();
-            stack_.pop_back();
-            if (Intersect(n->volume, bounds)) {
-                if (n->isinternal()) {
-                    stack_.push_back(n->childs[0]);
-                    stack_.push_back(n->childs[1]);
-                } else {
-                    const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
-                    candidates_.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            const btDbvtNode* n = stack[--top];
+            if (n->isinternal()) {
+                if (top + 2 > room) {
+                    stack_.resize(2 * room);
+                    stack = stack_.data();
+                    room = stack_.size();
                 }
+                const btDbvtNode* first = n->childs[0];
+                const btDbvtNode* second = n->childs[1];
+                stack[top] = first;
+                top += static_cast<size_t>(meets(first));
+                stack[top] = second;
+                top += static_cast<size_t>(meets(second));
+            } else {
+                const auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+                candidates_.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             }
-        } while (!stack_.empty());
+        } while (top != 0);
     }
     return candidates_;
 }
@@ -375,6 +402,40 @@ void SweptWorld::updateAabbs() {
     }
 }
 
+btScalar SweptWorld::Damping::Factor(btScalar d, btScalar s) {
+    if (!known || d != damping || s != step) {
+        damping = d;
+        step = s;
+        factor = btPow(btScalar(1) - d, s);
+        known = true;
+    }
+    return factor;
+}
+
+void SweptWorld::predictUnconstraintMotion(btScalar timeStep) {
+    // Bullet's: each moving body's velocities damped, and its pose at the end of the step predicted
+    // from them (the velocities of the step come from the solver).
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (body.isStaticOrKinematicObject()) {
+            continue;
+        }
+        if (plainDamping_) {
+            // btRigidBody::applyDamping without its additional damping: each velocity scaled by its
+            // damping's factor, component by component.
+            btVector3 linear = body.getLinearVelocity();
+            linear *= linearDamping_.Factor(body.getLinearDamping(), timeStep);
+            btVector3 angular = body.getAngularVelocity();
+            angular *= angularDamping_.Factor(body.getAngularDamping(), timeStep);
+            body.setLinearVelocity(linear);
+            body.setAngularVelocity(angular);
+        } else {
+            body.applyDamping(timeStep);
+        }
+        PredictPose(body, timeStep, body.getInterpolationWorldTransform());
+    }
+}
+
 void SweptWorld::createPredictiveContacts(btScalar) {
     releasePredictiveContacts();
     btTransform predicted;
@@ -420,7 +481,7 @@ void SweptWorld::integrateTransforms(btScalar timeStep) {
                                   body.getCcdSweptSphereRadius());
             if (hit.object != nullptr) {
                 // Only as far as the first contact this step.
-                body.predictIntegratedTransform(timeStep * hit.fraction, predicted);
+                PredictPose(body, timeStep * hit.fraction, predicted);
                 body.setHitFraction(0);
             }
         }

@@ -10,6 +10,7 @@
 // that, under the same rules as Bullet (filters, the body itself, contact response, motion away
 // from the surface or within the allowed penetration ignored), and falls back on Bullet's own
 // query for any other shape.
+#include <LinearMath/btTransformUtil.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -39,7 +40,20 @@ public:
     /// went into the world static and so is not among them).
     void removeRigidBody(btRigidBody* body) override;
 
+    /// Says that no body of this world uses Bullet's additional damping (which a body cannot be
+    /// asked about): the step then damps the bodies' velocities itself, with each damping's factor
+    /// worked out once a step rather than twice a body.
+    void SetNoAdditionalDamping() { plainDamping_ = true; }
+
+    /// btRigidBody::predictIntegratedTransform inline, the same operations in the same order: the
+    /// pose `body` reaches in `timeStep` at its velocities.
+    static void PredictPose(const btRigidBody& body, btScalar timeStep, btTransform& predicted) {
+        btTransformUtil::integrateTransform(body.getWorldTransform(), body.getLinearVelocity(),
+                                            body.getAngularVelocity(), timeStep, predicted);
+    }
+
 protected:
+    void predictUnconstraintMotion(btScalar timeStep) override;
     void createPredictiveContacts(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
 
@@ -55,6 +69,14 @@ private:
     std::vector<const btCollisionObject*> candidates_;
     std::vector<const btDbvtNode*> stack_;
     const btDbvtBroadphase* dbvt_ = nullptr; // the broadphase when it is Bullet's tree
+    bool plainDamping_ = false;
+    // A damping's factor over a step, btPow(1 - damping, step), kept for the next body with the same.
+    struct Damping {
+        btScalar damping = 0, step = 0, factor = 1;
+        bool known = false;
+        btScalar Factor(btScalar d, btScalar s);
+    };
+    Damping linearDamping_, angularDamping_;
     const btBroadphaseInterface* seen_ = nullptr;
 };
 

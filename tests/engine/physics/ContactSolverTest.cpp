@@ -14,7 +14,18 @@ namespace {
 // A heap of balls dropped on a box and on each other beside a kinematic bar that sweeps through
 // them: contacts, friction, resting and sliding, bodies that push and bodies that cannot move.
 struct Heap {
-    enum class Extra { None, RollingFriction, Joint, Interleaved, RandomOrder };
+    enum class Extra {
+        None,
+        RollingFriction,
+        Joint,
+        Interleaved,
+        RandomOrder,
+        Bouncy,                // some balls with restitution
+        NoWarmStart,           // every solve from zero impulses
+        FixedFriction,         // friction directions that do not follow the sliding
+        TwoFrictionDirections, // a second friction row a contact
+        AnisotropicFriction,   // some balls rub more one way than another
+    };
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -42,6 +53,15 @@ struct Heap {
         if (extra == Extra::RandomOrder) {
             world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
         }
+        if (extra == Extra::NoWarmStart) {
+            world->getSolverInfo().m_solverMode &= ~SOLVER_USE_WARMSTARTING;
+        }
+        if (extra == Extra::FixedFriction) {
+            world->getSolverInfo().m_solverMode |= SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
+        }
+        if (extra == Extra::TwoFrictionDirections) {
+            world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+        }
         Add(0, &ground, btVector3(0, -0.5f, 0));
         kinematic = Add(0, &bar, btVector3(-0.8f, 0.1f, 0));
         kinematic->setCollisionFlags(kinematic->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -53,6 +73,12 @@ struct Heap {
             b->setFriction(0.6f);
             if (extra == Extra::RollingFriction && i % 4 == 0) {
                 b->setRollingFriction(0.01f);
+            }
+            if (extra == Extra::Bouncy && i % 3 == 0) {
+                b->setRestitution(0.7f);
+            }
+            if (extra == Extra::AnisotropicFriction && i % 5 == 0) {
+                b->setAnisotropicFriction(btVector3(1, 0.2f, 0.5f));
             }
         }
         if (extra == Extra::Joint) {
@@ -96,14 +122,23 @@ TEST(ContactSolverTest, BodiesComeOutBitForBitAsBulletsOwnSolverLeavesThem) {
     struct Case {
         const char* what;
         Heap::Extra extra;
-        enum { Own, Bullets, Both } rows; // who solves the steps' iterations
+        enum Who { Own, Bullets, Both };
+        Who rows;   // who solves the steps' iterations
+        Who setups; // who sets up the manifolds' rows
     };
     const Case cases[] = {
-        {"contacts and friction", Heap::Extra::None, Case::Own},
-        {"rolling friction: Bullet's while it rolls", Heap::Extra::RollingFriction, Case::Both},
-        {"a joint: Bullet's where it holds", Heap::Extra::Joint, Case::Both},
-        {"friction interleaved: Bullet's iterations", Heap::Extra::Interleaved, Case::Bullets},
-        {"random order: Bullet's iterations", Heap::Extra::RandomOrder, Case::Bullets},
+        {"contacts and friction", Heap::Extra::None, Case::Own, Case::Own},
+        {"rolling friction: Bullet's while it rolls", Heap::Extra::RollingFriction, Case::Both, Case::Both},
+        {"a joint: Bullet's where it holds", Heap::Extra::Joint, Case::Both, Case::Own},
+        {"friction interleaved: Bullet's iterations", Heap::Extra::Interleaved, Case::Bullets, Case::Own},
+        {"random order: Bullet's iterations", Heap::Extra::RandomOrder, Case::Bullets, Case::Own},
+        {"restitution", Heap::Extra::Bouncy, Case::Own, Case::Own},
+        {"no warm start", Heap::Extra::NoWarmStart, Case::Own, Case::Own},
+        {"fixed friction directions", Heap::Extra::FixedFriction, Case::Own, Case::Own},
+        {"two friction directions: Bullet's set-up", Heap::Extra::TwoFrictionDirections, Case::Own,
+         Case::Bullets},
+        {"anisotropic friction: Bullet's set-up where it rubs", Heap::Extra::AnisotropicFriction, Case::Own,
+         Case::Both},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,10 +148,21 @@ TEST(ContactSolverTest, BodiesComeOutBitForBitAsBulletsOwnSolverLeavesThem) {
             bullet.solver->setRandSeed(7);
             own.solver->setRandSeed(7);
         }
+        // Each step's last solve also ends after as many iterations with the same residual (the
+        // residual decides when a solve may stop early).
+        int residualsDiffering = 0;
         for (int i = 0; i < 80; ++i) {
             bullet.Step(i);
             own.Step(i);
+            const btSolverAnalyticsData& a = bullet.solver->m_analyticsData;
+            const btSolverAnalyticsData& b = own.solver->m_analyticsData;
+            if (a.m_numIterationsUsed != b.m_numIterationsUsed ||
+                std::memcmp(&a.m_remainingLeastSquaresResidual, &b.m_remainingLeastSquaresResidual,
+                            sizeof(double)) != 0) {
+                ++residualsDiffering;
+            }
         }
+        EXPECT_EQ(residualsDiffering, 0);
         ASSERT_EQ(bullet.bodies.size(), own.bodies.size());
         int differing = 0;
         for (size_t i = 0; i < bullet.bodies.size(); ++i) {
@@ -134,7 +180,10 @@ TEST(ContactSolverTest, BodiesComeOutBitForBitAsBulletsOwnSolverLeavesThem) {
         EXPECT_EQ(differing, 0);
         // The heap really is in contact, settling and pushed by the bar.
         EXPECT_GT(own.dispatcher.getNumManifolds(), 40);
-        const long ownIterations = static_cast<detail::ContactSolver&>(*own.solver).OwnIterations();
+        const auto& solver = static_cast<detail::ContactSolver&>(*own.solver);
+        const long ownIterations = solver.OwnIterations();
+        EXPECT_EQ(solver.OwnSetups() > 0, c.setups != Case::Bullets);
+        EXPECT_EQ(solver.BulletSetups() > 0, c.setups != Case::Own);
         if (c.rows == Case::Own) {
             EXPECT_GT(ownIterations, 80 * 5);
         } else if (c.rows == Case::Bullets) {

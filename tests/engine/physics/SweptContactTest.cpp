@@ -170,13 +170,21 @@ TEST(SweptContactTest, CandidatesAreTheBroadphasesOwnInItsOrder) {
             return true;
         }
     };
-    const std::pair<btVector3, btVector3> boxes[] = {
+    std::vector<std::pair<btVector3, btVector3>> boxes = {
         {{-10, -10, -10}, {10, 10, 10}}, // everything
         {{0.5f, 0.1f, 0.1f}, {0.9f, 0.3f, 0.4f}},
         {{1.2f, -1, 0.3f}, {1.25f, 1, 0.31f}},
         {{5, 5, 5}, {6, 6, 6}}, // nothing
         {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
     };
+    // Boxes that only touch a body's bounds, at a corner above it and at a face below it: touching
+    // counts as meeting.
+    for (size_t i = 0; i < bodies.size(); i += 37) {
+        const btBroadphaseProxy* proxy = bodies[i]->getBroadphaseHandle();
+        boxes.push_back({proxy->m_aabbMax, proxy->m_aabbMax + btVector3(0.01f, 0.02f, 0.01f)});
+        const btVector3 below(proxy->m_aabbMax.x(), proxy->m_aabbMin.y(), proxy->m_aabbMax.z());
+        boxes.push_back({proxy->m_aabbMin - btVector3(0, 0.02f, 0), below});
+    }
     for (const auto& [lo, hi] : boxes) {
         Collect bullet;
         broadphase.aabbTest(lo, hi, bullet);
