@@ -6,9 +6,9 @@
 // enemy of the level has generated (a big level makes its balls a share a frame behind the start
 // panel: a body that has started may still wait in its level's queue). Counters: balls built,
 // longest_frame_ms = the longest of those frames (the mean over the iterations), and
-// bytes_per_ball = heap growth over
-// the first level start of the process (large mapped blocks included; the level's templates, its
-// textures and meshes and everything else it brings are counted too) divided by the balls built.
+// bytes_per_ball = heap growth over the first level start of the process (large mapped blocks
+// included; the level's templates, its textures and meshes and everything else it brings are
+// counted too) divided by the balls built.
 // Later starts find the process-wide resource caches warm: bytes_per_ball_warm is the last one.
 // PRISMGUN_ASSETS=<a copy written by tools/scale_level.py> times the start of that level instead
 // (its default: Level5 with four times its enemies, as the game's start level).
