@@ -95,8 +95,8 @@ void BoxSearch::Run() {
                              bounds);
         };
 #endif
-        // Without a branch on the test, which goes either way: room for every leaf, each written
-        // and kept only when met; a node met leads on into its subtree, one missed past it.
+        // Room for every leaf, each written as it is tested and kept only when met; a node met
+        // leads on into its subtree, one missed past it.
         if (found_.size() < used + leaves + 1) {
             found_.resize(std::max(2 * found_.size(), used + leaves + 1));
         }

@@ -366,9 +366,10 @@ const BoxSearch& SweptWorld::CandidatesOf(std::span<const std::pair<btVector3, b
     return search_;
 }
 
-void SweptWorld::SearchPending(bool fresh) {
-    // The broadphase does not change between a pass's sweeps, so they can all look in it at once;
-    // nor between the two passes of a step, which then share one copy of it.
+void SweptWorld::SearchPending() {
+    // The broadphase does not change between a pass's sweeps, so they can all look in it at once.
+    // Bullet's step makes its first pass before its pair search and its second after, so the
+    // trees have mostly changed since the last pass; the copy is kept only while nothing has.
     searched_ = false;
     const btDbvtBroadphase* tree = Tree();
     if (tree == nullptr) {
@@ -384,7 +385,7 @@ void SweptWorld::SearchPending(bool fresh) {
                     tree->m_gid,
                     tree->m_pid,
                     tree->m_updates_call};
-    if (fresh || !isPacked_ || !(now == packed_)) {
+    if (!isPacked_ || !(now == packed_)) {
         search_.Pack(tree->m_sets);
         packed_ = now;
         isPacked_ = true;
@@ -526,7 +527,7 @@ void SweptWorld::createPredictiveContacts(btScalar) {
                                 body.getCcdSweptSphereRadius()});
         }
     }
-    SearchPending(true); // the broadphase has just had the step's bounds
+    SearchPending();
     for (size_t k = 0; k < pending_.size(); ++k) {
         const Hit hit = SweepPending(k);
         if (hit.object == nullptr) {
@@ -563,7 +564,7 @@ void SweptWorld::integrateTransforms(btScalar timeStep) {
                                 poses_[static_cast<size_t>(i)].getOrigin(), body.getCcdSweptSphereRadius()});
         }
     }
-    SearchPending(false); // only the solver has run since the step's first pass
+    SearchPending();
     size_t next = 0;
     for (int i = 0; i < count; ++i) {
         btRigidBody& body = *m_nonStaticRigidBodies[i];

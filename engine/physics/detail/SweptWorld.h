@@ -78,8 +78,8 @@ private:
         btScalar radius;
     };
     // The candidates of all of pending_ at once, when the broadphase is Bullet's tree and there are
-    // enough sweeps to pay for packing it; `fresh`: the broadphase has changed since the last pass.
-    void SearchPending(bool fresh);
+    // enough sweeps to pay for packing it.
+    void SearchPending();
     Hit SweepPending(size_t k);
     Hit SweepAmong(btRigidBody& body, const btVector3& from, const btVector3& to, btScalar radius,
                    std::span<const btCollisionObject* const> candidates);
