@@ -114,14 +114,6 @@ bool SweepBox(const btVector3& from, const btVector3& to, const btVector3& half,
     return true;
 }
 
-bool SweptWorld::WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const {
-    if (!body.isActive() || body.isStaticOrKinematicObject()) {
-        return false;
-    }
-    PredictPose(body, timeStep, predicted);
-    return WantsCcd(body, predicted, nullptr);
-}
-
 bool SweptWorld::WantsCcd(btRigidBody& body, btTransform& predicted, const btTransform* known) const {
     if (known != nullptr) {
         if (!body.isActive() || body.isStaticOrKinematicObject()) {
@@ -509,8 +501,11 @@ void SweptWorld::predictUnconstraintMotion(btScalar timeStep) {
         } else {
             body.applyDamping(timeStep);
         }
-        PredictPose(body, timeStep, body.getInterpolationWorldTransform());
+        poseSteps_.push_back({&body.getWorldTransform(), &body.getLinearVelocity(),
+                              &body.getAngularVelocity(), &body.getInterpolationWorldTransform()});
     }
+    IntegratePoses(poseSteps_.data(), static_cast<int>(poseSteps_.size()), timeStep);
+    poseSteps_.clear();
 }
 
 void SweptWorld::createPredictiveContacts(btScalar) {
@@ -552,16 +547,27 @@ void SweptWorld::createPredictiveContacts(btScalar) {
 }
 
 void SweptWorld::integrateTransforms(btScalar timeStep) {
-    // Every body's pose at the end of the step first, and with them the sweeps to make; then, body
-    // by body, the sweeps against the world as the bodies before have left it, as Bullet does.
+    // Every body's pose at the end of the step first, four at a time, and with them the sweeps to
+    // make; then, body by body, the sweeps against the world as the bodies before have left it, as
+    // Bullet does.
     const int count = m_nonStaticRigidBodies.size();
     poses_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (body.isActive() && !body.isStaticOrKinematicObject()) {
+            poseSteps_.push_back({&body.getWorldTransform(), &body.getLinearVelocity(),
+                                  &body.getAngularVelocity(), &poses_[static_cast<size_t>(i)]});
+        }
+    }
+    IntegratePoses(poseSteps_.data(), static_cast<int>(poseSteps_.size()), timeStep);
+    poseSteps_.clear();
     pending_.clear();
     for (int i = 0; i < count; ++i) {
         btRigidBody& body = *m_nonStaticRigidBodies[i];
-        if (WantsCcd(body, timeStep, poses_[static_cast<size_t>(i)])) {
-            pending_.push_back({&body, i, body.getWorldTransform().getOrigin(),
-                                poses_[static_cast<size_t>(i)].getOrigin(), body.getCcdSweptSphereRadius()});
+        btTransform& pose = poses_[static_cast<size_t>(i)];
+        if (WantsCcd(body, pose, &pose)) {
+            pending_.push_back({&body, i, body.getWorldTransform().getOrigin(), pose.getOrigin(),
+                                body.getCcdSweptSphereRadius()});
         }
     }
     SearchPending();

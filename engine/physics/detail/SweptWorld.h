@@ -11,6 +11,7 @@
 // from the surface or within the allowed penetration ignored), and falls back on Bullet's own
 // query for any other shape.
 #include "engine/physics/detail/BoxSearch.h"
+#include "engine/physics/detail/PoseIntegration.h"
 
 #include <LinearMath/btTransformUtil.h>
 #include <btBulletDynamicsCommon.h>
@@ -65,9 +66,8 @@ protected:
     void integrateTransforms(btScalar timeStep) override;
 
 private:
-    bool WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const;
-    /// The same with the step's pose already predicted (`known`, copied to `predicted`); null:
-    /// `predicted` holds it already.
+    /// Whether Bullet's rules sweep the body's motion this step, its step's pose already predicted
+    /// (`known`, copied to `predicted`; null: `predicted` holds it already).
     bool WantsCcd(btRigidBody& body, btTransform& predicted, const btTransform* known) const;
     bool Accepts(const btRigidBody& body, const btCollisionObject& other);
     // A sweep a step wants, made once every sweep of the pass is known.
@@ -88,6 +88,7 @@ private:
                     const btVector3& to, btScalar radius, const btCollisionObject& object, Hit& best) const;
 
     std::vector<const btCollisionObject*> candidates_;
+    std::vector<PoseStep> poseSteps_;
     std::vector<const btDbvtNode*> stack_;
     std::vector<Pending> pending_;
     std::vector<btTransform> poses_; // each moving body's pose at the end of the step
