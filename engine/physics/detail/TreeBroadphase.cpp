@@ -86,10 +86,10 @@ void TreeBroadphase::Walk(const btDbvtNode* root0, const btDbvtNode* root1) {
             stack = stack_.data();
             room = stack_.size();
         }
+        // Written either way and kept only if the boxes meet: no branch to guess wrong.
         const auto push = [&](const btDbvtNode* a, const btDbvtNode* b) {
-            if (Meet(a->volume, b->volume)) {
-                stack[depth++] = {a, b};
-            }
+            stack[depth] = {a, b};
+            depth += Meet(a->volume, b->volume) ? 1 : 0;
         };
         if (p.a == p.b) {
             if (p.a->isinternal()) {
