@@ -161,8 +161,32 @@ void TreeBroadphase::Collide(btDispatcher* dispatcher) {
         btBroadphasePairArray& pairs = m_paircache->getOverlappingPairArray();
         if (pairs.size() > 0) {
             int ni = btMin(pairs.size(), btMax<int>(m_newpairs, (pairs.size() * m_cupdates) / 100));
+            // The pass reads each pair's proxies and their leaves, far apart in memory: fetched
+            // some pairs ahead (a removal moves the last pair in, which only wastes a fetch).
+            constexpr int kProxiesAhead = 16, kLeavesAhead = 8;
+            // (m_cid + i) % pairs.size(), mostly without the division.
+            const auto at = [&](int i) -> btBroadphasePair& {
+                int k = m_cid + i;
+                if (k >= pairs.size()) {
+                    k -= pairs.size();
+                    if (k >= pairs.size()) {
+                        k %= pairs.size();
+                    }
+                }
+                return pairs[k];
+            };
             for (int i = 0; i < ni; ++i) {
-                btBroadphasePair& p = pairs[(m_cid + i) % pairs.size()];
+                if (i + kProxiesAhead < ni) {
+                    const btBroadphasePair& q = at(i + kProxiesAhead);
+                    __builtin_prefetch(q.m_pProxy0);
+                    __builtin_prefetch(q.m_pProxy1);
+                }
+                if (i + kLeavesAhead < ni) {
+                    const btBroadphasePair& q = at(i + kLeavesAhead);
+                    __builtin_prefetch(static_cast<const btDbvtProxy*>(q.m_pProxy0)->leaf);
+                    __builtin_prefetch(static_cast<const btDbvtProxy*>(q.m_pProxy1)->leaf);
+                }
+                btBroadphasePair& p = at(i);
                 auto* pa = static_cast<btDbvtProxy*>(p.m_pProxy0);
                 auto* pb = static_cast<btDbvtProxy*>(p.m_pProxy1);
                 if (!Intersect(pa->leaf->volume, pb->leaf->volume)) {
