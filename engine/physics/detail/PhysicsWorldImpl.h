@@ -9,6 +9,7 @@
 #include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/SphereGroup.h"
 #include "engine/physics/detail/SweptWorld.h"
+#include "engine/physics/detail/TreeBroadphase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -146,7 +147,7 @@ struct PhysicsWorld::Impl {
     // Finds one proxy's pairs without a pass over all (bodies leave, come back and change layer
     // every step), leaving the pairs as Bullet's own cache would.
     detail::PairCache pairCache;
-    btDbvtBroadphase broadphase{&pairCache};
+    detail::TreeBroadphase broadphase{&pairCache};
     // Bullet's solver, with the rows of plain contact steps solved inline (bit for bit the same).
     detail::ContactSolver solver;
     detail::SweptWorld world{&dispatcher, &broadphase, &solver, &config};
