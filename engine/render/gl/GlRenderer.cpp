@@ -10,6 +10,7 @@
 
 #include "engine/render/BlobShadows.h"
 #include "engine/render/CameraMath.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RedrawGate.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/GlApi.h"
@@ -100,9 +101,16 @@ struct GpuTexture {
 };
 
 // Per-instance layouts, in floats.
-constexpr int kMeshInstanceFloats = 25;   // model (16), colour (4), face tint (4), mark (1)
-constexpr int kBallInstanceFloats = 8;    // centre + radius (4), colour (4)
-constexpr int kBallListVertexFloats = 10; // corner (2), centre + radius (4), colour (4)
+constexpr int kMeshInstanceFloats = 25;    // model (16), colour (4), face tint (4), mark (1)
+constexpr int kBallInstanceFloats = 8;     // centre + radius (4), colour (4)
+constexpr int kBallListVertexFloats = 10;  // corner (2), centre + radius (4), colour (4)
+constexpr int kShadowListVertexFloats = 6; // corner (2), ground x, z, radius, strength (4)
+// Vertex thrift's stand-in for the built-in sphere (24 x 16, 720 triangles): 12 x 8, 168
+// triangles, for spheres under kCoarseSphereRadius scene pixels, where its outline is within half
+// a pixel of the round one.
+constexpr int kCoarseSphereSegments = 12;
+constexpr int kCoarseSphereRings = 8;
+constexpr float kCoarseSphereRadius = 14.0f;
 // The impostor quad's corners, in the order the instanced strip takes them.
 constexpr float kQuadCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr int kUiVertexFloats = 8; // position (2), uv (2), colour (4)
@@ -196,7 +204,15 @@ struct Renderer::Impl {
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
     // BallMode::ImpostorList: every ball's four corners with its centre, radius and colour.
     GLuint ballListVao = 0, ballListVbo = 0, ballListIbo = 0;
-    std::size_t ballListCapacity = 0; // balls the index buffer holds
+    std::size_t ballListCapacity = 0; // quads the index buffer holds (shadow lists share it)
+    /// The quad index buffer bound to the vertex array bound, holding at least `quads` quads.
+    void QuadIndices(std::size_t quads);
+    // Vertex thrift: blob shadows as a list (corner, blob) over the quad indices, and the built-in
+    // sphere's coarse stand-in for small ones.
+    bool vertexThrift = false;
+    GLuint shadowListVao = 0, shadowListVbo = 0;
+    std::vector<float> shadowListData;
+    std::shared_ptr<const Mesh> coarseSphere;
     std::vector<float> ballListData;
     // FlatImpostorList: the balls' depths along the view and their order, nearest first.
     std::vector<float> ballDepths;
@@ -226,7 +242,10 @@ struct Renderer::Impl {
     /// A vertex array whose attribute 0 is the 2D corners of `corners` (instance layouts added after).
     GLuint QuadVao(GLuint corners);
     void DrawSky(const RenderList& list, const glm::mat4& viewProj);
-    void DrawMeshes(const RenderList& list, const glm::mat4& viewProj);
+    /// `pixelScale`: the scene's pixels for a unit of view-space height at unit depth (for
+    /// the coarse spheres of vertex thrift).
+    void DrawMeshes(const RenderList& list, const glm::mat4& view, const glm::mat4& viewProj,
+                    float pixelScale);
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
     void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
     /// ballOrder: the indices of `balls`, nearest point nearest the eye first.
@@ -301,6 +320,20 @@ bool Renderer::Impl::Init() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
     glBindVertexArray(0);
 
+    glGenVertexArrays(1, &shadowListVao);
+    glBindVertexArray(shadowListVao);
+    glGenBuffers(1, &shadowListVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowListVbo);
+    constexpr GLsizei shadowStride = kShadowListVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, shadowStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, shadowStride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
+    glBindVertexArray(0);
+    coarseSphere = Mesh::MakeSphere(kCoarseSphereSegments, kCoarseSphereRings);
+
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
     glGenBuffers(1, &uiVbo);
@@ -340,6 +373,8 @@ void Renderer::Impl::Release() {
     glDeleteVertexArrays(1, &ballListVao);
     glDeleteBuffers(1, &ballListVbo);
     glDeleteBuffers(1, &ballListIbo);
+    glDeleteVertexArrays(1, &shadowListVao);
+    glDeleteBuffers(1, &shadowListVbo);
     for (auto& [id, t] : textures)
         glDeleteTextures(1, &t.second.id);
     for (auto& [id, t] : fontAtlases)
@@ -583,13 +618,27 @@ void Renderer::Impl::DrawSky(const RenderList& list, const glm::mat4& viewProj) 
     glDepthFunc(GL_LESS);
 }
 
-void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewProj) {
+namespace {
+/// Whether a built-in sphere drawn with `model` is under kCoarseSphereRadius pixels in radius.
+bool IsSmallSphere(const glm::mat4& model, const glm::mat4& view, float pixelScale) {
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    const float radius = 0.5f * scale; // the built-in sphere is of unit diameter
+    // Its nearest point's depth (view space looks down +z): a sphere reaching the eye is never small.
+    const float depth = (view * model[3]).z - radius;
+    return depth > 0.0f && radius * pixelScale < kCoarseSphereRadius * depth;
+}
+} // namespace
+
+void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& view, const glm::mat4& viewProj,
+                                float pixelScale) {
     struct Item {
         std::uint64_t mesh, base, face;
         std::size_t index;
     };
     std::vector<Item> items;
     items.reserve(list.meshes.size());
+    const Mesh* sphere = vertexThrift ? Mesh::BuiltIn(MeshKind::Sphere).get() : nullptr;
     for (std::size_t i = 0; i < list.meshes.size(); ++i) {
         const auto& m = list.meshes[i];
         if (!m.mesh || !m.mesh->Valid())
@@ -597,7 +646,10 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
         const std::uint64_t base = m.material.baseMap ? m.material.baseMap->Id() : 0;
         // A face slot without a texture draws like no face slot: the plain colour.
         const std::uint64_t face = (m.face && m.face->baseMap) ? m.face->baseMap->Id() : 0;
-        items.push_back({m.mesh->Id(), base, face, i});
+        std::uint64_t mesh = m.mesh->Id();
+        if (m.mesh.get() == sphere && IsSmallSphere(m.model, view, pixelScale))
+            mesh = coarseSphere->Id();
+        items.push_back({mesh, base, face, i});
     }
     if (items.empty())
         return;
@@ -655,7 +707,7 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
     for (const Group& group : groups) {
         const std::size_t start = group.start, end = group.end;
         const auto& first = list.meshes[items[start].index];
-        GpuMesh& gpu = MeshFor(first.mesh);
+        GpuMesh& gpu = MeshFor(items[start].mesh == coarseSphere->Id() ? coarseSphere : first.mesh);
         glBindVertexArray(gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         constexpr GLsizei stride = kMeshInstanceFloats * sizeof(float);
@@ -717,6 +769,20 @@ void Renderer::Impl::OrderNearestFirst(const std::vector<BallInstance>& balls, c
         ballOrder[depthBuckets[static_cast<std::size_t>(ballDepths[i])]++] = static_cast<std::uint32_t>(i);
 }
 
+void Renderer::Impl::QuadIndices(std::size_t quads) {
+    // Bound again even when it holds enough: the vertex array bound keeps it as its own.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
+    if (ballListCapacity >= quads)
+        return;
+    ballListCapacity = std::max(quads, ballListCapacity * 2);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(ballListCapacity * 6);
+    for (std::uint32_t i = 0; i < ballListCapacity; ++i)
+        indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 1, 4 * i + 3});
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+}
+
 void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj) {
     const std::size_t n = list.balls.size();
     stats.balls = static_cast<int>(n);
@@ -743,16 +809,7 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
             }
         }
         glBindVertexArray(ballListVao);
-        if (ballListCapacity < n) {
-            ballListCapacity = std::max(n, ballListCapacity * 2);
-            std::vector<std::uint32_t> indices;
-            indices.reserve(ballListCapacity * 6);
-            for (std::uint32_t i = 0; i < ballListCapacity; ++i)
-                indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 1, 4 * i + 3});
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                         GL_STATIC_DRAW);
-        }
+        QuadIndices(n);
         glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
         const auto bytes = static_cast<GLsizeiptr>(ballListData.size() * sizeof(float));
         glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
@@ -810,16 +867,37 @@ void Renderer::Impl::DrawShadows(const RenderList& list, const glm::mat4& viewPr
     if (blobs.empty())
         return;
     static_assert(sizeof(BlobShadow) == 4 * sizeof(float), "blobs upload as they are");
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const auto bytes = static_cast<GLsizeiptr>(blobs.size() * sizeof(BlobShadow));
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, blobs.data());
+    if (vertexThrift) {
+        // Four corners a blob, each with the blob: the instanced quad's vertices, without the
+        // vertex stage's cost for each instance.
+        shadowListData.resize(blobs.size() * 4 * kShadowListVertexFloats);
+        float* out = shadowListData.data();
+        for (const BlobShadow& b : blobs) {
+            for (const auto& corner : kQuadCorners) {
+                out[0] = corner[0];
+                out[1] = corner[1];
+                std::memcpy(out + 2, &b, sizeof b);
+                out += kShadowListVertexFloats;
+            }
+        }
+        glBindVertexArray(shadowListVao);
+        QuadIndices(blobs.size());
+        glBindBuffer(GL_ARRAY_BUFFER, shadowListVbo);
+        const auto bytes = static_cast<GLsizeiptr>(shadowListData.size() * sizeof(float));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, shadowListData.data());
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const auto bytes = static_cast<GLsizeiptr>(blobs.size() * sizeof(BlobShadow));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, blobs.data());
+        glBindVertexArray(shadowVao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        InstanceAttrib(1, 4, sizeof(BlobShadow), 0);
+    }
     glUseProgram(shadowProgram.id);
     glUniformMatrix4fv(shadowProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     SetLight(shadowProgram, list, glm::mat3(1.0f), 0.0f);
-    glBindVertexArray(shadowVao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    InstanceAttrib(1, 4, sizeof(BlobShadow), 0);
     // On the ground, over it in depth, darkening what is there; they write no depth.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -827,7 +905,10 @@ void Renderer::Impl::DrawShadows(const RenderList& list, const glm::mat4& viewPr
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -8.0f);
-    Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(blobs.size()), false);
+    if (vertexThrift)
+        Draw(GL_TRIANGLES, static_cast<GLsizei>(blobs.size() * 6), 1, true);
+    else
+        Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(blobs.size()), false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1263,7 +1344,7 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size, bool sceneHeld) {
         glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        d.DrawMeshes(list, proj * view);
+        d.DrawMeshes(list, view, proj * view, proj[1][1] * 0.5f * static_cast<float>(scene.y));
         d.DrawShadows(list, proj * view);
         d.DrawBalls(list, view, proj);
         d.DrawSky(list, proj * view);
@@ -1377,6 +1458,13 @@ void Renderer::SetSceneScale(float scale) {
 
 float Renderer::GetSceneScale() const {
     return impl_->sceneScale;
+}
+
+void Renderer::SetVertexThrift(bool on) {
+    impl_->vertexThrift = on;
+}
+bool Renderer::GetVertexThrift() const {
+    return impl_->vertexThrift;
 }
 
 void Renderer::SetBallMode(BallMode mode) {
