@@ -111,6 +111,8 @@ constexpr int kShadowListVertexFloats = 6; // corner (2), ground x, z, radius, s
 constexpr int kCoarseSphereSegments = 12;
 constexpr int kCoarseSphereRings = 8;
 constexpr float kCoarseSphereRadius = 14.0f;
+// Vertex thrift's balls drawn as points: those under this radius in scene pixels.
+constexpr float kPointBallRadius = 3.0f;
 // The impostor quad's corners, in the order the instanced strip takes them.
 constexpr float kQuadCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr int kUiVertexFloats = 8; // position (2), uv (2), colour (4)
@@ -213,6 +215,11 @@ struct Renderer::Impl {
     GLuint shadowListVao = 0, shadowListVbo = 0;
     std::vector<float> shadowListData;
     std::shared_ptr<const Mesh> coarseSphere;
+    // ... and the balls a few pixels across as points.
+    Program ballPointProgram;
+    GLuint ballPointVao = 0, ballPointVbo = 0;
+    std::vector<BallInstance> ballPoints;
+    float pointSizeMax = 0.0f;
     std::vector<float> ballListData;
     // FlatImpostorList: the balls' depths along the view and their order, nearest first.
     std::vector<float> ballDepths;
@@ -247,7 +254,7 @@ struct Renderer::Impl {
     void DrawMeshes(const RenderList& list, const glm::mat4& view, const glm::mat4& viewProj,
                     float pixelScale);
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
-    void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
+    void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj, float pixelScale);
     /// ballOrder: the indices of `balls`, nearest point nearest the eye first.
     void OrderNearestFirst(const std::vector<BallInstance>& balls, const glm::mat4& view);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
@@ -333,6 +340,25 @@ bool Renderer::Impl::Init() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
     glBindVertexArray(0);
     coarseSphere = Mesh::MakeSphere(kCoarseSphereSegments, kCoarseSphereRings);
+    // Without it (or without points large enough) every ball is a quad.
+    const bool pointsBuilt = ballPointProgram.Build(
+        gl::kBallPointVs, "#define FLAT_DEPTH\n#define POINT_SPRITE\n" + LitFragment(gl::kImpostorFs),
+        "ball point");
+    glGenVertexArrays(1, &ballPointVao);
+    glBindVertexArray(ballPointVao);
+    glGenBuffers(1, &ballPointVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, ballPointVbo);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(BallInstance), nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(BallInstance),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+    {
+        GLfloat range[2] = {0.0f, 0.0f};
+        glGetFloatv(GL_POINT_SIZE_RANGE, range);
+        pointSizeMax = pointsBuilt ? range[1] : 0.0f;
+    }
 
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
@@ -374,6 +400,9 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(1, &ballListVbo);
     glDeleteBuffers(1, &ballListIbo);
     glDeleteVertexArrays(1, &shadowListVao);
+    glDeleteVertexArrays(1, &ballPointVao);
+    glDeleteBuffers(1, &ballPointVbo);
+    ballPointProgram.Release();
     glDeleteBuffers(1, &shadowListVbo);
     for (auto& [id, t] : textures)
         glDeleteTextures(1, &t.second.id);
@@ -783,7 +812,8 @@ void Renderer::Impl::QuadIndices(std::size_t quads) {
                  indices.data(), GL_STATIC_DRAW);
 }
 
-void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj) {
+void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj,
+                               float pixelScale) {
     const std::size_t n = list.balls.size();
     stats.balls = static_cast<int>(n);
     if (n == 0)
@@ -794,12 +824,30 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
     const bool list4 = flat || settings.ballMode == BallMode::ImpostorList;
     if (flat)
         OrderNearestFirst(list.balls, view);
+    // Vertex thrift: balls under kPointBallRadius pixels go as points, the rest as quads.
+    std::size_t quads = n;
+    // Not multisampled: there the shader's alpha becomes the samples covered, a quad's business.
+    const bool points = flat && vertexThrift && !multisampled && pointSizeMax >= 2.0f * kPointBallRadius;
+    if (points) {
+        const glm::vec4 row(view[0][2], view[1][2], view[2][2], view[3][2]);
+        ballPoints.clear();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const BallInstance& b = list.balls[ballOrder[i]];
+            const float z = row.x * b.center.x + row.y * b.center.y + row.z * b.center.z + row.w - b.radius;
+            if (z > 0.0f && b.radius * pixelScale < kPointBallRadius * z)
+                ballPoints.push_back(b);
+            else
+                ballOrder[kept++] = ballOrder[i];
+        }
+        quads = kept;
+    }
     if (list4) {
         // Four corners a ball, each with the ball's data; two triangles a ball by index, as the
         // strip of the instanced quad makes them.
-        ballListData.resize(n * 4 * kBallListVertexFloats);
+        ballListData.resize(quads * 4 * kBallListVertexFloats);
         float* out = ballListData.data();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < quads; ++i) {
             const BallInstance& b = list.balls[flat ? ballOrder[i] : i];
             for (const auto& corner : kQuadCorners) {
                 out[0] = corner[0];
@@ -809,7 +857,7 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
             }
         }
         glBindVertexArray(ballListVao);
-        QuadIndices(n);
+        QuadIndices(quads);
         glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
         const auto bytes = static_cast<GLsizeiptr>(ballListData.size() * sizeof(float));
         glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
@@ -839,10 +887,28 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         glDisable(GL_CULL_FACE);
         if (multisampled)
             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        if (list4)
-            Draw(GL_TRIANGLES, static_cast<GLsizei>(n * 6), 1, true);
-        else
+        if (list4 && quads > 0)
+            Draw(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), 1, true);
+        else if (!list4)
             Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+        if (points && !ballPoints.empty()) {
+            // After the quads: the nearer, larger balls hide the points behind them.
+            glUseProgram(ballPointProgram.id);
+            glUniformMatrix4fv(ballPointProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
+            glUniformMatrix4fv(ballPointProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+            glUniform1f(ballPointProgram.U("uPixelScale"), pixelScale);
+            SetLight(ballPointProgram, list, glm::mat3(view), list.environment.ballSpecular);
+            glBindVertexArray(ballPointVao);
+            glBindBuffer(GL_ARRAY_BUFFER, ballPointVbo);
+            const auto bytes = static_cast<GLsizeiptr>(ballPoints.size() * sizeof(BallInstance));
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ballPoints.data());
+            glEnable(GL_PROGRAM_POINT_SIZE);
+            glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+            Draw(GL_POINTS, static_cast<GLsizei>(ballPoints.size()), 1, false);
+            glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
+            glDisable(GL_PROGRAM_POINT_SIZE);
+        }
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         glEnable(GL_CULL_FACE);
     } else {
@@ -1344,9 +1410,10 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size, bool sceneHeld) {
         glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        d.DrawMeshes(list, view, proj * view, proj[1][1] * 0.5f * static_cast<float>(scene.y));
+        const float pixelScale = proj[1][1] * 0.5f * static_cast<float>(scene.y);
+        d.DrawMeshes(list, view, proj * view, pixelScale);
         d.DrawShadows(list, proj * view);
-        d.DrawBalls(list, view, proj);
+        d.DrawBalls(list, view, proj, pixelScale);
         d.DrawSky(list, proj * view);
         d.kept = false;
         if (keep)

@@ -710,6 +710,38 @@ TEST_F(WorldLookTest, VertexThriftDrawsWhatTheFullDetailDraws) {
         }
         EXPECT_NEAR(Count(thrifty, Reddish), reddish, reddish / 20) << c.name;
     }
+    // Flat impostors in a half-size scene, as a played window draws them: balls a few pixels
+    // across go as points of the quads' size, larger ones stay quads, each covering what it did.
+    renderer->SetBallMode(BallMode::FlatImpostorList);
+    renderer->SetSceneScale(0.5f);
+    RenderList farBalls = base, nearBalls = base;
+    for (int i = 0; i < 600; ++i)
+        farBalls.balls.push_back({{-6.0f + (i % 30) * 0.4f, 0.3f + (i / 30) * 0.3f, 8.0f + (i % 3)},
+                                  0.12f,
+                                  {0.9f, 0.1f, 0.1f, 1}});
+    for (int i = 0; i < 6; ++i)
+        nearBalls.balls.push_back({{-3.0f + i * 1.2f, 1.0f, -4.0f}, 0.5f, {0.9f, 0.1f, 0.1f, 1}});
+    for (const RenderList* frame : {&farBalls, &nearBalls}) {
+        list = *frame;
+        renderer->SetVertexThrift(false);
+        const Image full = Draw();
+        renderer->SetVertexThrift(true);
+        const Image thrifty = Draw();
+        renderer->SetVertexThrift(false);
+        EXPECT_EQ(renderer->Stats().balls, static_cast<int>(frame->balls.size()));
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(thrifty.AtScreen(x, y), full.AtScreen(x, y), 24);
+        const int reddish = Count(full, Reddish);
+        EXPECT_GT(reddish, 300) << frame->balls.size() << " balls";
+        // A point's pixels are those whose centres fall in its square, a triangle's by its own
+        // rule: at a pixel or two across some edge pixels go either way.
+        EXPECT_LE(differ, frame == &nearBalls ? 0 : reddish / 4) << frame->balls.size() << " balls";
+        EXPECT_NEAR(Count(thrifty, Reddish), reddish, reddish / 10) << frame->balls.size() << " balls";
+    }
+    renderer->SetSceneScale(1.0f);
+    renderer->SetBallMode(BallMode::Impostor);
 }
 
 } // namespace
