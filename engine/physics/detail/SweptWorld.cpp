@@ -114,14 +114,6 @@ bool SweepBox(const btVector3& from, const btVector3& to, const btVector3& half,
     return true;
 }
 
-bool SweptWorld::WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const {
-    if (!body.isActive() || body.isStaticOrKinematicObject()) {
-        return false;
-    }
-    PredictPose(body, timeStep, predicted);
-    return WantsCcd(body, predicted, nullptr);
-}
-
 bool SweptWorld::WantsCcd(btRigidBody& body, btTransform& predicted, const btTransform* known) const {
     if (known != nullptr) {
         if (!body.isActive() || body.isStaticOrKinematicObject()) {
@@ -269,11 +261,7 @@ void SweptWorld::SweepShape(const btCollisionShape& shape, const btTransform& po
 const std::vector<const btCollisionObject*>& SweptWorld::Candidates(const btVector3& lo,
                                                                     const btVector3& hi) {
     candidates_.clear();
-    if (seen_ != getBroadphase()) {
-        seen_ = getBroadphase();
-        dbvt_ = dynamic_cast<const btDbvtBroadphase*>(seen_);
-    }
-    if (dbvt_ == nullptr) {
+    if (Tree() == nullptr) {
         struct Collect : btBroadphaseAabbCallback {
             std::vector<const btCollisionObject*>& out;
             explicit Collect(std::vector<const btCollisionObject*>& o) : out(o) {}
@@ -334,15 +322,96 @@ const std::vector<const btCollisionObject*>& SweptWorld::Candidates(const btVect
     return candidates_;
 }
 
-SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, const btVector3& to,
-                                  btScalar radius) {
+namespace {
+
+// The bounds of a sphere of `radius` swept from `from` to `to`.
+void SweptBounds(const btVector3& from, const btVector3& to, btScalar radius, btVector3& lo, btVector3& hi) {
     const btVector3 reach(radius, radius, radius);
-    btVector3 lo = from, hi = from;
+    lo = from;
+    hi = from;
     lo.setMin(to);
     hi.setMax(to);
-    Candidates(lo - reach, hi + reach);
+    lo -= reach;
+    hi += reach;
+}
+
+} // namespace
+
+const btDbvtBroadphase* SweptWorld::Tree() {
+    if (seen_ != getBroadphase()) {
+        seen_ = getBroadphase();
+        dbvt_ = dynamic_cast<const btDbvtBroadphase*>(seen_);
+    }
+    return dbvt_;
+}
+
+const BoxSearch& SweptWorld::CandidatesOf(std::span<const std::pair<btVector3, btVector3>> boxes) {
+    search_.Clear();
+    for (const auto& [lo, hi] : boxes) {
+        search_.Add(lo, hi);
+    }
+    const btDbvtBroadphase* tree = Tree();
+    assert(tree != nullptr);
+    search_.Pack(tree->m_sets);
+    isPacked_ = false;
+    search_.Run();
+    return search_;
+}
+
+void SweptWorld::SearchPending() {
+    // The broadphase does not change between a pass's sweeps, so they can all look in it at once.
+    // Bullet's step makes its first pass before its pair search and its second after, so the
+    // trees have mostly changed since the last pass; the copy is kept only while nothing has.
+    searched_ = false;
+    const btDbvtBroadphase* tree = Tree();
+    if (tree == nullptr) {
+        return;
+    }
+    // Packing reads every node once, a walk some tens: worth it for a few sweeps a leaf.
+    const size_t nodes = 2 * static_cast<size_t>(tree->m_sets[0].m_leaves + tree->m_sets[1].m_leaves);
+    if (4 * pending_.size() < nodes) {
+        return;
+    }
+    const Stamp now{{tree->m_sets[0].m_root, tree->m_sets[1].m_root},
+                    {tree->m_sets[0].m_leaves, tree->m_sets[1].m_leaves},
+                    tree->m_gid,
+                    tree->m_pid,
+                    tree->m_updates_call};
+    if (!isPacked_ || !(now == packed_)) {
+        search_.Pack(tree->m_sets);
+        packed_ = now;
+        isPacked_ = true;
+    }
+    search_.Clear();
+    for (const Pending& p : pending_) {
+        btVector3 lo, hi;
+        SweptBounds(p.from, p.to, p.radius, lo, hi);
+        search_.Add(lo, hi);
+    }
+    search_.Run();
+    searched_ = true;
+}
+
+SweptWorld::Hit SweptWorld::SweepPending(size_t k) {
+    const Pending& p = pending_[k];
+    if (!searched_) {
+        return Sweep(*p.body, p.from, p.to, p.radius);
+    }
+    return SweepAmong(*p.body, p.from, p.to, p.radius, search_.Found(static_cast<uint32_t>(k)));
+}
+
+SweptWorld::Hit SweptWorld::Sweep(btRigidBody& body, const btVector3& from, const btVector3& to,
+                                  btScalar radius) {
+    btVector3 lo, hi;
+    SweptBounds(from, to, radius, lo, hi);
+    return SweepAmong(body, from, to, radius, Candidates(lo, hi));
+}
+
+SweptWorld::Hit SweptWorld::SweepAmong(btRigidBody& body, const btVector3& from, const btVector3& to,
+                                       btScalar radius,
+                                       std::span<const btCollisionObject* const> candidates) {
     Hit best;
-    for (const btCollisionObject* other : candidates_) {
+    for (const btCollisionObject* other : candidates) {
         if (Accepts(body, *other)) {
             SweepShape(*other->getCollisionShape(), other->getWorldTransform(), from, to, radius, *other,
                        best);
@@ -432,28 +501,37 @@ void SweptWorld::predictUnconstraintMotion(btScalar timeStep) {
         } else {
             body.applyDamping(timeStep);
         }
-        PredictPose(body, timeStep, body.getInterpolationWorldTransform());
+        poseSteps_.push_back({&body.getWorldTransform(), &body.getLinearVelocity(),
+                              &body.getAngularVelocity(), &body.getInterpolationWorldTransform()});
     }
+    IntegratePoses(poseSteps_.data(), static_cast<int>(poseSteps_.size()), timeStep);
+    poseSteps_.clear();
 }
 
 void SweptWorld::createPredictiveContacts(btScalar) {
     releasePredictiveContacts();
     btTransform predicted;
+    pending_.clear();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& body = *m_nonStaticRigidBodies[i];
         body.setHitFraction(1);
         // The step's pose Bullet has just predicted for this body (the velocities have not changed
         // since), rather than predicting it again.
-        if (!WantsCcd(body, predicted, &body.getInterpolationWorldTransform())) {
-            continue;
+        if (WantsCcd(body, predicted, &body.getInterpolationWorldTransform())) {
+            pending_.push_back({&body, i, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
+                                body.getCcdSweptSphereRadius()});
         }
-        const btVector3 from = body.getWorldTransform().getOrigin();
-        const Hit hit = Sweep(body, from, predicted.getOrigin(), body.getCcdSweptSphereRadius());
+    }
+    SearchPending();
+    for (size_t k = 0; k < pending_.size(); ++k) {
+        const Hit hit = SweepPending(k);
         if (hit.object == nullptr) {
             continue;
         }
+        btRigidBody& body = *pending_[k].body;
+        const btVector3& from = pending_[k].from;
         // A contact ahead of time, as Bullet makes it: the solver then stops the body at the surface.
-        const btVector3 travel = (predicted.getOrigin() - from) * hit.fraction;
+        const btVector3 travel = (pending_[k].to - from) * hit.fraction;
         const btScalar distance = travel.dot(-hit.normal);
         btPersistentManifold* manifold = m_dispatcher1->getNewManifold(&body, hit.object);
         m_predictiveManifolds.push_back(manifold);
@@ -469,16 +547,40 @@ void SweptWorld::createPredictiveContacts(btScalar) {
 }
 
 void SweptWorld::integrateTransforms(btScalar timeStep) {
-    btTransform predicted;
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    // Every body's pose at the end of the step first, four at a time, and with them the sweeps to
+    // make; then, body by body, the sweeps against the world as the bodies before have left it, as
+    // Bullet does.
+    const int count = m_nonStaticRigidBodies.size();
+    poses_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (body.isActive() && !body.isStaticOrKinematicObject()) {
+            poseSteps_.push_back({&body.getWorldTransform(), &body.getLinearVelocity(),
+                                  &body.getAngularVelocity(), &poses_[static_cast<size_t>(i)]});
+        }
+    }
+    IntegratePoses(poseSteps_.data(), static_cast<int>(poseSteps_.size()), timeStep);
+    poseSteps_.clear();
+    pending_.clear();
+    for (int i = 0; i < count; ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        btTransform& pose = poses_[static_cast<size_t>(i)];
+        if (WantsCcd(body, pose, &pose)) {
+            pending_.push_back({&body, i, body.getWorldTransform().getOrigin(), pose.getOrigin(),
+                                body.getCcdSweptSphereRadius()});
+        }
+    }
+    SearchPending();
+    size_t next = 0;
+    for (int i = 0; i < count; ++i) {
         btRigidBody& body = *m_nonStaticRigidBodies[i];
         body.setHitFraction(1);
         if (!body.isActive() || body.isStaticOrKinematicObject()) {
             continue;
         }
-        if (WantsCcd(body, timeStep, predicted)) { // `predicted` is the whole step's pose either way
-            const Hit hit = Sweep(body, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
-                                  body.getCcdSweptSphereRadius());
+        btTransform& predicted = poses_[static_cast<size_t>(i)]; // the whole step's pose either way
+        if (next < pending_.size() && pending_[next].index == i) {
+            const Hit hit = SweepPending(next++);
             if (hit.object != nullptr) {
                 // Only as far as the first contact this step.
                 PredictPose(body, timeStep * hit.fraction, predicted);

@@ -10,9 +10,13 @@
 // that, under the same rules as Bullet (filters, the body itself, contact response, motion away
 // from the surface or within the allowed penetration ignored), and falls back on Bullet's own
 // query for any other shape.
+#include "engine/physics/detail/BoxSearch.h"
+#include "engine/physics/detail/PoseIntegration.h"
+
 #include <LinearMath/btTransformUtil.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <span>
 #include <vector>
 
 namespace engine::detail {
@@ -32,6 +36,10 @@ public:
     /// The objects whose broadphase bounds meet [lo, hi], in the order the broadphase's own
     /// aabbTest gives them (of two equal hits the first is kept); public for tests.
     const std::vector<const btCollisionObject*>& Candidates(const btVector3& lo, const btVector3& hi);
+    /// Candidates for many boxes at once, with Bullet's tree as the broadphase: what
+    /// Candidates(boxes[i]) gives is Found(i) of the search, the same objects in the same order
+    /// (public for tests).
+    const BoxSearch& CandidatesOf(std::span<const std::pair<btVector3, btVector3>> boxes);
 
     /// Bullet's updateAabbs, with the bounds of a ball worked out inline (the same values).
     void updateAabbs() override;
@@ -58,16 +66,45 @@ protected:
     void integrateTransforms(btScalar timeStep) override;
 
 private:
-    bool WantsCcd(btRigidBody& body, btScalar timeStep, btTransform& predicted) const;
-    /// The same with the step's pose already predicted (`known`, copied to `predicted`); null:
-    /// `predicted` holds it already.
+    /// Whether Bullet's rules sweep the body's motion this step, its step's pose already predicted
+    /// (`known`, copied to `predicted`; null: `predicted` holds it already).
     bool WantsCcd(btRigidBody& body, btTransform& predicted, const btTransform* known) const;
     bool Accepts(const btRigidBody& body, const btCollisionObject& other);
+    // A sweep a step wants, made once every sweep of the pass is known.
+    struct Pending {
+        btRigidBody* body;
+        int index; // in m_nonStaticRigidBodies
+        btVector3 from, to;
+        btScalar radius;
+    };
+    // The candidates of all of pending_ at once, when the broadphase is Bullet's tree and there are
+    // enough sweeps to pay for packing it.
+    void SearchPending();
+    Hit SweepPending(size_t k);
+    Hit SweepAmong(btRigidBody& body, const btVector3& from, const btVector3& to, btScalar radius,
+                   std::span<const btCollisionObject* const> candidates);
+    const btDbvtBroadphase* Tree();
     void SweepShape(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
                     const btVector3& to, btScalar radius, const btCollisionObject& object, Hit& best) const;
 
     std::vector<const btCollisionObject*> candidates_;
+    std::vector<PoseStep> poseSteps_;
     std::vector<const btDbvtNode*> stack_;
+    std::vector<Pending> pending_;
+    std::vector<btTransform> poses_; // each moving body's pose at the end of the step
+    BoxSearch search_;
+    bool searched_ = false; // search_ holds pending_'s candidates
+    // What tells of a change to the broadphase's trees through its own calls: a proxy made, gone,
+    // moved or moved between the trees, or a pass of its pair search.
+    struct Stamp {
+        const btDbvtNode* roots[2] = {nullptr, nullptr};
+        int leaves[2] = {0, 0};
+        int gid = 0, pid = 0;
+        unsigned updates = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp packed_;
+    bool isPacked_ = false;                  // search_ holds the trees as packed_ saw them
     const btDbvtBroadphase* dbvt_ = nullptr; // the broadphase when it is Bullet's tree
     bool plainDamping_ = false;
     // A damping's factor over a step, btPow(1 - damping, step), kept for the next body with the same.

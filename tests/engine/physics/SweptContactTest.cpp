@@ -222,5 +222,82 @@ TEST(SweptContactTest, CandidatesAreTheBroadphasesOwnInItsOrder) {
     }
 }
 
+// A step's sweeps look in the broadphase all together: each box must get what its own walk gets,
+// the same objects in the same order (the first of two equal hits wins), among bodies that lie on
+// top of each other (equal bounds, equal hits) in both of the broadphase's trees.
+TEST(SweptContactTest, BoxesLookedUpTogetherFindWhatEachWalkFinds) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    detail::SweptWorld world(&dispatcher, &broadphase, &solver, &config);
+    btSphereShape ball(0.05f);
+    btBoxShape box(btVector3(0.3f, 0.1f, 0.2f));
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < 600; ++i) {
+        const int place = i / 2; // two bodies at every place
+        const bool resting = place % 3 == 0;
+        btVector3 inertia(0, 0, 0);
+        btCollisionShape* shape = place % 7 == 0 ? static_cast<btCollisionShape*>(&box) : &ball;
+        if (!resting) {
+            shape->calculateLocalInertia(1, inertia);
+        }
+        btRigidBody::btRigidBodyConstructionInfo info(resting ? 0.0f : 1.0f, nullptr, shape, inertia);
+        info.m_startWorldTransform.setOrigin(
+            btVector3(0.13f * float(place % 17), 0.11f * float((place / 17) % 5), 0.17f * float(place / 85)));
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        world.addRigidBody(bodies.back().get());
+        if (resting) {
+            bodies.back()->forceActivationState(ISLAND_SLEEPING);
+        }
+    }
+    world.setForceUpdateAllAabbs(false);
+    for (int i = 0; i < 5; ++i) {
+        world.stepSimulation(1.0f / 50, 0, 1.0f / 50);
+    }
+    ASSERT_NE(broadphase.m_sets[0].m_root, nullptr);
+    ASSERT_NE(broadphase.m_sets[1].m_root, nullptr);
+
+    const btScalar nan = std::nanf("");
+    std::vector<std::pair<btVector3, btVector3>> boxes = {
+        {{-10, -10, -10}, {10, 10, 10}},       // everything
+        {{5, 5, 5}, {6, 6, 6}},                // nothing
+        {{0, 0, 0}, {0, 0, 0}},                // a point
+        {{1, 0.2f, 0.3f}, {0.5f, 0.1f, 0.1f}}, // turned inside out
+        {{0, nan, 0}, {1, 1, 1}},              // not a number: meets nothing
+        {{-1, -1, -1}, {1, 1, nan}},
+    };
+    // About every body: its own bounds, boxes that only touch them at a corner and at a face, and
+    // a sweep's box a little way along.
+    for (size_t i = 0; i < bodies.size(); i += 3) {
+        const btBroadphaseProxy* proxy = bodies[i]->getBroadphaseHandle();
+        const btVector3 &lo = proxy->m_aabbMin, &hi = proxy->m_aabbMax;
+        boxes.push_back({lo, hi});
+        boxes.push_back({hi, hi + btVector3(0.01f, 0.02f, 0.01f)});
+        boxes.push_back({lo - btVector3(0, 0.02f, 0), btVector3(hi.x(), lo.y(), hi.z())});
+        const btVector3 step(0.03f * float(i % 5) - 0.06f, -0.09f, 0.02f);
+        boxes.push_back({lo + step, hi + step * 2});
+    }
+    const detail::BoxSearch& together = world.CandidatesOf(boxes);
+    ASSERT_EQ(together.Size(), boxes.size());
+    size_t found = 0, shared = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto walked = world.Candidates(boxes[i].first, boxes[i].second);
+        const auto got = together.Found(static_cast<uint32_t>(i));
+        EXPECT_EQ(std::vector<const btCollisionObject*>(got.begin(), got.end()), walked);
+        found += walked.size();
+        for (size_t k = 1; k < walked.size(); ++k) {
+            shared +=
+                walked[k - 1]->getWorldTransform().getOrigin() == walked[k]->getWorldTransform().getOrigin();
+        }
+    }
+    EXPECT_GT(found, 4 * boxes.size()); // the boxes meet plenty
+    EXPECT_GT(shared, 0u);              // and bodies with equal bounds among them
+    for (auto& b : bodies) {
+        world.removeRigidBody(b.get());
+    }
+}
+
 } // namespace
 } // namespace engine
