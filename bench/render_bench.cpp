@@ -219,6 +219,7 @@ void BM_PlayedWindowFrame(benchmark::State& state) {
         return;
     }
     const bool flat = state.range(1) != 0;
+    const bool thrift = state.range(2) != 0;
     engine::RenderList list = PlayFrame(static_cast<int>(state.range(0)));
     if (list.meshes.empty()) {
         state.SkipWithError("the game did not boot");
@@ -226,6 +227,7 @@ void BM_PlayedWindowFrame(benchmark::State& state) {
     }
     gl->renderer->SetBallMode(flat ? engine::BallMode::FlatImpostorList : engine::BallMode::ImpostorList);
     gl->renderer->SetSceneScale(0.5f);
+    gl->renderer->SetVertexThrift(thrift);
     const glm::ivec2 size = gl->window->DrawableSize();
     for (int i = 0; i < 10; ++i) {
         gl->renderer->Render(list, size);
@@ -239,15 +241,18 @@ void BM_PlayedWindowFrame(benchmark::State& state) {
         gl->window->SwapBuffers();
     }
     gl->renderer->SetSceneScale(1.0f);
+    gl->renderer->SetVertexThrift(false);
     state.counters["balls"] = gl->renderer->Stats().balls;
-    state.SetLabel(flat ? "half-size scene, flat impostors nearest first"
-                        : "half-size scene, impostors as a list");
+    state.SetLabel(std::string(flat ? "half-size scene, flat impostors nearest first"
+                                    : "half-size scene, impostors as a list") +
+                   (thrift ? ", vertex thrift" : ""));
 }
 
 BENCHMARK(BM_PlayedWindowFrame)
-    ->ArgNames({"balls", "flat"})
-    ->Args({18000, 0})
-    ->Args({18000, 1})
+    ->ArgNames({"balls", "flat", "thrift"})
+    ->Args({18000, 0, 0})
+    ->Args({18000, 1, 0})
+    ->Args({18000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -194,6 +194,7 @@ std::unique_ptr<WindowLoop> WindowLoop::Create(World& world, RunOptions& options
         loop->pipelineWanted_ = true;
         loop->renderer_->SetSceneScale(kSoftwareSceneScale);
         loop->renderer_->SetBallMode(BallMode::FlatImpostorList);
+        loop->renderer_->SetVertexThrift(true);
         Log::Info(fmt::format("software renderer: the scene is drawn at {:.0f}% of the window's resolution",
                               loop->renderer_->GetSceneScale() * 100.0f));
     }

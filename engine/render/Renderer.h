@@ -79,6 +79,12 @@ public:
     /// Whether the context draws on the CPU (Mesa's llvmpipe or softpipe), where every pixel of
     /// the full-screen sky, fog and ground costs CPU time.
     bool SoftwareRasterizer() const;
+    /// Fewer vertices for a CPU rasterizer, whose vertex stage runs on the thread that draws: spheres
+    /// a few pixels across drawn with a coarser sphere (their silhouette and shading barely
+    /// differ at that size) and the blob shadows as one plain list of quads instead of instanced.
+    /// Off by default.
+    void SetVertexThrift(bool on);
+    bool GetVertexThrift() const;
     /// Draws the 3D scene at `scale` (clamped to 0.25..1) of the framebuffer's width and height
     /// and stretches it over the framebuffer; the UI is drawn over it at full resolution. 1 (the
     /// default): the scene at full resolution.

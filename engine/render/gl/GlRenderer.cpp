@@ -10,6 +10,7 @@
 
 #include "engine/render/BlobShadows.h"
 #include "engine/render/CameraMath.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RedrawGate.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/GlApi.h"
@@ -100,9 +101,18 @@ struct GpuTexture {
 };
 
 // Per-instance layouts, in floats.
-constexpr int kMeshInstanceFloats = 25;   // model (16), colour (4), face tint (4), mark (1)
-constexpr int kBallInstanceFloats = 8;    // centre + radius (4), colour (4)
-constexpr int kBallListVertexFloats = 10; // corner (2), centre + radius (4), colour (4)
+constexpr int kMeshInstanceFloats = 25;    // model (16), colour (4), face tint (4), mark (1)
+constexpr int kBallInstanceFloats = 8;     // centre + radius (4), colour (4)
+constexpr int kBallListVertexFloats = 10;  // corner (2), centre + radius (4), colour (4)
+constexpr int kShadowListVertexFloats = 6; // corner (2), ground x, z, radius, strength (4)
+// Vertex thrift's stand-in for the built-in sphere (24 x 16, 720 triangles): 12 x 8, 168
+// triangles, for spheres under kCoarseSphereRadius scene pixels, where its outline is within half
+// a pixel of the round one.
+constexpr int kCoarseSphereSegments = 12;
+constexpr int kCoarseSphereRings = 8;
+constexpr float kCoarseSphereRadius = 14.0f;
+// Vertex thrift's balls drawn as points: those under this radius in scene pixels.
+constexpr float kPointBallRadius = 3.0f;
 // The impostor quad's corners, in the order the instanced strip takes them.
 constexpr float kQuadCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr int kUiVertexFloats = 8; // position (2), uv (2), colour (4)
@@ -196,7 +206,20 @@ struct Renderer::Impl {
     GpuMesh ballMesh; // its VAO also carries the ball instance attributes
     // BallMode::ImpostorList: every ball's four corners with its centre, radius and colour.
     GLuint ballListVao = 0, ballListVbo = 0, ballListIbo = 0;
-    std::size_t ballListCapacity = 0; // balls the index buffer holds
+    std::size_t ballListCapacity = 0; // quads the index buffer holds (shadow lists share it)
+    /// The quad index buffer bound to the vertex array bound, holding at least `quads` quads.
+    void QuadIndices(std::size_t quads);
+    // Vertex thrift: blob shadows as a list (corner, blob) over the quad indices, and the built-in
+    // sphere's coarse stand-in for small ones.
+    bool vertexThrift = false;
+    GLuint shadowListVao = 0, shadowListVbo = 0;
+    std::vector<float> shadowListData;
+    std::shared_ptr<const Mesh> coarseSphere;
+    // ... and the balls a few pixels across as points.
+    Program ballPointProgram;
+    GLuint ballPointVao = 0, ballPointVbo = 0;
+    std::vector<BallInstance> ballPoints;
+    float pointSizeMax = 0.0f;
     std::vector<float> ballListData;
     // FlatImpostorList: the balls' depths along the view and their order, nearest first.
     std::vector<float> ballDepths;
@@ -226,9 +249,12 @@ struct Renderer::Impl {
     /// A vertex array whose attribute 0 is the 2D corners of `corners` (instance layouts added after).
     GLuint QuadVao(GLuint corners);
     void DrawSky(const RenderList& list, const glm::mat4& viewProj);
-    void DrawMeshes(const RenderList& list, const glm::mat4& viewProj);
+    /// `pixelScale`: the scene's pixels for a unit of view-space height at unit depth (for
+    /// the coarse spheres of vertex thrift).
+    void DrawMeshes(const RenderList& list, const glm::mat4& view, const glm::mat4& viewProj,
+                    float pixelScale);
     void DrawShadows(const RenderList& list, const glm::mat4& viewProj);
-    void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
+    void DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj, float pixelScale);
     /// ballOrder: the indices of `balls`, nearest point nearest the eye first.
     void OrderNearestFirst(const std::vector<BallInstance>& balls, const glm::mat4& view);
     void DrawParticles(const RenderList& list, const glm::mat4& view, const glm::mat4& proj);
@@ -301,6 +327,39 @@ bool Renderer::Impl::Init() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
     glBindVertexArray(0);
 
+    glGenVertexArrays(1, &shadowListVao);
+    glBindVertexArray(shadowListVao);
+    glGenBuffers(1, &shadowListVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowListVbo);
+    constexpr GLsizei shadowStride = kShadowListVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, shadowStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, shadowStride,
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
+    glBindVertexArray(0);
+    coarseSphere = Mesh::MakeSphere(kCoarseSphereSegments, kCoarseSphereRings);
+    // Without it (or without points large enough) every ball is a quad.
+    const bool pointsBuilt = ballPointProgram.Build(
+        gl::kBallPointVs, "#define FLAT_DEPTH\n#define POINT_SPRITE\n" + LitFragment(gl::kImpostorFs),
+        "ball point");
+    glGenVertexArrays(1, &ballPointVao);
+    glBindVertexArray(ballPointVao);
+    glGenBuffers(1, &ballPointVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, ballPointVbo);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(BallInstance), nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(BallInstance),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+    {
+        GLfloat range[2] = {0.0f, 0.0f};
+        glGetFloatv(GL_POINT_SIZE_RANGE, range);
+        pointSizeMax = pointsBuilt ? range[1] : 0.0f;
+    }
+
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
     glGenBuffers(1, &uiVbo);
@@ -340,6 +399,11 @@ void Renderer::Impl::Release() {
     glDeleteVertexArrays(1, &ballListVao);
     glDeleteBuffers(1, &ballListVbo);
     glDeleteBuffers(1, &ballListIbo);
+    glDeleteVertexArrays(1, &shadowListVao);
+    glDeleteVertexArrays(1, &ballPointVao);
+    glDeleteBuffers(1, &ballPointVbo);
+    ballPointProgram.Release();
+    glDeleteBuffers(1, &shadowListVbo);
     for (auto& [id, t] : textures)
         glDeleteTextures(1, &t.second.id);
     for (auto& [id, t] : fontAtlases)
@@ -583,13 +647,27 @@ void Renderer::Impl::DrawSky(const RenderList& list, const glm::mat4& viewProj) 
     glDepthFunc(GL_LESS);
 }
 
-void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewProj) {
+namespace {
+/// Whether a built-in sphere drawn with `model` is under kCoarseSphereRadius pixels in radius.
+bool IsSmallSphere(const glm::mat4& model, const glm::mat4& view, float pixelScale) {
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    const float radius = 0.5f * scale; // the built-in sphere is of unit diameter
+    // Its nearest point's depth (view space looks down +z): a sphere reaching the eye is never small.
+    const float depth = (view * model[3]).z - radius;
+    return depth > 0.0f && radius * pixelScale < kCoarseSphereRadius * depth;
+}
+} // namespace
+
+void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& view, const glm::mat4& viewProj,
+                                float pixelScale) {
     struct Item {
         std::uint64_t mesh, base, face;
         std::size_t index;
     };
     std::vector<Item> items;
     items.reserve(list.meshes.size());
+    const Mesh* sphere = vertexThrift ? Mesh::BuiltIn(MeshKind::Sphere).get() : nullptr;
     for (std::size_t i = 0; i < list.meshes.size(); ++i) {
         const auto& m = list.meshes[i];
         if (!m.mesh || !m.mesh->Valid())
@@ -597,7 +675,10 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
         const std::uint64_t base = m.material.baseMap ? m.material.baseMap->Id() : 0;
         // A face slot without a texture draws like no face slot: the plain colour.
         const std::uint64_t face = (m.face && m.face->baseMap) ? m.face->baseMap->Id() : 0;
-        items.push_back({m.mesh->Id(), base, face, i});
+        std::uint64_t mesh = m.mesh->Id();
+        if (m.mesh.get() == sphere && IsSmallSphere(m.model, view, pixelScale))
+            mesh = coarseSphere->Id();
+        items.push_back({mesh, base, face, i});
     }
     if (items.empty())
         return;
@@ -655,7 +736,7 @@ void Renderer::Impl::DrawMeshes(const RenderList& list, const glm::mat4& viewPro
     for (const Group& group : groups) {
         const std::size_t start = group.start, end = group.end;
         const auto& first = list.meshes[items[start].index];
-        GpuMesh& gpu = MeshFor(first.mesh);
+        GpuMesh& gpu = MeshFor(items[start].mesh == coarseSphere->Id() ? coarseSphere : first.mesh);
         glBindVertexArray(gpu.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         constexpr GLsizei stride = kMeshInstanceFloats * sizeof(float);
@@ -717,7 +798,22 @@ void Renderer::Impl::OrderNearestFirst(const std::vector<BallInstance>& balls, c
         ballOrder[depthBuckets[static_cast<std::size_t>(ballDepths[i])]++] = static_cast<std::uint32_t>(i);
 }
 
-void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj) {
+void Renderer::Impl::QuadIndices(std::size_t quads) {
+    // Bound again even when it holds enough: the vertex array bound keeps it as its own.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
+    if (ballListCapacity >= quads)
+        return;
+    ballListCapacity = std::max(quads, ballListCapacity * 2);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(ballListCapacity * 6);
+    for (std::uint32_t i = 0; i < ballListCapacity; ++i)
+        indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 1, 4 * i + 3});
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+}
+
+void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, const glm::mat4& proj,
+                               float pixelScale) {
     const std::size_t n = list.balls.size();
     stats.balls = static_cast<int>(n);
     if (n == 0)
@@ -728,12 +824,30 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
     const bool list4 = flat || settings.ballMode == BallMode::ImpostorList;
     if (flat)
         OrderNearestFirst(list.balls, view);
+    // Vertex thrift: balls under kPointBallRadius pixels go as points, the rest as quads.
+    std::size_t quads = n;
+    // Not multisampled: there the shader's alpha becomes the samples covered, a quad's business.
+    const bool points = flat && vertexThrift && !multisampled && pointSizeMax >= 2.0f * kPointBallRadius;
+    if (points) {
+        const glm::vec4 row(view[0][2], view[1][2], view[2][2], view[3][2]);
+        ballPoints.clear();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const BallInstance& b = list.balls[ballOrder[i]];
+            const float z = row.x * b.center.x + row.y * b.center.y + row.z * b.center.z + row.w - b.radius;
+            if (z > 0.0f && b.radius * pixelScale < kPointBallRadius * z)
+                ballPoints.push_back(b);
+            else
+                ballOrder[kept++] = ballOrder[i];
+        }
+        quads = kept;
+    }
     if (list4) {
         // Four corners a ball, each with the ball's data; two triangles a ball by index, as the
         // strip of the instanced quad makes them.
-        ballListData.resize(n * 4 * kBallListVertexFloats);
+        ballListData.resize(quads * 4 * kBallListVertexFloats);
         float* out = ballListData.data();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < quads; ++i) {
             const BallInstance& b = list.balls[flat ? ballOrder[i] : i];
             for (const auto& corner : kQuadCorners) {
                 out[0] = corner[0];
@@ -743,16 +857,7 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
             }
         }
         glBindVertexArray(ballListVao);
-        if (ballListCapacity < n) {
-            ballListCapacity = std::max(n, ballListCapacity * 2);
-            std::vector<std::uint32_t> indices;
-            indices.reserve(ballListCapacity * 6);
-            for (std::uint32_t i = 0; i < ballListCapacity; ++i)
-                indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 1, 4 * i + 3});
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                         GL_STATIC_DRAW);
-        }
+        QuadIndices(quads);
         glBindBuffer(GL_ARRAY_BUFFER, ballListVbo);
         const auto bytes = static_cast<GLsizeiptr>(ballListData.size() * sizeof(float));
         glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
@@ -782,10 +887,28 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
         glDisable(GL_CULL_FACE);
         if (multisampled)
             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        if (list4)
-            Draw(GL_TRIANGLES, static_cast<GLsizei>(n * 6), 1, true);
-        else
+        if (list4 && quads > 0)
+            Draw(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), 1, true);
+        else if (!list4)
             Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(n), false);
+        if (points && !ballPoints.empty()) {
+            // After the quads: the nearer, larger balls hide the points behind them.
+            glUseProgram(ballPointProgram.id);
+            glUniformMatrix4fv(ballPointProgram.U("uView"), 1, GL_FALSE, glm::value_ptr(view));
+            glUniformMatrix4fv(ballPointProgram.U("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+            glUniform1f(ballPointProgram.U("uPixelScale"), pixelScale);
+            SetLight(ballPointProgram, list, glm::mat3(view), list.environment.ballSpecular);
+            glBindVertexArray(ballPointVao);
+            glBindBuffer(GL_ARRAY_BUFFER, ballPointVbo);
+            const auto bytes = static_cast<GLsizeiptr>(ballPoints.size() * sizeof(BallInstance));
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ballPoints.data());
+            glEnable(GL_PROGRAM_POINT_SIZE);
+            glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+            Draw(GL_POINTS, static_cast<GLsizei>(ballPoints.size()), 1, false);
+            glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
+            glDisable(GL_PROGRAM_POINT_SIZE);
+        }
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         glEnable(GL_CULL_FACE);
     } else {
@@ -810,16 +933,37 @@ void Renderer::Impl::DrawShadows(const RenderList& list, const glm::mat4& viewPr
     if (blobs.empty())
         return;
     static_assert(sizeof(BlobShadow) == 4 * sizeof(float), "blobs upload as they are");
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const auto bytes = static_cast<GLsizeiptr>(blobs.size() * sizeof(BlobShadow));
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, blobs.data());
+    if (vertexThrift) {
+        // Four corners a blob, each with the blob: the instanced quad's vertices, without the
+        // vertex stage's cost for each instance.
+        shadowListData.resize(blobs.size() * 4 * kShadowListVertexFloats);
+        float* out = shadowListData.data();
+        for (const BlobShadow& b : blobs) {
+            for (const auto& corner : kQuadCorners) {
+                out[0] = corner[0];
+                out[1] = corner[1];
+                std::memcpy(out + 2, &b, sizeof b);
+                out += kShadowListVertexFloats;
+            }
+        }
+        glBindVertexArray(shadowListVao);
+        QuadIndices(blobs.size());
+        glBindBuffer(GL_ARRAY_BUFFER, shadowListVbo);
+        const auto bytes = static_cast<GLsizeiptr>(shadowListData.size() * sizeof(float));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, shadowListData.data());
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const auto bytes = static_cast<GLsizeiptr>(blobs.size() * sizeof(BlobShadow));
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, blobs.data());
+        glBindVertexArray(shadowVao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        InstanceAttrib(1, 4, sizeof(BlobShadow), 0);
+    }
     glUseProgram(shadowProgram.id);
     glUniformMatrix4fv(shadowProgram.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     SetLight(shadowProgram, list, glm::mat3(1.0f), 0.0f);
-    glBindVertexArray(shadowVao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    InstanceAttrib(1, 4, sizeof(BlobShadow), 0);
     // On the ground, over it in depth, darkening what is there; they write no depth.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -827,7 +971,10 @@ void Renderer::Impl::DrawShadows(const RenderList& list, const glm::mat4& viewPr
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -8.0f);
-    Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(blobs.size()), false);
+    if (vertexThrift)
+        Draw(GL_TRIANGLES, static_cast<GLsizei>(blobs.size() * 6), 1, true);
+    else
+        Draw(GL_TRIANGLE_STRIP, 4, static_cast<GLsizei>(blobs.size()), false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1263,9 +1410,10 @@ void Renderer::Render(const RenderList& list, glm::ivec2 size, bool sceneHeld) {
         glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        d.DrawMeshes(list, proj * view);
+        const float pixelScale = proj[1][1] * 0.5f * static_cast<float>(scene.y);
+        d.DrawMeshes(list, view, proj * view, pixelScale);
         d.DrawShadows(list, proj * view);
-        d.DrawBalls(list, view, proj);
+        d.DrawBalls(list, view, proj, pixelScale);
         d.DrawSky(list, proj * view);
         d.kept = false;
         if (keep)
@@ -1377,6 +1525,13 @@ void Renderer::SetSceneScale(float scale) {
 
 float Renderer::GetSceneScale() const {
     return impl_->sceneScale;
+}
+
+void Renderer::SetVertexThrift(bool on) {
+    impl_->vertexThrift = on;
+}
+bool Renderer::GetVertexThrift() const {
+    return impl_->vertexThrift;
 }
 
 void Renderer::SetBallMode(BallMode mode) {

@@ -308,6 +308,48 @@ void main() {
 }
 )";
 
+// A ball a few pixels across as one point at the depth of its nearest point (for a CPU
+// rasterizer, where a point costs a quarter of the quad's vertices and half its triangles): the
+// impostor quad's square on the screen.
+inline constexpr const char* kBallPointVs = R"(#version 330 core
+layout(location = 1) in vec4 iSphere; // world centre, radius
+layout(location = 2) in vec4 iColor;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform float uPixelScale; // pixels for a unit at unit depth
+flat out vec4 vSphere;
+flat out vec4 vColor;
+flat out vec3 vU;
+flat out vec3 vV;
+void main() {
+    vec3 c = (uView * vec4(iSphere.xyz, 1.0)).xyz;
+    float r = iSphere.w;
+    float d = length(c);
+    vSphere = vec4(c, r);
+    vColor = iColor;
+    vU = vec3(0.0);
+    vV = vec3(0.0);
+    gl_PointSize = 1.0;
+    if (d <= r * 1.0001 || r <= 0.0 || c.z <= r) {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        return;
+    }
+    vec3 w = c / d;
+    vec3 up = abs(w.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+    vec3 u = normalize(cross(up, w));
+    vec3 v = cross(w, u);
+    float s = r * d / sqrt(d * d - r * r);
+    // The quad's square: no wider, or the half pixel round the silhouette that the shader's
+    // coverage lets through would fatten every ball.
+    gl_PointSize = 2.0 * s * uPixelScale / c.z;
+    vU = u * s;
+    vV = v * s;
+    gl_Position = uProj * vec4(c, 1.0);
+    vec4 nearest = uProj * vec4(0.0, 0.0, c.z - r, 1.0);
+    gl_Position.z = clamp(nearest.z / nearest.w, -0.999999, 1.0) * gl_Position.w;
+}
+)";
+
 inline constexpr const char* kImpostorFs = R"(
 // The colour aid's shape on a ball, from its colour's alpha (1: none): drawn flat on the ball's
 // face as seen, so it reads the same from every side; q runs over the silhouette's unit disc.
@@ -322,13 +364,24 @@ vec3 BallMark(vec4 color, vec3 offset, vec3 centre, float r) {
     vec2 q = vec2(dot(offset, u), dot(offset, v)) / r;
     return Marked(color.rgb, shape, q, length(vec2(dFdx(q.x), dFdy(q.x))));
 }
+#ifdef POINT_SPRITE
+// A point of its own size (kBallPointVs): the quad's point across the square, from its corner.
+flat in vec3 vU;
+flat in vec3 vV;
+#else
 in vec3 vViewPos;
+#endif
 flat in vec4 vSphere;
 flat in vec4 vColor;
 uniform mat4 uProj;
 out vec4 oColor;
 void main() {
+#ifdef POINT_SPRITE
+    vec2 corner = gl_PointCoord * 2.0 - 1.0;
+    vec3 rd = normalize(vSphere.xyz + corner.x * vU + corner.y * vV);
+#else
     vec3 rd = normalize(vViewPos);
+#endif
     vec3 c = vSphere.xyz;
     float r = vSphere.w;
     float b = dot(rd, c);

@@ -652,5 +652,97 @@ TEST_F(WorldLookTest, TheFourBallColoursStayApartUnderTheLightAndFromGroundAndSk
     }
 }
 
+// Vertex thrift (a played window on a CPU rasterizer) draws the blob shadows from a plain list
+// and far spheres with a coarser mesh: the shadows land exactly where the instanced ones do, a
+// crowd of them larger than any ball list drawn before included; a far sphere differs from the
+// round one by a few edge pixels at most; a near sphere keeps its full detail.
+TEST_F(WorldLookTest, VertexThriftDrawsWhatTheFullDetailDraws) {
+    const auto sphere = [](glm::vec3 at, float diameter, glm::vec4 color) {
+        MeshInstance m;
+        m.mesh = Mesh::BuiltIn(MeshKind::Sphere);
+        m.model = glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(diameter));
+        m.material.color = color;
+        return m;
+    };
+    const RenderList base = list;
+    RenderList resting = base, crowd = base, spheres = base, nearSphere = base;
+    for (int i = 0; i < 8; ++i)
+        resting.balls.push_back({{-3.0f + i * 0.8f, 0.3f, -5.0f + (i % 3)}, 0.3f, {0.9f, 0.1f, 0.1f, 1}});
+    for (int i = 0; i < 5000; ++i)
+        crowd.shadows.push_back({{(i % 100) * 0.1f - 5, -6.0f + (i / 100) * 0.2f}, 0.15f, 0.4f});
+    for (int i = 0; i < 30; ++i)
+        spheres.meshes.push_back(
+            sphere({-12.0f + (i % 10) * 2.6f, 1.0f + (i / 10) * 1.5f, 30.0f + (i % 4) * 6.0f}, 0.6f,
+                   {0.9f, 0.1f, 0.1f, 1}));
+    nearSphere.meshes.push_back(sphere({0.5f, 1.0f, -6.0f}, 3.0f, {0.9f, 0.1f, 0.1f, 1}));
+    struct Case {
+        const char* name;
+        const RenderList* frame;
+        int tolerance;    // per channel
+        int differAtMost; // pixels
+        bool coarse;      // drawn with the coarse sphere: a few edge pixels differ
+    };
+    const Case cases[] = {
+        {"resting balls' shadows", &resting, 2, 0},  {"a crowd of shadows", &crowd, 2, 0},
+        {"the resting balls again", &resting, 2, 0}, {"far spheres", &spheres, 12, 30},
+        {"a near sphere", &nearSphere, 2, 0},
+    };
+    for (const Case& c : cases) {
+        list = *c.frame;
+        renderer->SetVertexThrift(false);
+        const Image full = Draw();
+        renderer->SetVertexThrift(true);
+        const Image thrifty = Draw();
+        renderer->SetVertexThrift(false);
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(thrifty.AtScreen(x, y), full.AtScreen(x, y), c.tolerance);
+        EXPECT_LE(differ, c.differAtMost) << c.name;
+        if (c.coarse) {
+            EXPECT_GT(differ, 0) << c.name;
+        }
+        const int reddish = Count(full, Reddish);
+        if (c.frame == &crowd) {
+            EXPECT_EQ(renderer->Stats().shadows, 5000);
+        } else {
+            EXPECT_GT(reddish, 60) << c.name << ": the spheres or balls show";
+        }
+        EXPECT_NEAR(Count(thrifty, Reddish), reddish, reddish / 20) << c.name;
+    }
+    // Flat impostors in a half-size scene, as a played window draws them: balls a few pixels
+    // across go as points of the quads' size, larger ones stay quads, each covering what it did.
+    renderer->SetBallMode(BallMode::FlatImpostorList);
+    renderer->SetSceneScale(0.5f);
+    RenderList farBalls = base, nearBalls = base;
+    for (int i = 0; i < 600; ++i)
+        farBalls.balls.push_back({{-6.0f + (i % 30) * 0.4f, 0.3f + (i / 30) * 0.3f, 8.0f + (i % 3)},
+                                  0.12f,
+                                  {0.9f, 0.1f, 0.1f, 1}});
+    for (int i = 0; i < 6; ++i)
+        nearBalls.balls.push_back({{-3.0f + i * 1.2f, 1.0f, -4.0f}, 0.5f, {0.9f, 0.1f, 0.1f, 1}});
+    for (const RenderList* frame : {&farBalls, &nearBalls}) {
+        list = *frame;
+        renderer->SetVertexThrift(false);
+        const Image full = Draw();
+        renderer->SetVertexThrift(true);
+        const Image thrifty = Draw();
+        renderer->SetVertexThrift(false);
+        EXPECT_EQ(renderer->Stats().balls, static_cast<int>(frame->balls.size()));
+        int differ = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                differ += !Near(thrifty.AtScreen(x, y), full.AtScreen(x, y), 24);
+        const int reddish = Count(full, Reddish);
+        EXPECT_GT(reddish, 300) << frame->balls.size() << " balls";
+        // A point's pixels are those whose centres fall in its square, a triangle's by its own
+        // rule: at a pixel or two across some edge pixels go either way.
+        EXPECT_LE(differ, frame == &nearBalls ? 0 : reddish / 4) << frame->balls.size() << " balls";
+        EXPECT_NEAR(Count(thrifty, Reddish), reddish, reddish / 10) << frame->balls.size() << " balls";
+    }
+    renderer->SetSceneScale(1.0f);
+    renderer->SetBallMode(BallMode::Impostor);
+}
+
 } // namespace
 } // namespace engine
