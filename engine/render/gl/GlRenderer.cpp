@@ -340,10 +340,12 @@ bool Renderer::Impl::Init() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ballListIbo);
     glBindVertexArray(0);
     coarseSphere = Mesh::MakeSphere(kCoarseSphereSegments, kCoarseSphereRings);
+#ifndef __EMSCRIPTEN__
     // Without it (or without points large enough) every ball is a quad.
     const bool pointsBuilt = ballPointProgram.Build(
         gl::kBallPointVs, "#define FLAT_DEPTH\n#define POINT_SPRITE\n" + LitFragment(gl::kImpostorFs),
         "ball point");
+#endif
     glGenVertexArrays(1, &ballPointVao);
     glBindVertexArray(ballPointVao);
     glGenBuffers(1, &ballPointVbo);
@@ -354,11 +356,16 @@ bool Renderer::Impl::Init() {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(BallInstance),
                           reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindVertexArray(0);
+#ifndef __EMSCRIPTEN__
     {
         GLfloat range[2] = {0.0f, 0.0f};
         glGetFloatv(GL_POINT_SIZE_RANGE, range);
         pointSizeMax = pointsBuilt ? range[1] : 0.0f;
     }
+#else
+    // WebGL has no switch for the point sprites' origin: the browser draws every ball as a quad.
+    pointSizeMax = 0.0f;
+#endif
 
     glGenVertexArrays(1, &uiVao);
     glBindVertexArray(uiVao);
@@ -903,11 +910,13 @@ void Renderer::Impl::DrawBalls(const RenderList& list, const glm::mat4& view, co
             const auto bytes = static_cast<GLsizeiptr>(ballPoints.size() * sizeof(BallInstance));
             glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ballPoints.data());
+#ifndef __EMSCRIPTEN__ // never reached there: pointSizeMax is 0
             glEnable(GL_PROGRAM_POINT_SIZE);
             glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
             Draw(GL_POINTS, static_cast<GLsizei>(ballPoints.size()), 1, false);
             glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
             glDisable(GL_PROGRAM_POINT_SIZE);
+#endif
         }
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         glEnable(GL_CULL_FACE);
