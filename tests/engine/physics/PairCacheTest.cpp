@@ -1,5 +1,7 @@
 #include "engine/physics/detail/PairCache.h"
 
+#include "tests/engine/physics/BallHeapWorld.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
@@ -17,20 +19,8 @@ namespace {
 // A heap of balls on a box, pushed through by a kinematic bar, in a world whose broadphase keeps
 // its pairs either in Bullet's own cache or in the engine's. Bodies leave and come back (with
 // another radius), change their filter, and leave in a batch while the heap moves.
-struct Pile {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    std::unique_ptr<btHashedOverlappingPairCache> cache;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
-    btSphereShape ball{0.04f};
+struct Pile : test::BallHeapWorld {
     btSphereShape bigBall{0.05f};
-    btBoxShape ground{btVector3(2, 0.5f, 2)};
-    btBoxShape bar{btVector3(0.6f, 0.05f, 0.05f)};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<bool> inWorld;
-    btRigidBody* kinematic = nullptr;
 
     explicit Pile(bool own) {
         if (own) {
@@ -39,42 +29,7 @@ struct Pile {
             cache = std::make_unique<btHashedOverlappingPairCache>();
         }
         broadphase = std::make_unique<btDbvtBroadphase>(cache.get());
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
-        world->setGravity(btVector3(0, -9.81f, 0));
-        Add(0, &ground, btVector3(0, -0.5f, 0));
-        kinematic = Add(0, &bar, btVector3(-0.8f, 0.1f, 0));
-        kinematic->setCollisionFlags(kinematic->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        kinematic->setActivationState(DISABLE_DEACTIVATION);
-        for (int i = 0; i < 90; ++i) {
-            const btVector3 at(-0.2f + 0.07f * (i % 6), 0.05f + 0.09f * (i / 18),
-                               -0.1f + 0.07f * ((i / 6) % 3));
-            Add(1, &ball, at + btVector3(0.003f * (i % 5), 0, 0.002f * (i % 7)));
-        }
-    }
-    ~Pile() {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            if (inWorld[i]) {
-                world->removeRigidBody(bodies[i].get());
-            }
-        }
-    }
-    btRigidBody* Add(btScalar mass, btCollisionShape* shape, const btVector3& at) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) {
-            shape->calculateLocalInertia(mass, inertia);
-        }
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(at);
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        inWorld.push_back(true);
-        world->addRigidBody(bodies.back().get());
-        return bodies.back().get();
-    }
-    void Step(int i) {
-        btTransform t = kinematic->getWorldTransform();
-        t.setOrigin(btVector3(-0.8f + 0.02f * i, 0.1f, 0));
-        kinematic->setWorldTransform(t);
-        world->stepSimulation(1.0f / 50, 0, 1.0f / 50);
+        Build(90);
     }
 
     // What a change of a ball's radius does: out of the world and back with the other sphere

@@ -2,6 +2,8 @@
 
 #include "engine/physics/detail/PairCache.h"
 
+#include "tests/engine/physics/BallHeapWorld.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
@@ -243,63 +245,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A heap of balls on a box pushed through by a kinematic bar, in two worlds that differ only in
 // the broadphase, both with the engine's pair cache and the search once a step: balls leave and
 // come back while the heap moves.
-struct Heap {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    detail::PairCache cache;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
-    btSphereShape ball{0.04f};
-    btBoxShape ground{btVector3(2, 0.5f, 2)};
-    btBoxShape bar{btVector3(0.6f, 0.05f, 0.05f)};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<bool> inWorld;
-    btRigidBody* kinematic = nullptr;
-
+struct Heap : test::BallHeapWorld {
     explicit Heap(bool ours) {
+        cache = std::make_unique<detail::PairCache>();
         if (ours) {
-            broadphase = std::make_unique<detail::TreeBroadphase>(&cache);
+            broadphase = std::make_unique<detail::TreeBroadphase>(cache.get());
         } else {
-            broadphase = std::make_unique<btDbvtBroadphase>(&cache);
+            broadphase = std::make_unique<btDbvtBroadphase>(cache.get());
         }
         broadphase->m_deferedcollide = true;
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
-        world->setGravity(btVector3(0, -9.81f, 0));
-        Add(0, &ground, btVector3(0, -0.5f, 0));
-        kinematic = Add(0, &bar, btVector3(-0.8f, 0.1f, 0));
-        kinematic->setCollisionFlags(kinematic->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        kinematic->setActivationState(DISABLE_DEACTIVATION);
-        for (int i = 0; i < 120; ++i) {
-            const btVector3 at(-0.2f + 0.07f * (i % 6), 0.05f + 0.09f * (i / 18),
-                               -0.1f + 0.07f * ((i / 6) % 3));
-            Add(1, &ball, at + btVector3(0.003f * (i % 5), 0, 0.002f * (i % 7)));
-        }
-    }
-    ~Heap() {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            if (inWorld[i]) {
-                world->removeRigidBody(bodies[i].get());
-            }
-        }
-    }
-    btRigidBody* Add(btScalar mass, btCollisionShape* shape, const btVector3& at) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) {
-            shape->calculateLocalInertia(mass, inertia);
-        }
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(at);
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        inWorld.push_back(true);
-        world->addRigidBody(bodies.back().get());
-        return bodies.back().get();
-    }
-    void Step(int i) {
-        btTransform t = kinematic->getWorldTransform();
-        t.setOrigin(btVector3(-0.8f + 0.02f * i, 0.1f, 0));
-        kinematic->setWorldTransform(t);
-        world->stepSimulation(1.0f / 50, 0, 1.0f / 50);
+        Build(120);
     }
     void Toggle(int i) {
         if (inWorld[i]) {
@@ -320,7 +275,7 @@ struct Heap {
     }
     std::vector<std::pair<int, int>> Pairs() const {
         std::vector<std::pair<int, int>> out;
-        const btBroadphasePairArray& pairs = cache.getOverlappingPairArray();
+        const btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
         for (int p = 0; p < pairs.size(); ++p) {
             out.emplace_back(IndexOf(pairs[p].m_pProxy0->m_clientObject),
                              IndexOf(pairs[p].m_pProxy1->m_clientObject));
