@@ -3,6 +3,7 @@
 // two worlds differing in one part of the physics side by side and compare them step by step.
 #include <btBulletDynamicsCommon.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,15 @@ struct BallHeapWorld {
         world->addRigidBody(bodies.back().get());
         return bodies.back().get();
     }
+    /// A body's place in `bodies`; -1 for none of them.
+    int IndexOf(const void* object) const {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            if (bodies[i].get() == object) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
     /// Step `i`: the bar a little further through the heap, then a fixed step.
     void Step(int i) {
         btTransform t = kinematic->getWorldTransform();
@@ -67,5 +77,13 @@ struct BallHeapWorld {
         world->stepSimulation(1.0f / 50, 0, 1.0f / 50);
     }
 };
+
+/// Whether two poses are the same float for float.
+inline bool SameBits(const btTransform& a, const btTransform& b) {
+    btTransformFloatData fa, fb;
+    a.serializeFloat(fa);
+    b.serializeFloat(fb);
+    return std::memcmp(&fa, &fb, sizeof fa) == 0;
+}
 
 } // namespace engine::test

@@ -88,14 +88,6 @@ struct Pile : test::BallHeapWorld {
         }
     }
 
-    int IndexOf(const btCollisionObject* o) const {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            if (bodies[i].get() == o) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
     // The pair array by the bodies' numbers, in order, and the manifolds likewise.
     std::vector<std::pair<int, int>> Pairs() const {
         std::vector<std::pair<int, int>> out;
@@ -116,12 +108,7 @@ struct Pile : test::BallHeapWorld {
     }
 };
 
-bool SameBits(const btTransform& a, const btTransform& b) {
-    btTransformFloatData fa, fb;
-    a.serializeFloat(fa);
-    b.serializeFloat(fb);
-    return std::memcmp(&fa, &fb, sizeof fa) == 0;
-}
+using test::SameBits;
 
 TEST(PairCacheTest, LeavingComingBackAndRefilteringEndAsBulletsOwnCacheLeavesThem) {
     Pile bullet(false), own(true);

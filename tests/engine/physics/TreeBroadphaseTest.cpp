@@ -265,14 +265,6 @@ struct Heap : test::BallHeapWorld {
         }
         inWorld[i] = !inWorld[i];
     }
-    int IndexOf(const void* o) const {
-        for (size_t i = 0; i < bodies.size(); ++i) {
-            if (bodies[i].get() == o) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
     std::vector<std::pair<int, int>> Pairs() const {
         std::vector<std::pair<int, int>> out;
         const btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
@@ -284,12 +276,7 @@ struct Heap : test::BallHeapWorld {
     }
 };
 
-bool SameBits(const btTransform& a, const btTransform& b) {
-    btTransformFloatData fa, fb;
-    a.serializeFloat(fa);
-    b.serializeFloat(fb);
-    return std::memcmp(&fa, &fb, sizeof fa) == 0;
-}
+using test::SameBits;
 
 TEST(TreeBroadphaseTest, AWorldStepsAsWithBulletsBroadphase) {
     Heap bullet(false), ours(true);
